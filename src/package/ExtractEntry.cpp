@@ -1,0 +1,185 @@
+#include "package/ExtractEntry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "package/PackageFile.h"
+#include "package/PackageReader.h"
+
+namespace glimmer {
+
+namespace {
+
+// Input and output steps of the inflating path: large enough that zlib, not the copying,
+// sets the pace.
+constexpr std::size_t InflateInputChunk = 256 * 1024;
+constexpr std::size_t InflateOutputChunk = 1024 * 1024;
+
+Unexpected<ExtractError> Fail(std::string detail) {
+    return MakeUnexpected(ExtractError{std::move(detail)});
+}
+
+// The target file, created (truncated) on open and closed on destruction.
+class TargetFile {
+public:
+    explicit TargetFile(const std::string& path)
+        : Path(path), Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {}
+    ~TargetFile() {
+        if (Descriptor >= 0) {
+            ::close(Descriptor);
+        }
+    }
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    bool IsOpen() const { return Descriptor >= 0; }
+
+    bool Write(const void* data, std::size_t count) {
+        const auto* p = static_cast<const char*>(data);
+        while (count > 0) {
+            const ssize_t n = ::write(Descriptor, p, count);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            p += n;
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void Remove() {
+        ::close(Descriptor);
+        Descriptor = -1;
+        ::unlink(Path.c_str());
+    }
+
+private:
+    std::string Path;
+    int Descriptor;
+};
+
+Expected<Ok, ExtractError> CopyPlain(const PackageFile& source, TargetFile& target,
+                                     std::int64_t position, std::int64_t size) {
+    std::vector<char> chunk(static_cast<std::size_t>(std::min(size, PlainChunkSize)));
+    std::int64_t left = size;
+    while (left > 0) {
+        const std::int64_t step = std::min(left, PlainChunkSize);
+        if (!source.ReadExactly(position, chunk.data(), step)) {
+            break;  // a short read ends the copy; the chunk is not written
+        }
+        if (!target.Write(chunk.data(), static_cast<std::size_t>(step))) {
+            return Fail("cannot write the target file");
+        }
+        position += step;
+        left -= step;
+    }
+    return Ok{};
+}
+
+struct InflateStream {
+    z_stream Stream{};
+    bool Ready = false;
+    InflateStream() { Ready = inflateInit(&Stream) == Z_OK; }
+    ~InflateStream() {
+        if (Ready) {
+            inflateEnd(&Stream);
+        }
+    }
+};
+
+Expected<Ok, ExtractError> Inflate(const PackageFile& source, TargetFile& target,
+                                   std::int64_t position, std::int64_t packedSize,
+                                   std::int64_t size) {
+    if (position < 0 || packedSize > source.Size() - position || position > source.Size()) {
+        return Fail("compressed entry lies outside the file");
+    }
+    InflateStream zlib;
+    if (!zlib.Ready) {
+        return Fail("cannot start zlib");
+    }
+    std::vector<unsigned char> input(std::min<std::size_t>(InflateInputChunk, packedSize));
+    std::vector<unsigned char> output(std::min<std::size_t>(InflateOutputChunk, size));
+    std::int64_t inputLeft = packedSize;
+    std::int64_t outputLeft = size;
+    z_stream& stream = zlib.Stream;
+    int status = Z_OK;
+    while (outputLeft > 0 && status != Z_STREAM_END) {
+        if (stream.avail_in == 0) {
+            if (inputLeft == 0) {
+                return Fail("compressed entry ends before its stream does");
+            }
+            const auto step = static_cast<std::size_t>(
+                std::min<std::int64_t>(inputLeft, static_cast<std::int64_t>(input.size())));
+            if (!source.ReadExactly(position, input.data(), static_cast<std::int64_t>(step))) {
+                return Fail("cannot read the compressed entry");
+            }
+            position += static_cast<std::int64_t>(step);
+            inputLeft -= static_cast<std::int64_t>(step);
+            stream.next_in = input.data();
+            stream.avail_in = static_cast<uInt>(step);
+        }
+        const auto room = static_cast<uInt>(
+            std::min<std::int64_t>(outputLeft, static_cast<std::int64_t>(output.size())));
+        stream.next_out = output.data();
+        stream.avail_out = room;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            return Fail(std::string("corrupt compressed entry: ") +
+                        (stream.msg != nullptr ? stream.msg : "zlib error"));
+        }
+        const std::size_t produced = room - stream.avail_out;
+        if (status == Z_BUF_ERROR && produced == 0 && stream.avail_in != 0) {
+            return Fail("corrupt compressed entry");
+        }
+        if (produced > 0 && !target.Write(output.data(), produced)) {
+            return Fail("cannot write the target file");
+        }
+        outputLeft -= static_cast<std::int64_t>(produced);
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
+                                        bool compressed, std::int64_t position,
+                                        std::int64_t packedSize, std::int64_t size) {
+    auto source = PackageFile::Open(exeName);
+    if (!source) {
+        return Fail("cannot open " + exeName + ": " + source.Error());
+    }
+    if (compressed && (packedSize <= 0 || size < 0)) {
+        return Fail("compressed entry has a negative size");
+    }
+    TargetFile out(target);
+    if (!out.IsOpen()) {
+        return Fail("cannot create " + target + ": " + std::strerror(errno));
+    }
+    if (!compressed) {
+        return CopyPlain(*source, out, position, size);
+    }
+    auto result = Inflate(*source, out, position, packedSize, size);
+    if (!result) {
+        out.Remove();
+    }
+    return result;
+}
+
+Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
+                                        const EntryLocation& entry) {
+    return ExtractEntry(exeName, target, entry.Compressed, entry.Position, entry.PackedSize,
+                        entry.Size);
+}
+
+}  // namespace glimmer
