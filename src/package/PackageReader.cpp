@@ -71,6 +71,10 @@ EntryLocation Package::PreviewEntry() const {
     return {PreviewOffset(), Header.PreviewSize, Header.PreviewSize, false};
 }
 
+EntryLocation Package::BannerEntry() const {
+    return {BannerOffset(), Header.BannerSize, Header.BannerSize, false};
+}
+
 Expected<std::string, ReadError> ReadPackageString(PackageFile& file, std::int64_t& position) {
     std::array<std::uint8_t, 2> lengthBytes{};
     if (!file.ReadExactly(position, lengthBytes.data(), 2)) {

@@ -69,6 +69,7 @@ struct Package {
     EntryLocation SoundEntry(const SoundRecord& sound) const;
     EntryLocation BackgroundEntry() const;
     EntryLocation PreviewEntry() const;
+    EntryLocation BannerEntry() const;  // stored plain; the runtime only tests its size
 };
 
 // The first half: trailer, mark, header and the 16 text fields.
