@@ -1,0 +1,15 @@
+// `glimmer-pack extract`: every entry of a package written out as a file of its own.
+#pragma once
+
+#include <string>
+
+#include "FieldValues.h"
+
+namespace glimmer::pack {
+
+// Writes item-0000<Ext>, mask-0000.<format>, sound-0000<Ext>, preview.bmp, banner.bin,
+// background<BackgroundExt> and texts.json into folder, which is made when missing. Extensions
+// come from the package, an untrusted file: they are made safe before they name a file.
+Expected<Ok, ToolError> ExtractPackage(const std::string& path, const std::string& folder);
+
+}  // namespace glimmer::pack

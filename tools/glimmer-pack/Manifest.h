@@ -1,0 +1,25 @@
+// The build manifest: a JSON description of a package, read into the writer's PackageContent.
+//
+// Field names are the package's own (the tables of RecordFields.h), so the manifest, the listing
+// and the format never disagree. Reading is strict: an unknown key, a field the packer sets, a
+// value that does not fit its field or a file that cannot be read is an error naming its place
+// ("items[2].CaptionSize: expected a number"), and every entry file is checked before anything
+// is written.
+#pragma once
+
+#include <string>
+
+#include "FieldValues.h"
+#include "package/PackageWriter.h"
+
+namespace glimmer::pack {
+
+// Reads the manifest at path; entry paths in it are relative to its folder. Error messages start
+// with path as given.
+Expected<PackageContent, ToolError> ReadManifest(const std::string& path);
+
+// Item fields a manifest leaves out: white 24-point antialiased caption without a box; the item
+// follows the package's display time and stretch mode and has no mask.
+ItemRecord DefaultItemRecord();
+
+}  // namespace glimmer::pack

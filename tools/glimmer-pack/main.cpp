@@ -1,0 +1,157 @@
+// glimmer-pack: builds screen savers from a manifest and inspects their packages.
+//
+// Every command either does its whole job or prints one line on stderr and exits with status 1;
+// errors travel back to main as values.
+#include <QJsonDocument>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Build.h"
+#include "Extract.h"
+#include "Listing.h"
+#include "package/PackageReader.h"
+
+namespace {
+
+using glimmer::Expected;
+using glimmer::Ok;
+using glimmer::pack::Failure;
+using glimmer::pack::ToolError;
+
+constexpr std::string_view Usage =
+    "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH]\n"
+    "       glimmer-pack list FILE [--json]\n"
+    "       glimmer-pack extract FILE DIR\n"
+    "\n"
+    "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
+    "           with the package that MANIFEST.json describes appended to it\n"
+    "  list     show the package at the end of FILE: header, texts, items, masks, sounds;\n"
+    "           --json prints it as one JSON object\n"
+    "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n";
+
+// Splits the arguments after the command into positional ones and known options.
+struct Arguments {
+    std::vector<std::string> Positional;
+    std::string Output;
+    std::string Runtime;
+    bool Json = false;
+};
+
+Expected<Arguments, ToolError> ParseArguments(std::string_view command,
+                                              const std::vector<std::string>& args) {
+    Arguments parsed;
+    const bool building = command == "build";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto takeValue = [&](std::string& into) -> bool {
+            if (i + 1 >= args.size()) {
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (building && (arg == "-o" || arg == "--output")) {
+            if (!takeValue(parsed.Output)) {
+                return Failure(arg + " needs a file name");
+            }
+        } else if (building && arg == "--runtime") {
+            if (!takeValue(parsed.Runtime)) {
+                return Failure("--runtime needs a file name");
+            }
+        } else if (command == "list" && arg == "--json") {
+            parsed.Json = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Failure("unknown option " + arg + " for " + std::string(command) +
+                           " (see glimmer-pack --help)");
+        } else {
+            parsed.Positional.push_back(arg);
+        }
+    }
+    return parsed;
+}
+
+Expected<Ok, ToolError> WantPositional(const Arguments& args, std::size_t count,
+                                       std::string_view form) {
+    if (args.Positional.size() != count) {
+        return Failure("usage: glimmer-pack " + std::string(form));
+    }
+    return Ok{};
+}
+
+Expected<Ok, ToolError> List(const std::string& path, bool json) {
+    auto package = glimmer::ReadPackage(path, glimmer::ReadScope::Everything);
+    if (!package) {
+        return Failure(path + ": not a readable package: " + package.Error().Detail);
+    }
+    if (json) {
+        std::cout << QJsonDocument(glimmer::pack::PackageToJson(*package)).toJson().toStdString();
+    } else {
+        glimmer::pack::PrintSummary(*package, std::cout);
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        return Failure("cannot write the listing");
+    }
+    return Ok{};
+}
+
+Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return Failure("no command given (see glimmer-pack --help)");
+    }
+    const std::string& command = argv[0];
+    if (command != "build" && command != "list" && command != "extract") {
+        return Failure("unknown command " + command + " (see glimmer-pack --help)");
+    }
+    auto args = ParseArguments(command, {argv.begin() + 1, argv.end()});
+    if (!args) {
+        return glimmer::MakeUnexpected(args.Error());
+    }
+    if (command == "build") {
+        constexpr std::string_view Form = "build MANIFEST.json -o OUT [--runtime PATH]";
+        if (auto ok = WantPositional(*args, 1, Form); !ok) {
+            return ok;
+        }
+        if (args->Output.empty()) {
+            return Failure("build needs -o OUT");
+        }
+        return glimmer::pack::BuildScreenSaver({args->Positional[0], args->Output, args->Runtime});
+    }
+    if (command == "list") {
+        if (auto ok = WantPositional(*args, 1, "list FILE [--json]"); !ok) {
+            return ok;
+        }
+        return List(args->Positional[0], args->Json);
+    }
+    if (auto ok = WantPositional(*args, 2, "extract FILE DIR"); !ok) {
+        return ok;
+    }
+    return glimmer::pack::ExtractPackage(args->Positional[0], args->Positional[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+    }
+    try {
+        if (auto ok = Run(args); !ok) {
+            std::cerr << "glimmer-pack: " << ok.Error().Message << "\n";
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        // Out of memory or a file system error the commands did not foresee: still one line.
+        std::cerr << "glimmer-pack: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
