@@ -71,6 +71,9 @@ private:
 
 Expected<Ok, ExtractError> CopyPlain(const PackageFile& source, TargetFile& target,
                                      std::int64_t position, std::int64_t size) {
+    if (size <= 0) {
+        return Ok{};  // an empty target; a negative size must not reach the chunk's allocation
+    }
     std::vector<char> chunk(static_cast<std::size_t>(std::min(size, PlainChunkSize)));
     std::int64_t left = size;
     while (left > 0) {

@@ -1,0 +1,15 @@
+// A small package with every kind of entry and every field set to a telling value, for the
+// reader, the extraction and the tools' tests.
+#pragma once
+
+#include "package/PackageWriter.h"
+#include "support/TestFiles.h"
+
+namespace glimmer::test {
+
+PackageContent SamplePackageContent();
+
+// A stand-in for the runtime that the package is appended to.
+Bytes FakeRuntime();
+
+}  // namespace glimmer::test
