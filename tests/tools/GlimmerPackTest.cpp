@@ -408,6 +408,7 @@ TEST_F(GlimmerPackTest, ExtractKeepsHostileExtensionsInsideItsFolder) {
         content.Items.push_back(item);
     }
     content.Header.BackgroundExt = "/../x";
+    content.Texts.Effect = "\x01\xC8";  // a code above 127 is listed as it is, not negative
     content.Background = EntrySource::FromText("background");
     const auto package = BuildPackageBytes(content);
     ASSERT_TRUE(package);
@@ -429,6 +430,9 @@ TEST_F(GlimmerPackTest, ExtractKeepsHostileExtensionsInsideItsFolder) {
         contents.insert(ReadAll(out / name));
     }
     EXPECT_TRUE(contents.count("/a/b") && contents.count("..") && contents.count("background"));
+    const QJsonObject texts =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(out / "texts.json"))).object();
+    EXPECT_EQ(texts["Effect"].toArray(), (QJsonArray{1, 200}));
 }
 
 TEST_F(GlimmerPackTest, ExtractFailsOnACorruptCompressedEntry) {
@@ -455,6 +459,10 @@ struct BadManifest {
     const char* Json;  // entries name good.jpg, which exists
     const char* Said;  // what the one line on stderr must hold
 };
+
+void PrintTo(const BadManifest& bad, std::ostream* out) {
+    *out << bad.Name;
+}
 
 class BuildErrorTest : public GlimmerPackTest, public ::testing::WithParamInterface<BadManifest> {};
 
@@ -517,6 +525,7 @@ TEST_F(GlimmerPackTest, UsageErrorsGiveOneLine) {
         Manifest({{"items", QJsonArray{QJsonObject{{"file", "good.jpg"}}}}}).string();
     const std::string notPackage = Runtime.string();
     const std::string out = (Folder / "out").string();
+    const std::set<std::string> before = Names(Folder);
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"pack"},
@@ -539,7 +548,7 @@ TEST_F(GlimmerPackTest, UsageErrorsGiveOneLine) {
         EXPECT_EQ(run.Status, 1) << joined;
         EXPECT_TRUE(IsOneLine(run.Err)) << joined << LineCountMessage(run.Err);
     }
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Names(Folder), before);  // no output, no temporary file left behind
 
     const PackRun help = Pack({"--help"});
     EXPECT_EQ(help.Status, 0);

@@ -31,17 +31,15 @@ std::optional<ColorRef> ParseColorName(std::string_view text) {
 }
 
 std::string SafeExtension(std::string_view ext) {
-    std::string safe;
+    std::string safe(".");
     bool hasName = false;
     for (char c : ext) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80 && std::isalnum(byte)) {
             safe += c;
             hasName = true;
-        } else if (c == '.' || c == '-' || c == '_') {
+        } else if (c == '-' || c == '_') {
             safe += c;
-        } else {
-            safe += '_';
         }
     }
     return hasName ? safe : std::string(".bin");

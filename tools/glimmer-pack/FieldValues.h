@@ -60,8 +60,9 @@ std::string ColorName(ColorRef color);
 // The stored colour of "#RRGGBB"; nothing for anything else.
 std::optional<ColorRef> ParseColorName(std::string_view text);
 
-// A stored extension made safe to end a file name: only letters, digits, '.', '-' and '_'
-// survive, and an extension without a letter or digit (empty, "..") becomes ".bin".
+// A stored extension made safe to end a file name: a dot, then the extension's ASCII letters,
+// digits, '-' and '_' ("/../x" gives ".x"); one without a letter or digit (empty, "..") gives
+// ".bin".
 std::string SafeExtension(std::string_view ext);
 
 }  // namespace glimmer::pack
