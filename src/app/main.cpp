@@ -26,8 +26,8 @@ void UseOffscreenWithoutDisplay() {
 // The failure of the package reader: one message box (when there is a screen to show it on),
 // the same text on stderr, and the run ends with status 1.
 int ShowReadFailure(const glimmer::ReadError& error) {
-    const QString message = QString::fromLatin1(error.Message().data(),
-                                                static_cast<qsizetype>(error.Message().size()));
+    const QString message =
+        QString::fromLatin1(error.Message().data(), static_cast<qsizetype>(error.Message().size()));
     std::cerr << "glimmer-saver: " << error.Detail << "\n" << error.Message() << "\n";
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,

@@ -27,11 +27,10 @@ Unexpected<ExtractError> Fail(std::string detail) {
     return MakeUnexpected(ExtractError{std::move(detail)});
 }
 
-// The target file, created (truncated) on open and closed on destruction.
+// The target file, made anew on open and closed on destruction.
 class TargetFile {
-public:
-    explicit TargetFile(const std::string& path)
-        : Path(path), Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {}
+  public:
+    explicit TargetFile(const std::string& path) : Path(path), Descriptor(Create(path)) {}
     ~TargetFile() {
         if (Descriptor >= 0) {
             ::close(Descriptor);
@@ -64,7 +63,15 @@ public:
         ::unlink(Path.c_str());
     }
 
-private:
+  private:
+    // An old target is removed rather than truncated: ext4 flushes a file that was truncated and
+    // rewritten when it is closed, and truncating it again then waits for that disk write (tens of
+    // milliseconds for 100 MB). If the removal fails, truncation still replaces the contents.
+    static int Create(const std::string& path) {
+        ::unlink(path.c_str());
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+
     std::string Path;
     int Descriptor;
 };

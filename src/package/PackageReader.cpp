@@ -41,9 +41,8 @@ Expected<std::vector<Record>, ReadError> ReadTable(const PackageFile& file, std:
     std::vector<Record> records;
     records.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        records.push_back(
-            decode(std::span<const std::uint8_t, RecordSize>(raw.data() + i * RecordSize,
-                                                             RecordSize)));
+        records.push_back(decode(
+            std::span<const std::uint8_t, RecordSize>(raw.data() + i * RecordSize, RecordSize)));
     }
     return records;
 }
@@ -59,8 +58,7 @@ EntryLocation Package::MaskEntry(const MaskRecord& mask) const {
 }
 
 EntryLocation Package::SoundEntry(const SoundRecord& sound) const {
-    return {SoundSectionOffset() + sound.Start, sound.PackedSize, sound.Size,
-            sound.PackedSize > 0};
+    return {SoundSectionOffset() + sound.Start, sound.PackedSize, sound.Size, sound.PackedSize > 0};
 }
 
 EntryLocation Package::BackgroundEntry() const {
@@ -98,7 +96,8 @@ Expected<Package, ReadError> ReadTrailerAndTexts(PackageFile& file) {
     if (!file.ReadExactly(file.Size() - TrailerSize, trailer.data(), TrailerSize)) {
         return Fail("file is too short to hold a package");
     }
-    package.Header = DecodeHeader(std::span<const std::uint8_t, HeaderSize>(trailer.data(), HeaderSize));
+    package.Header =
+        DecodeHeader(std::span<const std::uint8_t, HeaderSize>(trailer.data(), HeaderSize));
     if (std::memcmp(trailer.data() + HeaderSize, PackageMark.data(), PackageMark.size()) != 0) {
         return Fail("no package at the end of the file (mark missing)");
     }

@@ -60,9 +60,7 @@ struct Package {
     std::int64_t SoundSectionOffset() const {
         return BackgroundOffset() + Header.BackgroundPackedSize;
     }
-    std::int64_t TextBlockOffset() const {
-        return SoundSectionOffset() + Header.SoundSectionSize;
-    }
+    std::int64_t TextBlockOffset() const { return SoundSectionOffset() + Header.SoundSectionSize; }
 
     EntryLocation ItemEntry(const ItemRecord& item) const;
     EntryLocation MaskEntry(const MaskRecord& mask) const;

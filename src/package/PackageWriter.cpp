@@ -48,7 +48,8 @@ Expected<std::int64_t, WriteError> ForEachChunk(const EntrySource& source, Consu
     std::vector<std::uint8_t> buffer(CopyChunk);
     std::int64_t total = 0;
     while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        in.read(reinterpret_cast<char*>(buffer.data()),
+                static_cast<std::streamsize>(buffer.size()));
         const auto n = static_cast<std::size_t>(in.gcount());
         if (n == 0) {
             break;
@@ -214,7 +215,8 @@ Expected<std::int64_t, WriteError> TotalEntryBytes(const PackageContent& content
 
 template <typename Bytes>
 void WriteBytes(std::ostream& out, const Bytes& bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::int32_t Narrow(std::int64_t value) {

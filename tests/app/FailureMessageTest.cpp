@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 // Waits for a window whose name is exactly title; its id, or nothing after a few seconds.
 std::optional<std::string> WaitForWindow(const std::string& title) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (auto id = test::RunForLine({"xdotool", "search", "--onlyvisible", "--name",
-                                        "^" + title + "$"})) {
+        if (auto id = test::RunForLine(
+                {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"})) {
             return id;
         }
         std::this_thread::sleep_for(100ms);
@@ -39,8 +39,7 @@ void ExpectMessageBoxThenExit(const std::string& package, const std::string& cap
     const test::ProcessResult result = saver.Wait(10s);
     ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_NE(result.Stderr.find(std::string(FailureMessage)), std::string::npos)
-        << result.Stderr;
+    EXPECT_NE(result.Stderr.find(std::string(FailureMessage)), std::string::npos) << result.Stderr;
 }
 
 TEST(FailureMessage, BareRuntimeShowsTheMessageUnderTheStartupTitle) {

@@ -50,24 +50,25 @@ TEST_P(DamagedHeader, FailsToRead) {
     EXPECT_FALSE(Reads(dir, bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, DamagedHeader,
-    testing::Values(HeaderDamage{"PackageSizeBeyondFile", 0, 1 << 20},
-                    HeaderDamage{"PackageSizeNegative", 0, -200},
-                    HeaderDamage{"PackageSizeHuge", 0, INT_MAX},
-                    HeaderDamage{"ItemCountNegative", 8, -1},
-                    HeaderDamage{"ItemCountHuge", 8, INT_MAX},
-                    HeaderDamage{"SoundCountHuge", 12, 50000000},
-                    HeaderDamage{"SoundCountNegative", 12, INT_MIN},
-                    HeaderDamage{"MaskCountHuge", 16, INT_MAX},
-                    HeaderDamage{"MaskCountPastEnd", 16, 1000},
-                    HeaderDamage{"EntryDataSizeHuge", 60, INT_MAX},
-                    HeaderDamage{"EntryDataSizeMostNegative", 60, INT_MIN},
-                    HeaderDamage{"PreviewSizeHuge", 44, INT_MAX - 10},
-                    HeaderDamage{"ItemTableSizeNegative", 28, -100000},
-                    HeaderDamage{"SoundSectionSizeHuge", 48, INT_MAX},
-                    HeaderDamage{"BannerSizeMostNegative", 56, INT_MIN}),
-    [](const testing::TestParamInfo<HeaderDamage>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Fields, DamagedHeader,
+                         testing::Values(HeaderDamage{"PackageSizeBeyondFile", 0, 1 << 20},
+                                         HeaderDamage{"PackageSizeNegative", 0, -200},
+                                         HeaderDamage{"PackageSizeHuge", 0, INT_MAX},
+                                         HeaderDamage{"ItemCountNegative", 8, -1},
+                                         HeaderDamage{"ItemCountHuge", 8, INT_MAX},
+                                         HeaderDamage{"SoundCountHuge", 12, 50000000},
+                                         HeaderDamage{"SoundCountNegative", 12, INT_MIN},
+                                         HeaderDamage{"MaskCountHuge", 16, INT_MAX},
+                                         HeaderDamage{"MaskCountPastEnd", 16, 1000},
+                                         HeaderDamage{"EntryDataSizeHuge", 60, INT_MAX},
+                                         HeaderDamage{"EntryDataSizeMostNegative", 60, INT_MIN},
+                                         HeaderDamage{"PreviewSizeHuge", 44, INT_MAX - 10},
+                                         HeaderDamage{"ItemTableSizeNegative", 28, -100000},
+                                         HeaderDamage{"SoundSectionSizeHuge", 48, INT_MAX},
+                                         HeaderDamage{"BannerSizeMostNegative", 56, INT_MIN}),
+                         [](const testing::TestParamInfo<HeaderDamage>& row) {
+                             return row.param.Name;
+                         });
 
 TEST(DamagedPackage, MarkMustMatchExactly) {
     test::TempDir dir;

@@ -100,8 +100,8 @@ TEST(ExtractEntry, CompressedOutputIsBoundedBySize) {
         std::size_t Expected;
     };
     // A stream that yields fewer bytes than Size gives the shorter file; more are cut at Size.
-    for (const Case c : {Case{300000, 300000}, Case{500000, 300000}, Case{1000, 1000},
-                         Case{0, 0}, Case{1024 * 1024 + 7, 300000}}) {
+    for (const Case c : {Case{300000, 300000}, Case{500000, 300000}, Case{1000, 1000}, Case{0, 0},
+                         Case{1024 * 1024 + 7, 300000}}) {
         ASSERT_TRUE(ExtractEntry(dir.File("source"), dir.File("out"), true, 33, packedSize, c.Size))
             << c.Size;
         const Bytes out = test::ReadFile(dir.File("out"));
@@ -127,14 +127,13 @@ TEST(ExtractEntry, BadCompressedEntriesFailAndLeaveNoTarget) {
         std::int64_t Position;
         std::int64_t PackedSize;
     };
-    for (const Case c : {Case{"corrupt stream", "corrupt", 0, size},
-                         Case{"stream cut short", "good", 0, size / 2},
-                         Case{"past the end of the file", "good", 0, size + 1},
-                         Case{"position past the end", "good", size + 100, 10},
-                         Case{"negative position", "good", -5, 10},
-                         Case{"missing source", "absent", 0, size}}) {
-        auto result =
-            ExtractEntry(dir.File(c.Source), dir.File("out"), true, c.Position, c.PackedSize, 200000);
+    for (const Case c :
+         {Case{"corrupt stream", "corrupt", 0, size}, Case{"stream cut short", "good", 0, size / 2},
+          Case{"past the end of the file", "good", 0, size + 1},
+          Case{"position past the end", "good", size + 100, 10},
+          Case{"negative position", "good", -5, 10}, Case{"missing source", "absent", 0, size}}) {
+        auto result = ExtractEntry(dir.File(c.Source), dir.File("out"), true, c.Position,
+                                   c.PackedSize, 200000);
         EXPECT_FALSE(result) << c.Name;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << c.Name;
     }
@@ -143,7 +142,8 @@ TEST(ExtractEntry, BadCompressedEntriesFailAndLeaveNoTarget) {
 TEST(ExtractEntry, UnwritableTargetIsAnError) {
     test::TempDir dir;
     test::WriteFile(dir.File("source"), test::PatternBytes(100, 1));
-    EXPECT_FALSE(ExtractEntry(dir.File("source"), dir.File("no/such/folder/out"), false, 0, 0, 100));
+    EXPECT_FALSE(
+        ExtractEntry(dir.File("source"), dir.File("no/such/folder/out"), false, 0, 0, 100));
 }
 
 }  // namespace

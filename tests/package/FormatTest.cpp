@@ -15,10 +15,10 @@ TEST(Windows1252, DecodesEveryByteAndEncodesBack) {
         std::string Stored;
         std::string Utf8;
     };
-    for (const Case& c : {Case{"plain ASCII", "plain ASCII"}, Case{"\x80", "\u20AC"},
-                          Case{"caf\xE9", "caf\u00E9"}, Case{"\x9F\xFF", "\u0178\u00FF"},
-                          Case{"\x93quoted\x94", "\u201Cquoted\u201D"}, Case{"\x81", "\u0081"},
-                          Case{std::string("\0", 1), std::string("\0", 1)}}) {
+    for (const Case& c :
+         {Case{"plain ASCII", "plain ASCII"}, Case{"\x80", "\u20AC"}, Case{"caf\xE9", "caf\u00E9"},
+          Case{"\x9F\xFF", "\u0178\u00FF"}, Case{"\x93quoted\x94", "\u201Cquoted\u201D"},
+          Case{"\x81", "\u0081"}, Case{std::string("\0", 1), std::string("\0", 1)}}) {
         EXPECT_EQ(Windows1252ToUtf8(c.Stored), c.Utf8);
         EXPECT_EQ(Utf8ToWindows1252(c.Utf8), c.Stored);
     }
@@ -63,7 +63,11 @@ TEST(TempFolder, IsPrivateAndRemovedWithItsFiles) {
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     std::filesystem::create_directories(folder + "sub");
-    { std::FILE* f = std::fopen((folder + "SSIMG.jpg").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((folder + "SSIMG.jpg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     RemoveTempFolder();
     EXPECT_FALSE(std::filesystem::exists(folder));
     const std::string next = GetTempFolder();

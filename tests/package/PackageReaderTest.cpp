@@ -203,7 +203,8 @@ TEST(PackageReader, ReadsEveryFieldAtItsOffset) {
     const EntryLocation sound = package->SoundEntry(package->Sounds[0]);
     EXPECT_EQ(sound.Position, package->SoundSectionOffset() + 576);
     EXPECT_EQ(package->SoundEntry(SoundRecord{}).Position, package->SoundSectionOffset());
-    EXPECT_EQ(package->ItemEntry(item).Position, static_cast<std::int64_t>(test::FakeRuntime().size()));
+    EXPECT_EQ(package->ItemEntry(item).Position,
+              static_cast<std::int64_t>(test::FakeRuntime().size()));
 }
 
 TEST(PackageReader, WriterAndReaderAgree) {

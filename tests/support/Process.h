@@ -18,7 +18,7 @@ struct ProcessResult {
 };
 
 class Process {
-public:
+  public:
     // Starts program with arguments; output goes to files read back by Wait.
     explicit Process(const std::vector<std::string>& command);
     ~Process();
@@ -28,7 +28,7 @@ public:
     // Waits up to limit; a program still running then is killed and reported as not exited.
     ProcessResult Wait(std::chrono::milliseconds limit);
 
-private:
+  private:
     int Pid = -1;
     std::string OutPath;
     std::string ErrPath;
