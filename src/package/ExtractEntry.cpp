@@ -29,7 +29,7 @@ Unexpected<ExtractError> Fail(std::string detail) {
 
 // The target file, made anew on open and closed on destruction.
 class TargetFile {
-  public:
+public:
     explicit TargetFile(const std::string& path) : Path(path), Descriptor(Create(path)) {}
     ~TargetFile() {
         if (Descriptor >= 0) {
@@ -63,7 +63,7 @@ class TargetFile {
         ::unlink(Path.c_str());
     }
 
-  private:
+private:
     // An old target is removed rather than truncated: ext4 flushes a file that was truncated and
     // rewritten when it is closed, and truncating it again then waits for that disk write (tens of
     // milliseconds for 100 MB). If the removal fails, truncation still replaces the contents.

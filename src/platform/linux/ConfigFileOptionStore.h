@@ -14,7 +14,7 @@
 namespace glimmer {
 
 class ConfigFileOptionStore : public OptionStore {
-  public:
+public:
     // folder: where the files live; by default $XDG_CONFIG_HOME/Glimmerbox (~/.config/Glimmerbox).
     explicit ConfigFileOptionStore(std::filesystem::path folder = DefaultFolder());
 
@@ -30,7 +30,7 @@ class ConfigFileOptionStore : public OptionStore {
         return Folder / FileNameFor(title);
     }
 
-  private:
+private:
     std::filesystem::path Folder;
 };
 
