@@ -84,7 +84,7 @@ bool IsOneLine(const std::string& text) {
 }
 
 class GlimmerPackTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/glimmer-pack-XXXXXX";

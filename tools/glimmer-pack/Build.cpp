@@ -39,7 +39,7 @@ void RemovePendingAndDie(int signalNumber) {
 
 // The temporary output: removed when it goes out of scope unless it was renamed into place.
 class PendingOutput {
-  public:
+public:
     PendingOutput() = default;
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
@@ -97,7 +97,7 @@ class PendingOutput {
 
     const std::string& File() const { return Path; }
 
-  private:
+private:
     std::string Path;
     bool Committed = false;
 };
@@ -134,7 +134,7 @@ Expected<Ok, ToolError> CopyRuntime(const fs::path& runtime, std::ostream& out) 
 
 // Reports each further tenth of a large build on stderr.
 class ProgressReport {
-  public:
+public:
     void operator()(std::int64_t done, std::int64_t total) {
         if (total <= ProgressThreshold) {
             return;
@@ -147,7 +147,7 @@ class ProgressReport {
         }
     }
 
-  private:
+private:
     int LastTenth = 0;
 };
 

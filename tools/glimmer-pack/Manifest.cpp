@@ -70,13 +70,13 @@ std::optional<std::uint8_t> MaskFormatOf(const std::string& ext) {
 }
 
 class ManifestReader {
-  public:
+public:
     ManifestReader(std::string name, fs::path folder)
         : Name(std::move(name)), Folder(std::move(folder)) {}
 
     Expected<PackageContent, ToolError> Read(const QJsonObject& root);
 
-  private:
+private:
     Unexpected<ToolError> Fail(const std::string& where, const std::string& message) const {
         return Failure(Name + ": " + where + ": " + message);
     }
