@@ -1,0 +1,103 @@
+// The two moving pieces of the rectangle effects.
+//
+// A TSlide carries an area of a picture and is drawn, every step, at its current offset from
+// home, clipped to the area itself, so that the picture slides in behind the area's edge. A TFold
+// is a band that moves a fixed distance per step and copies the new picture onto the target
+// inside itself; since nothing is erased, what a band has passed over shows the new picture.
+//
+// Set-up arithmetic runs in long double and is stored in doubles, and positions are rounded to
+// nearest with ties to even, so the pieces land on the same pixels at every size.
+#pragma once
+
+#include <QImage>
+#include <cmath>
+
+#include "transitions/Blit.h"
+
+namespace glimmer {
+
+// Round to nearest, ties to even (the default rounding mode).
+inline int Round(long double value) {
+    return static_cast<int>(std::llrint(value));
+}
+
+inline int Ceil(long double value) {
+    return static_cast<int>(std::ceil(value));
+}
+
+// The picture's size and S in the forms the piece tables use: w, h, s for quotients in
+// extended precision, W, H, S, W2, H2 for integer arithmetic (div truncates toward zero).
+struct Geometry {
+    Geometry(int width, int height, int steps)
+        : W(width),
+          H(height),
+          S(steps),
+          W2(width / 2),
+          H2(height / 2),
+          w(width),
+          h(height),
+          s(steps) {}
+
+    int W;
+    int H;
+    int S;
+    int W2;
+    int H2;
+    long double w;
+    long double h;
+    long double s;
+};
+
+// A quotient computed in extended precision, stored as a double.
+inline double Q(long double value) {
+    return static_cast<double>(value);
+}
+
+class TSlide {
+public:
+    // picture is NewPicture or OldScreen of the worker; not owned.
+    void Init(int x0, int y0, int steps, double dx, double dy, PixelRect area,
+              const QImage* picture);
+    // One step; whether steps remain after it. A finished slide keeps its last rectangles.
+    bool Step();
+
+    int Width = 0;
+    int Height = 0;
+    int StepsLeft = 0;
+    double X = 0;
+    double Y = 0;
+    double DX = 0;
+    double DY = 0;
+    int AreaLeft = 0;
+    int AreaRight = 0;
+    int AreaTop = 0;
+    int AreaBottom = 0;
+    const QImage* Picture = nullptr;
+    PixelRect DestRect;    // where the visible part goes on the target
+    PixelRect SourceRect;  // which part of Picture that is; (0, 0, 0, 0) when nothing shows
+};
+
+class TFold {
+public:
+    // A band anchored at (x0, y0) of signed size bandWidth x bandHeight (a negative size extends
+    // it left of or above the anchor), clipped to a width x height picture.
+    void Init(int x0, int y0, int bandWidth, int bandHeight, int steps, double dx, double dy,
+              int width, int height);
+    // One step: the rectangles take the position before the move, so the first step draws the
+    // band where it starts. Whether steps remain after it.
+    bool Step();
+
+    int Width = 0;
+    int Height = 0;
+    int StepsLeft = 0;
+    double X = 0;
+    double Y = 0;
+    double BandWidth = 0;
+    double BandHeight = 0;
+    double DX = 0;
+    double DY = 0;
+    PixelRect SourceRect;  // equal to DestRect: a band copies the new picture in place
+    PixelRect DestRect;
+};
+
+}  // namespace glimmer

@@ -1,0 +1,306 @@
+#include "transitions/TransitionEngine.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "core/Random.h"
+#include "transitions/EffectRegistry.h"
+#include "transitions/TransitionSurface.h"
+
+namespace glimmer {
+
+std::atomic<bool> TransitionRunning{false};
+std::atomic<bool> TransitionAbort{false};
+std::atomic<bool> SkipFinalPaint{false};
+std::atomic<TTransThread*> CurrentTransition{nullptr};
+std::atomic<int> TransitionSteps{64};
+
+namespace {
+
+QEvent::Type HandOverEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type WorkerEndedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// GUI thread only: workers from construction until their completion notification has run.
+std::vector<TTransThread*>& LiveWorkers() {
+    static std::vector<TTransThread*> workers;
+    return workers;
+}
+
+}  // namespace
+
+// Receives the workers' end on the GUI thread. It outlives every worker, so it can join and
+// delete one outside that worker's own event handler. The event carries no data: the courier
+// looks for workers whose Ended flag is set, which orders the worker's last writes before the
+// join for the thread sanitizer as well.
+class EngineCourier final : public QObject {
+public:
+    bool event(QEvent* event) override;
+};
+
+EngineCourier& Courier() {
+    // Deliberately never destroyed: it must outlive any worker, and QObjects must not be
+    // destroyed after the application object.
+    static auto* courier = new EngineCourier;
+    return *courier;
+}
+
+TransitionSurface::~TransitionSurface() {
+    DetachSurface(this);
+}
+
+void DetachSurface(TransitionSurface* surface) {
+    for (TTransThread* worker : LiveWorkers()) {
+        if (worker->Target == surface) {
+            worker->Target = nullptr;
+            worker->TargetGone = true;
+        }
+    }
+}
+
+TTransThread::TTransThread(int effect, TransitionSurface& target, const QImage& picture,
+                           int frameDelay, std::function<void(const TransitionReport&)> onComplete)
+    : EffectNumber(effect),
+      FrameDelay(frameDelay),
+      Target(&target),
+      OnComplete(std::move(onComplete)) {
+    const QImage::Format format = target.PixelFormat();
+    NewPicture = DetachedCopy(picture, format);
+    Width = NewPicture.width();
+    Height = NewPicture.height();
+    OldScreen = QImage(Width, Height, format);
+    if (!OldScreen.isNull()) {
+        // Whatever lies beyond a smaller surface reads as black.
+        OldScreen.fill(Qt::black);
+        target.ReadInto(OldScreen);
+    }
+    WorkBuffer = QImage(Width, Height, format);
+}
+
+TTransThread::~TTransThread() = default;
+
+void TTransThread::Start() {
+    try {
+        Worker = std::thread([this] {
+            Execute();
+            Finish();
+        });
+    } catch (...) {
+        Report.Failed = true;
+        Finish();
+    }
+}
+
+void TTransThread::Execute() {
+    try {
+        if (EffectNumber < 0 || EffectNumber > LastEffect) {
+            EffectNumber = 1 + Random(LastEffect);
+        }
+        Report.EffectNumber = EffectNumber;
+        SourceRect = DestRect = PixelRect{};
+        if (NewPicture.isNull() || OldScreen.isNull() || WorkBuffer.isNull()) {
+            throw std::runtime_error("no picture buffers");
+        }
+        const EffectInfo* info = FindEffect(EffectNumber);
+        const FamilyRoutine routine = info ? RoutineFor(info->Family) : nullptr;
+        // With no steps there is nothing to animate; the final paint still shows the picture.
+        if (routine && TransitionSteps.load() >= 1) {
+            routine(*this, info->Kind);
+        }
+        if (!SkipFinalPaint.load() && !TargetGone.load()) {
+            SourceRect = DestRect = PixelRect{0, 0, Width, Height};
+            HandOver({JobKind::Paint, &NewPicture, SourceRect, DestRect, true});
+            HandOver({JobKind::FrameComplete, nullptr, {}, {}, true});
+            Report.FinalPaint = true;
+        }
+    } catch (...) {
+        Report.Failed = true;
+    }
+}
+
+void TTransThread::Finish() {
+    TransitionRunning = false;
+    TTransThread* self = this;
+    CurrentTransition.compare_exchange_strong(self, nullptr);
+    NewPicture = QImage();
+    OldScreen = QImage();
+    WorkBuffer = QImage();
+    Ended.store(true, std::memory_order_release);
+    QCoreApplication::postEvent(&Courier(), new QEvent(WorkerEndedEvent()));
+}
+
+bool TTransThread::Aborted() const {
+    return TransitionAbort.load(std::memory_order_relaxed) ||
+           TargetGone.load(std::memory_order_relaxed);
+}
+
+void TTransThread::PaintFromNew() {
+    Paint(NewPicture);
+}
+
+void TTransThread::PaintFromOld() {
+    Paint(OldScreen);
+}
+
+void TTransThread::PaintFromWork() {
+    Paint(WorkBuffer);
+}
+
+void TTransThread::Paint(const QImage& source) {
+    ++Report.Paints;
+    HandOver({JobKind::Paint, &source, SourceRect, DestRect, false});
+}
+
+void TTransThread::HandOver(const Job& job) {
+    std::unique_lock lock(Mailbox);
+    Pending = job;
+    JobDone = false;
+    JobFailed = false;
+    QCoreApplication::postEvent(this, new QEvent(HandOverEvent()));
+    Answered.wait(lock, [this] { return JobDone; });
+    if (JobFailed) {
+        throw std::runtime_error("paint failed");
+    }
+}
+
+bool TTransThread::event(QEvent* event) {
+    if (event->type() != HandOverEvent()) {
+        return QObject::event(event);
+    }
+    std::lock_guard lock(Mailbox);
+    try {
+        RunJob(Pending);
+    } catch (...) {
+        JobFailed = true;
+    }
+    JobDone = true;
+    Answered.notify_one();
+    return true;
+}
+
+void TTransThread::RunJob(const Job& job) {
+    if (!Target) {
+        return;
+    }
+    if (job.Kind == JobKind::Paint) {
+        Target->CopyRect(*job.Source, job.SourceRect, job.DestRect);
+    } else {
+        Target->FrameComplete(job.FinalPaint);
+    }
+}
+
+void TTransThread::RunFrames(const std::function<FrameOutcome()>& frame) {
+    using Clock = std::chrono::steady_clock;
+    const auto delay = std::chrono::milliseconds(std::max(FrameDelay, 0));
+    auto frameStart = Clock::now();
+    for (;;) {
+        const FrameOutcome outcome = frame();
+        if (outcome.ReachedPainting) {
+            ++Report.Frames;
+            HandOver({JobKind::FrameComplete, nullptr, {}, {}, false});
+        }
+        if (!outcome.StepsLeft || Aborted()) {
+            return;
+        }
+        // Short sleeps against the clock keep the frame start exact and let an abort through
+        // within a millisecond.
+        const auto deadline = frameStart + delay;
+        for (auto now = Clock::now(); now < deadline && !Aborted(); now = Clock::now()) {
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+        }
+        frameStart = Clock::now();
+    }
+}
+
+bool EngineCourier::event(QEvent* event) {
+    if (event->type() != WorkerEndedEvent()) {
+        return QObject::event(event);
+    }
+    auto& workers = LiveWorkers();
+    for (std::size_t i = 0; i < workers.size();) {
+        TTransThread* worker = workers[i];
+        if (!worker->Ended.load(std::memory_order_acquire)) {
+            ++i;
+            continue;
+        }
+        if (worker->Worker.joinable()) {
+            worker->Worker.join();
+        }
+        workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
+        const TransitionReport report = worker->Report;
+        auto onComplete = std::move(worker->OnComplete);
+        delete worker;
+        if (onComplete) {
+            onComplete(report);
+        }
+    }
+    return true;
+}
+
+bool StartTransition(TransitionSurface& target, const QImage& picture, int effect, int frameDelay,
+                     int steps, bool wait, TransitionOptions options) {
+    if (options.Seed) {
+        RunRandom().Seed(*options.Seed);
+    } else {
+        RunRandom().SeedFromClock();
+    }
+    TransitionAbort = false;
+    TransitionRunning = true;
+    TransitionSteps = steps;
+
+    if (effect == 0) {
+        const PixelRect whole{0, 0, picture.width(), picture.height()};
+        try {
+            target.CopyRect(picture, whole, whole);
+            target.FrameComplete(true);
+        } catch (...) {
+            // A failed direct copy leaves the screen as it was; the slideshow goes on.
+        }
+        TransitionRunning = false;
+        return false;
+    }
+
+    Courier();
+    auto* worker =
+        new TTransThread(effect, target, picture, frameDelay, std::move(options.OnComplete));
+    // Published before the worker runs, so that its clean-up always finds itself here.
+    CurrentTransition = worker;
+    LiveWorkers().push_back(worker);
+    worker->Start();
+    if (wait) {
+        WaitForTransitionEnd();
+    }
+    return true;
+}
+
+void WaitForTransitionEnd() {
+    while (!LiveWorkers().empty()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+int StepsForSpeed(int speed, int width) {
+    speed = std::clamp(speed, 1, 10);
+    static constexpr int For800[10] = {800, 600, 400, 200, 100, 60, 40, 20, 8, 4};
+    static constexpr int For1024[10] = {1024, 768, 400, 256, 128, 64, 32, 16, 8, 4};
+    if (width == 800) {
+        return For800[speed - 1];
+    }
+    if (width == 1024) {
+        return For1024[speed - 1];
+    }
+    return ((width / speed) / 4) * 4;
+}
+
+}  // namespace glimmer
