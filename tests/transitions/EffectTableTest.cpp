@@ -1,0 +1,221 @@
+// The registry, and every built effect run through it: frame and paint counts as the effect
+// descriptions state them, and the end on the new picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+#include "TransitionRun.h"
+#include "transitions/EffectRegistry.h"
+
+namespace glimmer::test {
+namespace {
+
+TEST(EffectRegistry, ListsEveryEffectOnceInOrder) {
+    const auto effects = Effects();
+    ASSERT_EQ(effects.size(), 116u);
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const EffectInfo& e = effects[i];
+        SCOPED_TRACE(e.Number);
+        EXPECT_EQ(e.Number, static_cast<int>(i) + 1);
+        EXPECT_EQ(FindEffect(e.Number), &e);
+        EXPECT_FALSE(e.Name.empty());
+        names.insert(e.Name);
+        // Kinds count from 1 within a family and rise with the number; box in and out are
+        // families of one effect without a kind.
+        const bool single = e.Family == EffectFamily::BoxIn || e.Family == EffectFamily::BoxOut;
+        if (single) {
+            EXPECT_EQ(e.Kind, 0);
+        } else if (i > 0 && effects[i - 1].Family == e.Family) {
+            EXPECT_EQ(e.Kind, effects[i - 1].Kind + 1);
+        } else {
+            EXPECT_EQ(e.Kind, 1);
+        }
+    }
+    // Only 89 and 90 share their text.
+    EXPECT_EQ(names.size(), 115u);
+    EXPECT_EQ(effects[88].Name, effects[89].Name);
+    EXPECT_EQ(FindEffect(0), nullptr);
+    EXPECT_EQ(FindEffect(117), nullptr);
+
+    EXPECT_EQ(FindEffect(1)->Name, "Slide From Up Left");
+    EXPECT_EQ(FindEffect(20)->Name, "Sliding Columns From Up & Bottom");
+    EXPECT_EQ(FindEffect(43)->Family, EffectFamily::Folds);
+    EXPECT_EQ(FindEffect(43)->Kind, 21);
+    EXPECT_EQ(FindEffect(64)->Name, "Download From Up");
+    EXPECT_EQ(FindEffect(116)->Name, "Fade To Black");
+    for (int number = 1; number <= 64; ++number) {
+        EXPECT_NE(RoutineFor(FindEffect(number)->Family), nullptr) << number;
+    }
+}
+
+// Frames of a slide effect, as its description states them.
+int SlideFrames(int kind, int s) {
+    switch (kind) {
+        case 10:
+            return s + 1;
+        case 14:
+        case 16:
+        case 19:
+        case 20:
+            return s + 9 * (s / 4);
+        default:
+            return s;
+    }
+}
+
+// Slides painted every frame; the staggered kinds paint a slide only once it enters its area.
+std::optional<int> SlidePieces(int kind) {
+    switch (kind) {
+        case 9:
+        case 17:
+        case 18:
+            return 2;
+        case 10:
+        case 11:
+        case 12:
+            return 4;  // "Door Open": two doors and two bands
+        case 13:
+        case 15:
+        case 21:
+        case 22:
+            return 10;
+        case 14:
+        case 16:
+        case 19:
+        case 20:
+            return std::nullopt;
+        default:
+            return 1;
+    }
+}
+
+// Frames of a fold effect: as many as its longest band runs.
+int FoldFrames(int kind, int w, int h, int s) {
+    const int nw = std::min(s, w / 2);
+    const int nh = std::min(s, h / 2);
+    const int m = std::max(4, s / 3);
+    const int n4 = std::min(s / 4, h / 4);
+    switch (kind) {
+        case 1:
+        case 3:
+        case 5:
+            return s;
+        case 11:
+            return s + 2;
+        case 14:
+        case 16:
+            return s + 9 * (s / 2);
+        case 19:
+        case 20:
+            return static_cast<int>(std::nearbyint(9 * s * 0.15L + s));
+        case 21:
+            return nw;
+        case 22:
+            return nh;
+        case 23:
+            return 2 * nw;
+        case 24:
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+            return 2 * nh;
+        case 25:
+        case 28:
+        case 30:
+        case 33:
+            return 2 * s;
+        case 26:
+        case 27:
+        case 31:
+        case 32:
+            return 2 * s + 1;
+        case 29:
+        case 34:
+            return s + 1;
+        case 39:
+        case 40:
+            return 10 * m + 1;
+        case 41:
+        case 42:
+            return 4 * n4;
+        default:
+            return s + 1;
+    }
+}
+
+// Bands of a fold effect; each is painted every frame.
+int FoldBands(int kind) {
+    if (kind <= 4) {
+        return 1;
+    }
+    if (kind == 11 || kind == 12 || (kind >= 35 && kind <= 38) || kind == 41 || kind == 42) {
+        return 4;
+    }
+    if ((kind >= 13 && kind <= 16) || kind == 39 || kind == 40) {
+        return 10;
+    }
+    if (kind == 19 || kind == 20) {
+        return 20;
+    }
+    if (kind >= 25 && kind <= 34) {
+        return 32;
+    }
+    return 2;
+}
+
+TEST(EffectTable, EveryBuiltEffectRunsItsFramesAndEndsOnTheNewPicture) {
+    const int width = 80;
+    const int height = 60;
+    const QImage from = TracePicture(width, height, 1);
+    const QImage to = TracePicture(width, height, 2);
+    for (const EffectInfo& effect : Effects()) {
+        if (!RoutineFor(effect.Family)) {
+            continue;
+        }
+        for (const int steps : {8, 32}) {
+            SCOPED_TRACE(testing::Message()
+                         << effect.Number << " " << effect.Name << ", S " << steps);
+            const TransitionRun run =
+                RunTransition(from, to, {.Effect = effect.Number, .Steps = steps});
+            ASSERT_EQ(run.Completions, 1);
+            EXPECT_EQ(run.Report.EffectNumber, effect.Number);
+            EXPECT_TRUE(run.Report.FinalPaint);
+            EXPECT_EQ(run.Final, to);
+            if (effect.Family == EffectFamily::Slides) {
+                const int frames = SlideFrames(effect.Kind, steps);
+                EXPECT_EQ(run.Report.Frames, frames);
+                if (const auto pieces = SlidePieces(effect.Kind)) {
+                    EXPECT_EQ(run.Report.Paints, *pieces * frames);
+                }
+            } else {
+                const int frames = FoldFrames(effect.Kind, width, height, steps);
+                EXPECT_EQ(run.Report.Frames, frames);
+                EXPECT_EQ(run.Report.Paints, FoldBands(effect.Kind) * frames);
+            }
+        }
+    }
+}
+
+TEST(EffectTable, AbortAfterTheFirstFrameStillEndsOnTheNewPicture) {
+    const QImage from = TracePicture(40, 30, 1);
+    const QImage to = TracePicture(40, 30, 2);
+    for (const EffectInfo& effect : Effects()) {
+        if (!RoutineFor(effect.Family)) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << effect.Number << " " << effect.Name);
+        const TransitionRun run =
+            RunTransition(from, to, {.Effect = effect.Number, .Steps = 16, .AbortAfter = 1});
+        ASSERT_EQ(run.Completions, 1);
+        EXPECT_EQ(run.Report.Frames, 1);
+        EXPECT_TRUE(run.Report.FinalPaint);
+        EXPECT_EQ(run.Final, to);
+    }
+}
+
+}  // namespace
+}  // namespace glimmer::test

@@ -1,0 +1,174 @@
+// The engine's life cycle: the direct copy, random replacement, aborts, the caller's picture,
+// the completion notification, a surface that goes away, and the speed table.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include "TransitionRun.h"
+#include "transitions/MemorySurface.h"
+
+namespace glimmer::test {
+namespace {
+
+TEST(TransitionEngine, EffectZeroCopiesAtOnceWithoutAWorker) {
+    MemorySurface surface(TracePicture(16, 12, 1));
+    const QImage to = TracePicture(16, 12, 2);
+    int completions = 0;
+    TransitionOptions options;
+    options.OnComplete = [&](const TransitionReport&) { ++completions; };
+    EXPECT_FALSE(StartTransition(surface, to, 0, 9, 8, false, std::move(options)));
+    EXPECT_EQ(surface.Picture(), to);
+    EXPECT_FALSE(TransitionRunning.load());
+    EXPECT_EQ(CurrentTransition.load(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completions, 0);
+}
+
+TEST(TransitionEngine, NumbersOutsideTheListRunARandomEffect) {
+    const QImage from = TracePicture(16, 12, 1);
+    const QImage to = TracePicture(16, 12, 2);
+    for (const int effect : {117, 255, -1}) {
+        SCOPED_TRACE(effect);
+        const TransitionRun run = RunTransition(from, to, {.Effect = effect, .Steps = 4});
+        ASSERT_EQ(run.Completions, 1);
+        EXPECT_GE(run.Report.EffectNumber, 1);
+        EXPECT_LE(run.Report.EffectNumber, LastEffect);
+        EXPECT_EQ(run.Final, to);
+    }
+}
+
+TEST(TransitionEngine, AbortEndsOnTheNewPictureUnlessTheFinalPaintIsSkipped) {
+    const QImage from = TracePicture(40, 10, 1);
+    const QImage to = TracePicture(40, 10, 2);
+
+    // "Slide From Left", 8 steps of 5 pixels, aborted after frame 2.
+    const TransitionRun aborted =
+        RunTransition(from, to, {.Effect = 5, .Steps = 8, .KeepFrames = {2}, .AbortAfter = 2});
+    ASSERT_EQ(aborted.Completions, 1);
+    EXPECT_EQ(aborted.Report.Frames, 2);
+    EXPECT_TRUE(aborted.Report.FinalPaint);
+    EXPECT_EQ(aborted.Final, to);
+    EXPECT_FALSE(TransitionRunning.load());
+
+    const TransitionRun skipped = RunTransition(
+        from, to,
+        {.Effect = 5, .Steps = 8, .KeepFrames = {2}, .AbortAfter = 2, .SkipFinalPaintToo = true});
+    ASSERT_EQ(skipped.Completions, 1);
+    EXPECT_EQ(skipped.Report.Frames, 2);
+    EXPECT_FALSE(skipped.Report.FinalPaint);
+    // The surface stays as frame 2 drew it: ten columns of the new picture, then the old one.
+    EXPECT_EQ(skipped.Final, skipped.Frames.at(2));
+    EXPECT_TRUE(SameColumn(skipped.Final, 9, to, 39));
+    EXPECT_TRUE(SameColumn(skipped.Final, 10, from, 10));
+    SkipFinalPaint = false;
+}
+
+TEST(TransitionEngine, TheCallerMayFreeItsPictureAtOnce) {
+    const QImage original = TracePicture(24, 16, 2);
+    auto pixels = std::make_unique<std::vector<uchar>>(
+        original.constBits(), original.constBits() + original.sizeInBytes());
+    // A picture over memory the caller owns, freed as soon as StartTransition returns.
+    const QImage borrowed(pixels->data(), 24, 16, original.bytesPerLine(), QImage::Format_RGB32);
+
+    MemorySurface surface(TracePicture(24, 16, 1));
+    int completions = 0;
+    TransitionOptions options;
+    options.OnComplete = [&](const TransitionReport&) { ++completions; };
+    ASSERT_TRUE(StartTransition(surface, borrowed, 5, 1, 6, false, std::move(options)));
+    std::fill(pixels->begin(), pixels->end(), uchar(0x55));
+    pixels.reset();
+    WaitForTransitionEnd();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(surface.Picture(), original);
+}
+
+TEST(TransitionEngine, CompletionRunsOnceOnTheGuiThreadAfterTheCleanUp) {
+    MemorySurface surface(TracePicture(16, 12, 1));
+    std::vector<bool> seen;
+    TransitionOptions options;
+    options.OnComplete = [&](const TransitionReport&) {
+        seen.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        seen.push_back(!TransitionRunning.load());
+        seen.push_back(CurrentTransition.load() == nullptr);
+    };
+    ASSERT_TRUE(
+        StartTransition(surface, TracePicture(16, 12, 2), 23, 0, 4, false, std::move(options)));
+    EXPECT_NE(CurrentTransition.load(), nullptr);
+    WaitForTransitionEnd();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+}
+
+TEST(TransitionEngine, WaitReturnsAfterTheCompletion) {
+    MemorySurface surface(TracePicture(16, 12, 1));
+    const QImage to = TracePicture(16, 12, 2);
+    int completions = 0;
+    TransitionOptions options;
+    options.OnComplete = [&](const TransitionReport&) { ++completions; };
+    ASSERT_TRUE(StartTransition(surface, to, 9, 0, 4, true, std::move(options)));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(surface.Picture(), to);
+}
+
+TEST(TransitionEngine, ASurfaceThatGoesAwayStopsTheTransition) {
+    auto surface = std::make_unique<MemorySurface>(TracePicture(16, 12, 1));
+    int frames = 0;
+    surface->OnFrameComplete = [&](bool) { ++frames; };
+    TransitionReport report;
+    int completions = 0;
+    TransitionOptions options;
+    options.OnComplete = [&](const TransitionReport& r) {
+        report = r;
+        ++completions;
+    };
+    // A long transition (200 frames of 5 ms) whose surface is destroyed after its first frame.
+    ASSERT_TRUE(
+        StartTransition(*surface, TracePicture(16, 12, 2), 23, 5, 200, false, std::move(options)));
+    while (frames == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    surface.reset();
+    WaitForTransitionEnd();
+    EXPECT_EQ(completions, 1);
+    EXPECT_LT(report.Frames, 200);
+    EXPECT_FALSE(report.FinalPaint);
+}
+
+TEST(TransitionEngine, StepsFollowTheSpeedAndTheWindowWidth) {
+    struct Case {
+        int Speed, Width, Steps;
+    };
+    const Case cases[] = {
+        {1, 800, 800},  {4, 800, 200},   {10, 800, 4},    {1, 1024, 1024}, {3, 1024, 400},
+        {10, 1024, 4},  {4, 1280, 320},  {10, 1280, 128}, {4, 1920, 480},  {0, 1280, 1280},
+        {-3, 800, 800}, {11, 1280, 128}, {99, 1024, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StepsForSpeed(c.Speed, c.Width), c.Steps) << c.Speed << " " << c.Width;
+    }
+}
+
+TEST(CopyPixels, ClipsRectanglesThatReachOutside) {
+    QImage dest = TracePicture(8, 6, 1);
+    const QImage source = TracePicture(8, 6, 2);
+    // Partly outside on every side: only the overlap is copied.
+    CopyPixels(dest, {-2, -1, 4, 3}, source, {4, 3, 10, 7});
+    EXPECT_EQ(dest.pixel(0, 0), source.pixel(6, 4));
+    EXPECT_EQ(dest.pixel(1, 1), source.pixel(7, 5));
+    EXPECT_EQ(dest.pixel(2, 0), TracePicture(8, 6, 1).pixel(2, 0));
+    // Wholly outside: nothing changes.
+    const QImage before = dest.copy();
+    CopyPixels(dest, {20, 20, 30, 30}, source, {0, 0, 10, 10});
+    EXPECT_EQ(dest, before);
+    // A stretched copy doubles each source pixel.
+    CopyPixels(dest, {0, 0, 4, 2}, source, {2, 2, 4, 3});
+    EXPECT_EQ(dest.pixel(0, 0), source.pixel(2, 2));
+    EXPECT_EQ(dest.pixel(1, 1), source.pixel(2, 2));
+    EXPECT_EQ(dest.pixel(3, 0), source.pixel(3, 2));
+}
+
+}  // namespace
+}  // namespace glimmer::test
