@@ -1,0 +1,67 @@
+#include "display/ImageControl.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace glimmer {
+
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
+    // Every pixel is drawn from Shown: no background fill before paintEvent.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Shown = QImage(size(), QImage::Format_RGB32);
+    Shown.fill(Qt::black);
+}
+
+void ImageControl::SetPicture(const QImage& picture, bool refresh) {
+    Stored = DetachedCopy(picture, QImage::Format_RGB32);
+    if (refresh) {
+        Refresh();
+    }
+}
+
+void ImageControl::Refresh() {
+    // A hidden widget gets its resize event only when shown; follow its size here as well.
+    if (Shown.size() != size()) {
+        Shown = QImage(size(), QImage::Format_RGB32);
+    }
+    Shown.fill(Qt::black);
+    CopyPixels(Shown, {0, 0, Stored.width(), Stored.height()}, Stored,
+               {0, 0, Stored.width(), Stored.height()});
+    Changed = QRegion();
+    update();
+}
+
+void ImageControl::ReadInto(QImage& snapshot) const {
+    const PixelRect whole{0, 0, snapshot.width(), snapshot.height()};
+    CopyPixels(snapshot, whole, Shown, whole);
+}
+
+void ImageControl::CopyRect(const QImage& source, const PixelRect& sourceRect,
+                            const PixelRect& destRect) {
+    CopyPixels(Shown, destRect, source, sourceRect);
+    if (!destRect.IsEmpty()) {
+        Changed += destRect.ToQRect();
+    }
+}
+
+void ImageControl::FrameComplete(bool) {
+    if (!Changed.isEmpty()) {
+        update(Changed);
+        Changed = QRegion();
+    }
+}
+
+void ImageControl::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(rect.topLeft(), Shown, rect);
+    }
+}
+
+void ImageControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Refresh();
+}
+
+}  // namespace glimmer
