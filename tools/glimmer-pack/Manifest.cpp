@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "package/Windows1252.h"
@@ -35,6 +37,7 @@ struct Schema {
     std::span<const TextField<Record>> Texts;
 };
 
+// Built in place: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
 std::string Quoted(const QString& text) {
     std::string quoted = text.toStdString();
     quoted.insert(quoted.begin(), '"');
