@@ -31,6 +31,18 @@ std::optional<std::int64_t> DecimalInteger(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    std::uint64_t value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value, hex ? 16 : 10);
+    if (digits.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string ModeLetterOf(const std::string& firstArgument) {
     if (firstArgument.size() < 2) {
         return {};
@@ -42,7 +54,9 @@ std::string ModeLetterOf(const std::string& firstArgument) {
     return std::string(1, letter);
 }
 
-Expected<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments) {
+Expected<CommandLine, UsageError> ParseCommandLine(
+    const std::vector<std::string>& arguments,
+    const std::optional<std::string>& hostWindowVariable) {
     CommandLine result;
     std::vector<std::string> switches;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -52,11 +66,29 @@ Expected<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string
                 return MakeUnexpected(UsageError{"--package needs a file"});
             }
             result.PackagePath = arguments[++i];
+        } else if (argument == "--window-id") {
+            if (i + 1 >= arguments.size()) {
+                return MakeUnexpected(UsageError{"--window-id needs a window id"});
+            }
+            result.HostedWindow = ParseWindowId(arguments[++i]);
+            if (!result.HostedWindow) {
+                return MakeUnexpected(UsageError{"--window-id: not a window id: " + arguments[i]});
+            }
+        } else if (argument == "--root") {
+            result.HostedOnRoot = true;
         } else if (argument.rfind("--", 0) == 0) {
             return MakeUnexpected(UsageError{"unknown option " + argument});
         } else {
             switches.push_back(argument);
         }
+    }
+    if (!result.Hosted() && switches.empty() && hostWindowVariable) {
+        result.HostedWindow = ParseWindowId(*hostWindowVariable);
+    }
+    if (result.Hosted()) {
+        result.ModeLetter = "S";
+        result.Mode = SaverMode::FullScreen;
+        return result;
     }
     if (!switches.empty()) {
         result.ModeLetter = ModeLetterOf(switches[0]);

@@ -4,6 +4,10 @@
 // (the next argument names the host window), A password change, anything else or nothing opens
 // the configuration dialog. So /s, -S and /screen all mean full-screen, and /c:1234 or a lone
 // "s" mean configuration.
+//
+// XScreenSaver's conventions select a hosted full-screen run, drawn into a window of the host:
+// --window-id ID (decimal or 0x-hex), --root, or, when no switch is given, the window named by
+// the XSCREENSAVER_WINDOW variable.
 #pragma once
 
 #include <cstdint>
@@ -21,20 +25,29 @@ struct CommandLine {
     std::optional<std::string> PackagePath;  // --package FILE; else the program's own file
     std::string ModeLetter;                  // "" or one upper-case character
     SaverMode Mode = SaverMode::Configuration;
-    std::optional<std::int64_t> HostWindow;  // the second argument, when it is a decimal integer
+    std::optional<std::int64_t> HostWindow;     // the second argument, when it is a decimal integer
+    std::optional<std::uint64_t> HostedWindow;  // a hosted full-screen run draws into this window
+    bool HostedOnRoot = false;                  // ... or into the root window
+    bool Hosted() const { return HostedWindow.has_value() || HostedOnRoot; }
 };
 
 struct UsageError {
     std::string Detail;
 };
 
-// Parses the arguments after the program name.
-Expected<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
+// Parses the arguments after the program name; hostWindowVariable is XSCREENSAVER_WINDOW's value.
+Expected<CommandLine, UsageError> ParseCommandLine(
+    const std::vector<std::string>& arguments,
+    const std::optional<std::string>& hostWindowVariable = std::nullopt);
+
+// A window id written in decimal or as 0x-hex.
+std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
 // The mode letter of a first argument: its second character, upper-cased, or "".
 std::string ModeLetterOf(const std::string& firstArgument);
 
 inline constexpr const char* UsageLine =
-    "usage: glimmer-saver [--package FILE] [/s | /p WINDOW | /c | /a WINDOW]";
+    "usage: glimmer-saver [--package FILE] [/s | /p WINDOW | /c | /a WINDOW | --window-id ID | "
+    "--root]";
 
 }  // namespace glimmer

@@ -1,18 +1,19 @@
 // glimmer-saver: the screen-saver runtime. It reads the package appended to its own file (or the
 // file given with --package) and plays it in the mode the command line asks for.
 #include <QApplication>
-#include <QMessageBox>
-
+#include <QPointer>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/CommandLine.h"
-#include "package/PackageReader.h"
-#include "package/Windows1252.h"
+#include "app/SSWindow.h"
+#include "app/SignalExit.h"
+#include "config/AboutWindow.h"
+#include "package/TempFolder.h"
+#include "platform/linux/ConfigFileOptionStore.h"
+#include "platform/linux/X11ScreenSaverHost.h"
 
 namespace {
-
-constexpr const char* StartupTitle = "Screen Saver";
 
 // Without any display a Qt program aborts at start; the runtime then still reports a bad
 // package on stderr and exits with its status.
@@ -23,58 +24,59 @@ void UseOffscreenWithoutDisplay() {
     }
 }
 
-// The failure of the package reader: one message box (when there is a screen to show it on),
-// the same text on stderr, and the run ends with status 1.
-int ShowReadFailure(const glimmer::ReadError& error) {
-    const QString message =
-        QString::fromLatin1(error.Message().data(), static_cast<qsizetype>(error.Message().size()));
-    std::cerr << "glimmer-saver: " << error.Detail << "\n" << error.Message() << "\n";
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
-                        QMessageBox::Ok);
-        box.exec();
-    }
-    return 1;
-}
-
-std::string OwnFile() {
-    return "/proc/self/exe";
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto commandLine = glimmer::ParseCommandLine(arguments);
+    using namespace glimmer;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto commandLine = ParseCommandLine(arguments, Environment("XSCREENSAVER_WINDOW"));
     if (!commandLine) {
-        std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n"
-                  << glimmer::UsageLine << "\n";
+        std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n" << UsageLine << "\n";
         return 2;
     }
 
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(StartupTitle));
+    QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
 
-    const auto mode = commandLine->Mode;
-    if (mode == glimmer::SaverMode::Preview || mode == glimmer::SaverMode::PasswordChange) {
-        return 0;
+    X11ScreenSaverHost host;
+    ConfigFileOptionStore options;
+    RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"), host,
+                       options};
+
+    // A failure while the main window is built is absorbed: the About window then becomes the
+    // first window and the loop shows it.
+    QPointer<TSSWindow> window;
+    try {
+        window = new TSSWindow(context);
+    } catch (const std::exception& error) {
+        std::cerr << "glimmer-saver: " << error.what() << "\n";
     }
-    auto file = glimmer::PackageFile::Open(commandLine->PackagePath.value_or(OwnFile()));
-    if (!file) {
-        return ShowReadFailure(glimmer::ReadError{"cannot open the package: " + file.Error()});
+    TAboutWindow about;
+
+    if (window && window->TerminateRequested()) {
+        const int status = window->ExitCode();
+        delete window;
+        return status;
     }
-    auto package = glimmer::ReadTrailerAndTexts(*file);
-    if (!package) {
-        return ShowReadFailure(package.Error());
-    }
-    // From here on a failure message carries the screen saver's own title.
-    QApplication::setApplicationDisplayName(
-        QString::fromStdString(glimmer::Windows1252ToUtf8(package->ExtraData.Title)));
-    if (mode == glimmer::SaverMode::FullScreen) {
-        if (auto tables = glimmer::ReadTables(*file, *package); !tables) {
-            return ShowReadFailure(tables.Error());
+    // The host ends a run with a signal: the run closes as if the user had ended it, then exits
+    // at once (after re-parenting into a foreign window the loop cannot be left normally).
+    HandleTerminationSignals([&window] {
+        if (window) {
+            window->close();
         }
-    }
-    return 0;
+        RemoveTempFolder();
+        std::exit(0);
+    });
+    QWidget* mainWindow = window ? static_cast<QWidget*>(window.data()) : &about;
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose, mainWindow != &about);
+    mainWindow->show();
+    const int status = QApplication::exec();
+    delete window;
+    return status;
 }

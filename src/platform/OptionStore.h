@@ -28,7 +28,7 @@ struct OptionStoreError {
 };
 
 class OptionStore {
-  public:
+public:
     virtual ~OptionStore() = default;
 
     // The values stored for title, or nothing when none were ever stored.

@@ -18,17 +18,19 @@ struct ProcessResult {
 };
 
 class Process {
-  public:
+public:
     // Starts program with arguments; output goes to files read back by Wait.
     explicit Process(const std::vector<std::string>& command);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
+    int Id() const { return Pid; }
+
     // Waits up to limit; a program still running then is killed and reported as not exited.
     ProcessResult Wait(std::chrono::milliseconds limit);
 
-  private:
+private:
     int Pid = -1;
     std::string OutPath;
     std::string ErrPath;

@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,7 +21,7 @@ class TempDir {
     const std::filesystem::path& Path() const { return Folder; }
     std::string File(const std::string& name) const { return (Folder / name).string(); }
 
-  private:
+private:
     std::filesystem::path Folder;
 };
 

@@ -9,7 +9,7 @@
 namespace glimmer {
 
 class MemoryOptionStore : public OptionStore {
-  public:
+public:
     Expected<std::optional<StoredValues>, OptionStoreError> Read(std::string_view title) override {
         const auto found = Stored.find(std::string(title));
         if (found == Stored.end()) {

@@ -1,0 +1,86 @@
+// TSSWindow, the main window. It takes the shape of the run's mode: a full-screen slideshow, a
+// preview inside the host's window, or the configuration dialog. The mode component arranges it
+// while it is being built; FormCreate then prepares the mode's work, and the close handler
+// FormClose (closeEvent) ends the run.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/ScreenSaver.h"
+#include "config/OptionsModel.h"
+#include "package/PackageReader.h"
+#include "platform/OptionStore.h"
+#include "platform/ScreenSaverHost.h"
+
+class QPushButton;
+
+namespace glimmer {
+
+// What the run is given from outside: its command line and the desktop's services.
+struct RunContext {
+    CommandLine Arguments;
+    std::string PackagePath;
+    ScreenSaverHost& Host;
+    OptionStore& Options;
+};
+
+class TSSWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TSSWindow(RunContext& context);
+    ~TSSWindow() override;
+
+    bool SaverActive() const { return SaverActive_; }
+    bool PreviewMode() const { return PreviewMode_; }
+
+    // The run ends before the message loop: a package that cannot be read, a password change,
+    // a host window that is gone. ExitCode is then the program's exit status.
+    bool TerminateRequested() const { return Terminate; }
+    int ExitCode() const { return ExitStatus; }
+
+    // Reads the package: the header, the texts and the stored options, and with configOnly
+    // false the tables as well. On failure shows the failure message, asks the application to
+    // end, and returns false.
+    bool ReadData(bool configOnly);
+
+    // Ends a full-screen run once the password (if any) is accepted.
+    void FinishScreenSaver();
+
+    const Package& PackageData() const { return Package_; }
+    const OptionsModel& Options() const { return OptionControls; }
+    QWidget& CfgBox() { return *ConfigurationBox; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void BuildConfigurationBox();
+    void FormCreate();
+    void ScreenSaverMainSaverActive();
+    void ScreenSaverPreviewActive();
+    void ScreenSaverConfigBoxActive();
+    void ShowReadFailure(const ReadError& error);
+    void WriteOptions();
+    // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
+    void FollowHostWindow(NativeWindowId window);
+
+    RunContext& Context;
+    QWidget* ConfigurationBox = nullptr;
+    QPushButton* btnClose = nullptr;
+    std::unique_ptr<TScreenSaver> ScreenSaver;
+    Package Package_;
+    OptionsModel OptionControls;
+    bool SaverActive_ = false;
+    bool PreviewMode_ = false;
+    bool Terminate = false;
+    int ExitStatus = 0;
+    bool Closed = false;
+};
+
+}  // namespace glimmer

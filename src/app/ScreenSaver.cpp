@@ -1,0 +1,117 @@
+#include "app/ScreenSaver.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace glimmer {
+
+TScreenSaver::TScreenSaver(CommandLine commandLine, ScreenSaverHost& host, QWidget& mainWindow,
+                           QWidget& configurationBox, Events events)
+    : CommandLine_(std::move(commandLine)),
+      Host(host),
+      MainWindow(mainWindow),
+      ConfigurationBox(configurationBox),
+      Handlers(std::move(events)) {
+    // The configuration panel never shows in the saver modes.
+    ConfigurationBox.hide();
+}
+
+TScreenSaver::~TScreenSaver() {
+    if (IgnoringStartRequests) {
+        Host.IgnoreStartRequests(MainWindow, false);
+    }
+    if (DisabledDisplayProperties) {
+        Host.SetWindowEnabled(*DisabledDisplayProperties, true);
+    }
+    Host.SetScreenSaverRunning(false);
+    Host.ShowCursor(true);
+}
+
+void TScreenSaver::Dispatch() {
+    switch (CommandLine_.Mode) {
+        case SaverMode::FullScreen:
+            DispatchFullScreen();
+            break;
+        case SaverMode::Preview:
+            DispatchPreview();
+            break;
+        case SaverMode::PasswordChange:
+            DispatchPasswordChange();
+            break;
+        case SaverMode::Configuration:
+            DispatchConfiguration();
+            break;
+    }
+}
+
+void TScreenSaver::DispatchFullScreen() {
+    Host.HideTaskbarEntry(MainWindow);
+    Host.SetScreenSaverRunning(true);
+    Host.ShowCursor(false);
+    if (Hosted()) {
+        // The host owns the screen: the run fills the host's window and follows its size.
+        const auto window =
+            CommandLine_.HostedWindow ? CommandLine_.HostedWindow : Host.RootWindow();
+        const auto size = window ? Host.WindowSize(*window) : std::nullopt;
+        if (!size || !Host.EmbedInto(MainWindow, *window, *size)) {
+            Terminate = true;
+            return;
+        }
+    } else {
+        Host.MakeFullScreen(MainWindow);
+    }
+    Host.IgnoreStartRequests(MainWindow, true);
+    IgnoringStartRequests = true;
+    if (Handlers.OnMainSaverActive) {
+        Handlers.OnMainSaverActive();
+    }
+}
+
+void TScreenSaver::DispatchPreview() {
+    Host.HideTaskbarEntry(MainWindow);
+    if (CommandLine_.HostWindow) {
+        Host.EmbedInto(MainWindow, static_cast<NativeWindowId>(*CommandLine_.HostWindow),
+                       PreviewSize);
+    }
+    if (Handlers.OnPreviewActive) {
+        Handlers.OnPreviewActive();
+    }
+}
+
+void TScreenSaver::DispatchConfiguration() {
+    ConfigurationBox.move(0, 0);
+    ConfigurationBox.show();
+    ConfigurationBox.raise();
+    Host.ShowAsCentredDialog(MainWindow, ConfigurationBoxSize);
+    if (CommandLine_.ModeLetter == "C") {
+        DisabledDisplayProperties = Host.FindTopLevelWindow(DisplayPropertiesTitle);
+        if (DisabledDisplayProperties) {
+            Host.SetWindowEnabled(*DisabledDisplayProperties, false);
+            Host.BringToForeground(*DisabledDisplayProperties);
+        }
+    }
+    if (Handlers.OnConfigBoxActive) {
+        Handlers.OnConfigBoxActive();
+    }
+}
+
+void TScreenSaver::DispatchPasswordChange() {
+    Host.HideTaskbarEntry(MainWindow);
+    MainWindow.setWindowState(Qt::WindowMinimized);
+    Host.ChangePassword(static_cast<NativeWindowId>(CommandLine_.HostWindow.value_or(0)));
+    Terminate = true;
+}
+
+bool TScreenSaver::PasswordAccepted() {
+    Host.ShowCursor(true);
+    if (CommandLine_.ModeLetter != "S") {
+        return true;
+    }
+    if (!Host.VerifyPassword(static_cast<NativeWindowId>(MainWindow.internalWinId()))) {
+        Host.ShowCursor(false);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace glimmer

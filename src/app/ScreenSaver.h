@@ -1,0 +1,68 @@
+// The screen-saver mode component: reads the mode from the command line, arranges the main
+// window for it through the screen-saver host, raises the mode's event, checks the password when
+// a full-screen run is to end, and undoes what it did to the desktop when it is destroyed.
+//
+// Everything runs on the GUI thread. Dispatch runs once, while the main window is being built,
+// so the mode events fire before the window's own FormCreate.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "platform/ScreenSaverHost.h"
+
+class QWidget;
+
+namespace glimmer {
+
+// The designed client size of the configuration panel, and of the preview.
+inline constexpr QSize ConfigurationBoxSize(505, 381);
+inline constexpr QSize PreviewSize(152, 112);
+
+// The window that a configuration run started with "/c" keeps disabled.
+inline constexpr const char* DisplayPropertiesTitle = "Display Properties";
+
+class TScreenSaver {
+public:
+    struct Events {
+        std::function<void()> OnPreviewActive;
+        std::function<void()> OnMainSaverActive;
+        std::function<void()> OnConfigBoxActive;
+    };
+
+    TScreenSaver(CommandLine commandLine, ScreenSaverHost& host, QWidget& mainWindow,
+                 QWidget& configurationBox, Events events);
+    // The end-of-run actions, in every mode.
+    ~TScreenSaver();
+    TScreenSaver(const TScreenSaver&) = delete;
+    TScreenSaver& operator=(const TScreenSaver&) = delete;
+
+    void Dispatch();
+
+    // True when the run may end; shows the cursor for the question and hides it again on "no".
+    bool PasswordAccepted();
+
+    // The password-change mode has done its work: the application is to end without a loop.
+    bool TerminateRequested() const { return Terminate; }
+
+    // A full-screen run drawn into a window of another program (XScreenSaver's convention).
+    bool Hosted() const { return CommandLine_.Hosted(); }
+
+private:
+    void DispatchFullScreen();
+    void DispatchPreview();
+    void DispatchConfiguration();
+    void DispatchPasswordChange();
+
+    CommandLine CommandLine_;
+    ScreenSaverHost& Host;
+    QWidget& MainWindow;
+    QWidget& ConfigurationBox;
+    Events Handlers;
+    bool IgnoringStartRequests = false;
+    bool Terminate = false;
+    std::optional<NativeWindowId> DisabledDisplayProperties;
+};
+
+}  // namespace glimmer

@@ -1,0 +1,172 @@
+// The modes as the mode component and the main window carry them out, on a recording host.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "app/SSWindow.h"
+#include "app/ScreenSaver.h"
+#include "platform/null/MemoryOptionStore.h"
+#include "platform/null/RecordingScreenSaverHost.h"
+#include "support/SamplePackage.h"
+
+namespace glimmer {
+namespace {
+
+CommandLine Parsed(const std::vector<std::string>& arguments) {
+    auto parsed = ParseCommandLine(arguments);
+    EXPECT_TRUE(parsed);
+    return *parsed;
+}
+
+struct ModeCase {
+    std::vector<std::string> Arguments;
+    bool SaverActive;
+    bool PreviewMode;
+    bool Terminates;
+};
+
+class Modes : public testing::Test {
+protected:
+    void SetUp() override {
+        auto bytes = BuildPackageBytes(test::SamplePackageContent());
+        ASSERT_TRUE(bytes);
+        PackagePath = Dir.File("saver");
+        test::WriteFile(PackagePath, test::Concat(test::FakeRuntime(), *bytes));
+    }
+
+    test::TempDir Dir;
+    std::string PackagePath;
+    RecordingScreenSaverHost Host;
+    MemoryOptionStore Options;
+};
+
+TEST_F(Modes, FlagsFollowTheMode) {
+    for (const ModeCase& c :
+         {ModeCase{{"/s"}, true, false, false}, ModeCase{{"/p", "77"}, true, true, false},
+          ModeCase{{"/c"}, false, false, false}, ModeCase{{}, false, false, false},
+          ModeCase{{"/a", "5"}, false, false, true}}) {
+        const std::string shown = c.Arguments.empty() ? "(none)" : c.Arguments[0];
+        RunContext context{Parsed(c.Arguments), PackagePath, Host, Options};
+        TSSWindow window(context);
+        EXPECT_EQ(window.SaverActive(), c.SaverActive) << shown;
+        EXPECT_EQ(window.PreviewMode(), c.PreviewMode) << shown;
+        EXPECT_EQ(window.TerminateRequested(), c.Terminates) << shown;
+    }
+}
+
+TEST_F(Modes, EveryModeUndoesItsDesktopChangesAtTheEnd) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"/s"}, {"/p", "77"}, {"/c"}, {"/a", "5"}, {"--window-id", "0x40"}}) {
+        RecordingScreenSaverHost host;
+        {
+            QWidget window;
+            QWidget panel(&window);
+            TScreenSaver saver(Parsed(arguments), host, window, panel, {});
+            saver.Dispatch();
+            if (arguments[0] == "/s") {
+                EXPECT_TRUE(host.Running);
+                EXPECT_EQ(host.CursorCount(), -1);
+            }
+        }
+        EXPECT_FALSE(host.Running) << arguments[0];
+        EXPECT_EQ(host.Calls.back(), "ShowCursor(1)") << arguments[0];
+        EXPECT_EQ(host.Calls[host.Calls.size() - 2], "SetScreenSaverRunning(0)") << arguments[0];
+    }
+}
+
+TEST_F(Modes, EachModeArrangesItsWindow) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Calls;  // what Dispatch asks of the host
+    };
+    const std::vector<Case> cases = {
+        {{"/s"},
+         {"HideTaskbarEntry", "SetScreenSaverRunning(1)", "ShowCursor(0)", "MakeFullScreen",
+          "IgnoreStartRequests(1)"}},
+        {{"--window-id", "0x40"},
+         {"HideTaskbarEntry", "SetScreenSaverRunning(1)", "ShowCursor(0)", "EmbedInto(64,640x480)",
+          "IgnoreStartRequests(1)"}},
+        {{"/p", "1234"}, {"HideTaskbarEntry", "EmbedInto(1234,152x112)"}},
+        {{"/p"}, {"HideTaskbarEntry"}},
+        {{"/c"}, {"ShowAsCentredDialog(505x381)", "Disable(42)", "BringToForeground(42)"}},
+        {{"/c:1234"}, {"ShowAsCentredDialog(505x381)", "Disable(42)", "BringToForeground(42)"}},
+        {{"-x"}, {"ShowAsCentredDialog(505x381)"}},
+        {{"/a", "99"}, {"HideTaskbarEntry", "ChangePassword(99)"}},
+    };
+    for (const Case& c : cases) {
+        RecordingScreenSaverHost host;
+        host.Windows[DisplayPropertiesTitle] = 42;
+        QWidget window;
+        QWidget panel(&window);
+        auto saver = std::make_unique<TScreenSaver>(Parsed(c.Arguments), host, window, panel,
+                                                    TScreenSaver::Events{});
+        saver->Dispatch();
+        EXPECT_EQ(host.Calls, c.Calls) << c.Arguments[0];
+        EXPECT_EQ(panel.isVisibleTo(&window),
+                  c.Arguments[0] == "/c" || c.Arguments[0] == "/c:1234" || c.Arguments[0] == "-x")
+            << c.Arguments[0];
+        saver.reset();
+        if (host.Enabled.count(42) != 0) {
+            EXPECT_TRUE(host.Enabled[42]) << "Display Properties enabled again";
+        }
+    }
+}
+
+TEST_F(Modes, PasswordRefusedKeepsTheCursorHidden) {
+    RecordingScreenSaverHost host;
+    QWidget window;
+    QWidget panel(&window);
+    TScreenSaver saver(Parsed({"/s"}), host, window, panel, {});
+    saver.Dispatch();
+    host.PasswordAnswer = false;
+    EXPECT_FALSE(saver.PasswordAccepted());
+    EXPECT_EQ(host.CursorCount(), -1);
+    host.PasswordAnswer = true;
+    EXPECT_TRUE(saver.PasswordAccepted());
+    EXPECT_EQ(host.CursorCount(), 0);
+
+    // Outside the full-screen mode no password is asked.
+    RecordingScreenSaverHost configHost;
+    TScreenSaver config(Parsed({"/c"}), configHost, window, panel, {});
+    configHost.PasswordAnswer = false;
+    EXPECT_TRUE(config.PasswordAccepted());
+}
+
+TEST_F(Modes, ModeEventsFireBeforeFormCreateReadsThePackage) {
+    // The configuration event reads the package while the window is being built: the stored
+    // options are in the panel's model before the constructor returns.
+    Options.Stored["Sample \x80 Saver"] = {{"Seconds", StoredValue(42u)}};
+    RunContext context{Parsed({"/c"}), PackagePath, Host, Options};
+    TSSWindow window(context);
+    EXPECT_EQ(window.Options().Seconds, 42);
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Sample \u20AC Saver"));
+}
+
+TEST_F(Modes, ConfigurationRunWritesTheOptionsWhenClosed) {
+    RunContext context{Parsed({"/c"}), PackagePath, Host, Options};
+    auto* window = new TSSWindow(context);
+    window->show();
+    window->close();
+    delete window;
+    ASSERT_EQ(Options.Writes, 1);
+    EXPECT_EQ(Options.Stored["Sample \x80 Saver"].size(), 14u);
+
+    RunContext saverContext{Parsed({"/s"}), PackagePath, Host, Options};
+    auto* saver = new TSSWindow(saverContext);
+    saver->close();
+    delete saver;
+    EXPECT_EQ(Options.Writes, 1);  // a full-screen run stores nothing
+}
+
+TEST_F(Modes, BadStoredOptionsEndTheRun) {
+    Options.Stored["Sample \x80 Saver"] = {{"Seconds", StoredValue(std::string("5"))}};
+    for (const char* mode : {"/c", "/s"}) {
+        RunContext context{Parsed({mode}), PackagePath, Host, Options};
+        TSSWindow window(context);
+        EXPECT_TRUE(window.TerminateRequested()) << mode;
+        EXPECT_EQ(window.ExitCode(), 1) << mode;
+    }
+}
+
+}  // namespace
+}  // namespace glimmer
