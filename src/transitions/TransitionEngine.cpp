@@ -31,6 +31,9 @@ QEvent::Type WorkerEndedEvent() {
     return type;
 }
 
+// Held by a worker while it posts its end and by the courier while it reads the event.
+std::mutex EndedLock;
+
 // GUI thread only: workers from construction until their completion notification has run.
 std::vector<TTransThread*>& LiveWorkers() {
     static std::vector<TTransThread*> workers;
@@ -136,6 +139,7 @@ void TTransThread::Finish() {
     OldScreen = QImage();
     WorkBuffer = QImage();
     Ended.store(true, std::memory_order_release);
+    std::lock_guard lock(EndedLock);
     QCoreApplication::postEvent(&Courier(), new QEvent(WorkerEndedEvent()));
 }
 
@@ -174,10 +178,13 @@ void TTransThread::HandOver(const Job& job) {
 }
 
 bool TTransThread::event(QEvent* event) {
+    // The worker posts under this lock, so taking it first also orders the event's creation
+    // before this read of it.
+    std::unique_lock lock(Mailbox);
     if (event->type() != HandOverEvent()) {
+        lock.unlock();
         return QObject::event(event);
     }
-    std::lock_guard lock(Mailbox);
     try {
         RunJob(Pending);
     } catch (...) {
@@ -224,7 +231,13 @@ void TTransThread::RunFrames(const std::function<FrameOutcome()>& frame) {
 }
 
 bool EngineCourier::event(QEvent* event) {
-    if (event->type() != WorkerEndedEvent()) {
+    bool ended = false;
+    {
+        // Workers post their end under this lock; see TTransThread::event.
+        std::lock_guard lock(EndedLock);
+        ended = event->type() == WorkerEndedEvent();
+    }
+    if (!ended) {
         return QObject::event(event);
     }
     auto& workers = LiveWorkers();
