@@ -9,6 +9,7 @@
 
 #include "TransitionRun.h"
 #include "transitions/MemorySurface.h"
+#include "transitions/Regions.h"
 
 namespace glimmer::test {
 namespace {
@@ -168,6 +169,16 @@ TEST(CopyPixels, ClipsRectanglesThatReachOutside) {
     EXPECT_EQ(dest.pixel(0, 0), source.pixel(2, 2));
     EXPECT_EQ(dest.pixel(1, 1), source.pixel(2, 2));
     EXPECT_EQ(dest.pixel(3, 0), source.pixel(3, 2));
+}
+
+TEST(Regions, TrianglesAndTheirUnion) {
+    QRegion region = TriangleRegion(0, 0, 10, 0, 0, 10);
+    EXPECT_TRUE(region.contains(QPoint(1, 1)));
+    EXPECT_FALSE(region.contains(QPoint(8, 8)));
+    AddRegion(region, TriangleRegion(10, 0, 10, 10, 0, 10));
+    EXPECT_TRUE(region.contains(QPoint(1, 1)));
+    EXPECT_TRUE(region.contains(QPoint(8, 8)));
+    EXPECT_FALSE(region.contains(QPoint(11, 5)));
 }
 
 }  // namespace
