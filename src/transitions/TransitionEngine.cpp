@@ -51,7 +51,7 @@ public:
     bool event(QEvent* event) override;
 };
 
-EngineCourier& Courier() {
+static EngineCourier& Courier() {
     // Deliberately never destroyed: it must outlive any worker, and QObjects must not be
     // destroyed after the application object.
     static auto* courier = new EngineCourier;
