@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 
@@ -13,8 +15,11 @@
 #include "package/StoredOptions.h"
 #include "package/TempFolder.h"
 #include "package/Windows1252.h"
+#include "transitions/TransitionEngine.h"
 
 namespace glimmer {
+
+const char* const BuilderPage = GLIMMER_BUILDER_PAGE;
 
 namespace {
 
@@ -31,6 +36,8 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
+    Timer = new QTimer(this);
+    Timer->setInterval(5000);
     BuildConfigurationBox();
 
     TScreenSaver::Events events;
@@ -94,8 +101,13 @@ void TSSWindow::FormCreate() {
         }
         const auto hostWindow = Context.Arguments.HostedWindow ? Context.Arguments.HostedWindow
                                                                : Context.Host.RootWindow();
-        if (ScreenSaver->Hosted() && hostWindow) {
-            FollowHostWindow(*hostWindow);
+        if (ScreenSaver->Hosted()) {
+            // The host ends a hosted run; it has no exit test of its own.
+            if (hostWindow) {
+                FollowHostWindow(*hostWindow);
+            }
+        } else {
+            InstallExitTest();
         }
     }
 }
@@ -161,28 +173,75 @@ void TSSWindow::FollowHostWindow(NativeWindowId window) {
     });
 }
 
-void TSSWindow::FinishScreenSaver() {
-    if (ScreenSaver && !ScreenSaver->PasswordAccepted()) {
-        return;
-    }
-    close();
+void TSSWindow::InstallExitTest() {
+    const PackageHeader& header = Package_.Header;
+    Conditions = {header.ExitMouseMove, header.ExitMouseButton, header.ExitKeyboard,
+                  header.ExitESC};
+    ExitLink = Package_.ExtraData.Exitlink;
+    ExitFilter = std::make_unique<TExitFilter>(
+        Conditions, QCursor::pos(),
+        [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });
+    qApp->installEventFilter(ExitFilter.get());
 }
 
-void TSSWindow::keyPressEvent(QKeyEvent* event) {
-    // A stand-in for the run's exit test: any key ends a full-screen run of our own.
-    if (SaverActive_ && !PreviewMode_ && !ScreenSaver->Hosted()) {
-        FinishScreenSaver();
-        return;
+void TSSWindow::showEvent(QShowEvent* event) {
+    if (ExitFilter) {
+        ExitFilter->SetStartCursorPos(QCursor::pos());
     }
-    QWidget::keyPressEvent(event);
+    QWidget::showEvent(event);
 }
 
-void TSSWindow::mousePressEvent(QMouseEvent* event) {
-    if (SaverActive_ && !PreviewMode_ && !ScreenSaver->Hosted()) {
-        FinishScreenSaver();
+void TSSWindow::DeactivateScrSaver(const ExitVerdict& verdict) {
+    if (verdict.ShowCursor) {
+        Context.Host.ShowCursor(true);
+    }
+    if (verdict.OpenBuilderPage) {
+        ExitLink = BuilderPage;
+    }
+    if (verdict.SetWallpaper && SetCurrentImageAsWallpaper) {
+        SetCurrentImageAsWallpaper();
+    }
+    FinishScreenSaver(verdict.Finish);
+}
+
+void TSSWindow::Suspend() {
+    if (ExitFilter) {
+        ExitFilter->SetSuspended(true);
+    }
+    Timer->stop();
+}
+
+void TSSWindow::Resume() {
+    Timer->start();
+    if (ExitFilter) {
+        ExitFilter->SetSuspended(false);
+    }
+}
+
+void TSSWindow::FinishScreenSaver(bool finish) {
+    if (Closed) {
         return;
     }
-    QWidget::mousePressEvent(event);
+    if (finish && !TransitionRunning) {
+        Suspend();
+        if (ScreenSaver && !ScreenSaver->PasswordAccepted()) {
+            finish = false;
+        }
+        Resume();
+    }
+    if (!finish) {
+        return;
+    }
+    if (StopMedia) {
+        StopMedia();
+    }
+    if (!TransitionRunning) {
+        close();
+        return;
+    }
+    // The transition stops after its current frame; its completion finishes the run.
+    TransitionAbort = true;
+    SkipFinalPaint = true;
 }
 
 void TSSWindow::closeEvent(QCloseEvent* event) {
@@ -191,9 +250,22 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     Closed = true;
+    TransitionAbort = true;
+    Timer->stop();
+    if (ExitFilter) {
+        qApp->removeEventFilter(ExitFilter.get());
+        ExitFilter.reset();
+    }
+    hide();
+    Context.Host.ShowCursor(true);
     ScreenSaver.reset();
-    if (!SaverActive_ && !Terminate) {
-        WriteOptions();
+    if (!PreviewMode_) {
+        if (SaverActive_ && !ExitLink.empty()) {
+            Context.Links.Open(ExitLink);  // after the window has gone
+        }
+        if (!SaverActive_ && !Terminate) {
+            WriteOptions();
+        }
     }
     RemoveTempFolder();
     event->accept();

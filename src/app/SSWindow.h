@@ -5,17 +5,21 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/ExitTest.h"
 #include "app/ScreenSaver.h"
 #include "config/OptionsModel.h"
 #include "package/PackageReader.h"
+#include "platform/Links.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
 
 class QPushButton;
+class QTimer;
 
 namespace glimmer {
 
@@ -25,7 +29,11 @@ struct RunContext {
     std::string PackagePath;
     ScreenSaverHost& Host;
     OptionStore& Options;
+    LinkOpener& Links;
 };
+
+// The builder's web page: F1 during a run opens it instead of the package's exit link.
+extern const char* const BuilderPage;
 
 class TSSWindow : public QWidget {
     Q_OBJECT
@@ -47,8 +55,15 @@ public:
     // end, and returns false.
     bool ReadData(bool configOnly);
 
-    // Ends a full-screen run once the password (if any) is accepted.
-    void FinishScreenSaver();
+    // The finish routine: with finish true, ends a full-screen run once the password (if any) is
+    // accepted; during a transition it only asks the transition to stop, and the transition's
+    // completion calls it again.
+    void FinishScreenSaver(bool finish);
+
+    // Called when a full-screen run is about to end, to stop sound and video.
+    std::function<void()> StopMedia;
+    // Called for F2: makes the picture on screen the desktop wallpaper.
+    std::function<void()> SetCurrentImageAsWallpaper;
 
     const Package& PackageData() const { return Package_; }
     const OptionsModel& Options() const { return OptionControls; }
@@ -56,8 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildConfigurationBox();
@@ -67,6 +81,10 @@ private:
     void ScreenSaverConfigBoxActive();
     void ShowReadFailure(const ReadError& error);
     void WriteOptions();
+    void InstallExitTest();
+    void DeactivateScrSaver(const ExitVerdict& verdict);
+    void Suspend();
+    void Resume();
     // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
     void FollowHostWindow(NativeWindowId window);
 
@@ -74,6 +92,10 @@ private:
     QWidget* ConfigurationBox = nullptr;
     QPushButton* btnClose = nullptr;
     std::unique_ptr<TScreenSaver> ScreenSaver;
+    std::unique_ptr<TExitFilter> ExitFilter;
+    ExitConditions Conditions;
+    QTimer* Timer = nullptr;  // the slideshow clock
+    std::string ExitLink;
     Package Package_;
     OptionsModel OptionControls;
     bool SaverActive_ = false;

@@ -10,6 +10,7 @@
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
 #include "package/TempFolder.h"
+#include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
 
     X11ScreenSaverHost host;
     ConfigFileOptionStore options;
+    DesktopLinkOpener links;
     RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"), host,
-                       options};
+                       options, links};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.

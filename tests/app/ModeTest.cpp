@@ -6,6 +6,7 @@
 #include "app/SSWindow.h"
 #include "app/ScreenSaver.h"
 #include "platform/null/MemoryOptionStore.h"
+#include "platform/null/RecordingLinkOpener.h"
 #include "platform/null/RecordingScreenSaverHost.h"
 #include "support/SamplePackage.h"
 
@@ -38,6 +39,7 @@ protected:
     std::string PackagePath;
     RecordingScreenSaverHost Host;
     MemoryOptionStore Options;
+    RecordingLinkOpener Links;
 };
 
 TEST_F(Modes, FlagsFollowTheMode) {
@@ -46,7 +48,7 @@ TEST_F(Modes, FlagsFollowTheMode) {
           ModeCase{{"/c"}, false, false, false}, ModeCase{{}, false, false, false},
           ModeCase{{"/a", "5"}, false, false, true}}) {
         const std::string shown = c.Arguments.empty() ? "(none)" : c.Arguments[0];
-        RunContext context{Parsed(c.Arguments), PackagePath, Host, Options};
+        RunContext context{Parsed(c.Arguments), PackagePath, Host, Options, Links};
         TSSWindow window(context);
         EXPECT_EQ(window.SaverActive(), c.SaverActive) << shown;
         EXPECT_EQ(window.PreviewMode(), c.PreviewMode) << shown;
@@ -136,14 +138,14 @@ TEST_F(Modes, ModeEventsFireBeforeFormCreateReadsThePackage) {
     // The configuration event reads the package while the window is being built: the stored
     // options are in the panel's model before the constructor returns.
     Options.Stored["Sample \x80 Saver"] = {{"Seconds", StoredValue(42u)}};
-    RunContext context{Parsed({"/c"}), PackagePath, Host, Options};
+    RunContext context{Parsed({"/c"}), PackagePath, Host, Options, Links};
     TSSWindow window(context);
     EXPECT_EQ(window.Options().Seconds, 42);
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Sample \u20AC Saver"));
 }
 
 TEST_F(Modes, ConfigurationRunWritesTheOptionsWhenClosed) {
-    RunContext context{Parsed({"/c"}), PackagePath, Host, Options};
+    RunContext context{Parsed({"/c"}), PackagePath, Host, Options, Links};
     auto* window = new TSSWindow(context);
     window->show();
     window->close();
@@ -151,7 +153,7 @@ TEST_F(Modes, ConfigurationRunWritesTheOptionsWhenClosed) {
     ASSERT_EQ(Options.Writes, 1);
     EXPECT_EQ(Options.Stored["Sample \x80 Saver"].size(), 14u);
 
-    RunContext saverContext{Parsed({"/s"}), PackagePath, Host, Options};
+    RunContext saverContext{Parsed({"/s"}), PackagePath, Host, Options, Links};
     auto* saver = new TSSWindow(saverContext);
     saver->close();
     delete saver;
@@ -161,7 +163,7 @@ TEST_F(Modes, ConfigurationRunWritesTheOptionsWhenClosed) {
 TEST_F(Modes, BadStoredOptionsEndTheRun) {
     Options.Stored["Sample \x80 Saver"] = {{"Seconds", StoredValue(std::string("5"))}};
     for (const char* mode : {"/c", "/s"}) {
-        RunContext context{Parsed({mode}), PackagePath, Host, Options};
+        RunContext context{Parsed({mode}), PackagePath, Host, Options, Links};
         TSSWindow window(context);
         EXPECT_TRUE(window.TerminateRequested()) << mode;
         EXPECT_EQ(window.ExitCode(), 1) << mode;

@@ -1,0 +1,67 @@
+// The exit test of a full-screen run: which user input ends it under the user's exit conditions.
+//
+// JudgeInput is the verdict alone, for one input event; TExitFilter is the application-wide event
+// filter that sees every mouse move, key press and release, button press and activation change
+// before normal handling, turns it into an input event and hands the verdict on. It never
+// consumes an event.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+
+namespace glimmer {
+
+enum class InputKind { MouseMove, KeyPress, KeyRelease, ButtonPress, Activation, Other };
+
+struct InputEvent {
+    InputKind Kind = InputKind::Other;
+    QPoint Position;  // screen coordinates of a mouse move
+    int Key = 0;      // Qt::Key of a key event
+};
+
+struct ExitConditions {
+    bool MouseMove = false;
+    bool MouseButton = false;
+    bool Keyboard = false;
+    bool Escape = false;
+};
+
+struct ExitVerdict {
+    bool Finish = false;
+    bool ShowCursor = false;       // a move beyond the threshold with mouse moves not ending it
+    bool OpenBuilderPage = false;  // F1: the exit link becomes the builder's web page
+    bool SetWallpaper = false;     // F2 pressed: the picture on screen becomes the wallpaper
+};
+
+// A move ends the run when it leaves the start position by more than this in x or in y.
+inline constexpr int MouseMoveThreshold = 5;
+
+ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions,
+                       QPoint startCursorPos);
+
+class TExitFilter : public QObject {
+    Q_OBJECT
+
+public:
+    using VerdictHandler = std::function<void(const ExitVerdict&)>;
+
+    // conditions are read at every event, so the caller may change them.
+    TExitFilter(const ExitConditions& conditions, QPoint startCursorPos, VerdictHandler handler);
+
+    // Taken when the window shows; moves are measured from here and it is never updated.
+    void SetStartCursorPos(QPoint position) { StartCursorPos = position; }
+
+    // While suspended (during the password question) every event is ignored.
+    void SetSuspended(bool suspended) { Suspended = suspended; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const ExitConditions& Conditions;
+    QPoint StartCursorPos;
+    VerdictHandler Handler;
+    bool Suspended = false;
+};
+
+}  // namespace glimmer

@@ -1,0 +1,28 @@
+// Opening web addresses from the package (exit link, banner link, web site) and the builder's
+// page with the desktop's default handler. Called on the GUI thread.
+//
+// The addresses come from an untrusted package, so only http and https addresses are ever
+// handed to the desktop; anything else (file:, javascript:, a command line) is ignored.
+#pragma once
+
+#include <string_view>
+
+namespace glimmer {
+
+// True for an address that starts with "http://" or "https://" (in any case) and has more.
+bool IsWebAddress(std::string_view address);
+
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    // Opens address when it is a web address; false when it is not or the desktop failed.
+    virtual bool Open(std::string_view address) = 0;
+};
+
+// The desktop's handler (xdg-open on Linux, through Qt).
+class DesktopLinkOpener : public LinkOpener {
+public:
+    bool Open(std::string_view address) override;
+};
+
+}  // namespace glimmer
