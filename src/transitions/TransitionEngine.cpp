@@ -209,6 +209,10 @@ void TTransThread::RunJob(const Job& job) {
 void TTransThread::RunFrames(const std::function<FrameOutcome()>& frame) {
     using Clock = std::chrono::steady_clock;
     const auto delay = std::chrono::milliseconds(std::max(FrameDelay, 0));
+    // Frames start on a fixed schedule, one delay apart, so that a late wake-up (a busy machine
+    // delays every sleeper a little) is made up by the next wait instead of adding up over
+    // hundreds of frames. A frame that took longer than the delay is followed at once; one that
+    // fell more than a whole frame behind restarts the schedule rather than rushing to catch up.
     auto frameStart = Clock::now();
     for (;;) {
         const FrameOutcome outcome = frame();
@@ -219,14 +223,15 @@ void TTransThread::RunFrames(const std::function<FrameOutcome()>& frame) {
         if (!outcome.StepsLeft || Aborted()) {
             return;
         }
-        // Short sleeps against the clock keep the frame start exact and let an abort through
-        // within a millisecond.
-        const auto deadline = frameStart + delay;
-        for (auto now = Clock::now(); now < deadline && !Aborted(); now = Clock::now()) {
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+        frameStart += delay;
+        if (Clock::now() - frameStart > delay) {
+            frameStart = Clock::now();
         }
-        frameStart = Clock::now();
+        // Short sleeps let an abort through within a millisecond.
+        for (auto now = Clock::now(); now < frameStart && !Aborted(); now = Clock::now()) {
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(frameStart - now, std::chrono::milliseconds(1)));
+        }
     }
 }
 
