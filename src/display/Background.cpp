@@ -1,0 +1,171 @@
+#include "display/Background.h"
+
+#include <QPainter>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "core/Random.h"
+#include "gfx/Blend.h"
+#include "gfx/Gradient.h"
+#include "package/ExtractEntry.h"
+#include "package/PackageReader.h"
+#include "package/TempFolder.h"
+
+namespace glimmer {
+
+namespace {
+
+// Gradient kind 1..8 to the painter's style.
+constexpr std::array<int, 8> KindStyles = {1, 0, 2, 3, 4, 5, 10, 12};
+
+void RemoveQuietly(const std::string& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+std::optional<int> GradientStyleOf(int kind) {
+    if (kind < 1 || kind > static_cast<int>(KindStyles.size())) {
+        return std::nullopt;
+    }
+    return KindStyles[static_cast<std::size_t>(kind - 1)];
+}
+
+ColorRef RandomColor(RandomGenerator& random) {
+    const int blue = random.Next(256);
+    const int green = random.Next(256);
+    const int red = random.Next(256);
+    return MakeColorRef(red, green, blue);
+}
+
+void DrawBackPicture(QImage& canvas, int w, int h, const QImage& picture, int mode) {
+    const int pw = picture.width();
+    const int ph = picture.height();
+    if (mode == 0) {
+        if (pw <= 0 || ph <= 0) {
+            return;
+        }
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRect(QRect(0, 0, w, h));
+        for (int y = 0; y < h; y += ph) {
+            for (int x = 0; x < w; x += pw) {
+                painter.drawImage(x, y, picture);
+            }
+        }
+        return;
+    }
+    const int x = (w - pw) / 2;
+    const int y = (h - ph) / 2;
+    if (mode != 1 && x >= 0 && y >= 0) {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(x, y, picture);
+        return;
+    }
+    DrawGraphicFitted(picture, canvas, FitRect(w, h, pw, ph), w, h);
+}
+
+ColorRef TBackground::ChooseColors(PackageHeader& header, RandomGenerator& random) {
+    ColorRef windowColor = header.BackColor1;
+    if (header.RandomColors) {
+        windowColor = RandomColor(random);
+        header.BackColor1 = windowColor;
+        header.BackColor2 = RandomColor(random);
+    }
+    if (header.RandomGradient) {
+        header.GradientKind = random.Next(8) + 1;
+    }
+    return windowColor;
+}
+
+void TBackground::PaintGradient(const PackageHeader& header) {
+    const Rect all{0, 0, BackgroundBitmap.width(), BackgroundBitmap.height()};
+    if (const auto style = GradientStyleOf(header.GradientKind)) {
+        DrawGradient(BackgroundBitmap, *style, header.BackColor1, header.BackColor2, all);
+    } else {
+        BackgroundBitmap.fill(ToRgb(header.BackColor1));
+    }
+}
+
+Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size) {
+    const PackageHeader& header = package.Header;
+    BackgroundBitmap = QImage(size, QImage::Format_RGB32);
+    if (BackgroundBitmap.isNull()) {
+        return MakeUnexpected(PictureError{"out of memory for the background"});
+    }
+    BackgroundBitmap.fill(Qt::black);
+    PaintGradient(header);
+    BackgroundPicture.reset();
+    PictureMode = header.BackPictureMode;
+    if (header.BackgroundPackedSize == 0) {
+        return Ok{};
+    }
+    const std::string file = GetTempFolder() + "SSBG" + SafeTempExtension(header.BackgroundExt);
+    if (auto extracted = ExtractEntry(package.FilePath, file, package.BackgroundEntry());
+        !extracted) {
+        return MakeUnexpected(PictureError{"background picture: " + extracted.Error().Detail});
+    }
+    auto picture = LoadPicture(file, header.BackgroundExt);
+    RemoveQuietly(file);
+    if (!picture) {
+        return MakeUnexpected(PictureError{"background picture: " + picture.Error().Detail});
+    }
+    DrawBackPicture(BackgroundBitmap, size.width(), size.height(), *picture, PictureMode);
+    // Only a background painted again before every item needs the picture again.
+    if (header.RenewBackground) {
+        BackgroundPicture = std::move(*picture);
+    }
+    return Ok{};
+}
+
+void TBackground::Renew(PackageHeader& header, RandomGenerator& random) {
+    if (header.RandomColors) {
+        header.BackColor1 = RandomColor(random);
+        header.BackColor2 = RandomColor(random);
+    }
+    if (header.RandomGradient) {
+        header.GradientKind = random.Next(8) + 1;
+    }
+    if (BackgroundBitmap.isNull()) {
+        return;
+    }
+    PaintGradient(header);
+    if (BackgroundPicture) {
+        DrawBackPicture(BackgroundBitmap, BackgroundBitmap.width(), BackgroundBitmap.height(),
+                        *BackgroundPicture, PictureMode);
+    }
+}
+
+bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
+    if (maskIndex < 0 || static_cast<std::size_t>(maskIndex) >= package.Masks.size()) {
+        return false;
+    }
+    const MaskRecord& mask = package.Masks[static_cast<std::size_t>(maskIndex)];
+    const char* ext = mask.MaskFormat == 0 ? ".bmp" : mask.MaskFormat == 1 ? ".png" : ".gif";
+    const std::string file = GetTempFolder() + "SSMASK" + ext;
+    const auto extracted = ExtractEntry(package.FilePath, file, package.MaskEntry(mask));
+    auto picture = extracted ? LoadPicture(file, ext)
+                             : Expected<QImage, PictureError>(
+                                   MakeUnexpected(PictureError{extracted.Error().Detail}));
+    RemoveQuietly(file);
+    if (!picture) {
+        return false;
+    }
+    bitmap = std::move(*picture);
+    return true;
+}
+
+std::string SafeTempExtension(std::string_view extension) {
+    std::string safe;
+    for (const char c : extension) {
+        if (c == '.' || c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
+}  // namespace glimmer

@@ -1,0 +1,70 @@
+// The background every item is shown on: a two-colour gradient of one of eight kinds, optionally
+// covered by a background picture that is tiled, fitted or centred.
+//
+// The background is painted once into a bitmap of the screen's size when the package is read
+// (Paint) and, when the package asks for it, again before every item (Renew), with new random
+// colours and kind where those options are set. The colours and the kind live in the package
+// header, which is the run's live copy: the random choices overwrite them there.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <optional>
+
+#include "core/Expected.h"
+#include "gfx/Color.h"
+#include "gfx/PictureLoader.h"
+
+namespace glimmer {
+
+class RandomGenerator;
+struct Package;
+struct PackageHeader;
+
+// The gradient painter's style for a gradient kind 1..8, or nothing for any other kind (the
+// background is then filled with the first colour).
+std::optional<int> GradientStyleOf(int kind);
+
+// A colour of three draws, taken in the order blue, green, red.
+ColorRef RandomColor(RandomGenerator& random);
+
+// Draws picture on the w x h area of canvas: mode 0 tiles it from the top left, mode 1 fits it
+// (reduced or enlarged), any other mode centres it at its own size, or fits it when it is larger
+// than the area in either direction.
+void DrawBackPicture(QImage& canvas, int w, int h, const QImage& picture, int mode);
+
+class TBackground {
+public:
+    // While the package is read, before its tables: applies RandomColors and RandomGradient to
+    // header and returns the window's colour.
+    static ColorRef ChooseColors(PackageHeader& header, RandomGenerator& random);
+
+    // While the package is read, after its tables: paints the bitmap at size, and extracts,
+    // decodes and draws the background picture when the package has one. A picture that cannot
+    // be extracted or decoded is an error, which the reader reports as a broken package.
+    Expected<Ok, PictureError> Paint(const Package& package, QSize size);
+
+    // Before an item is composed, when the header's RenewBackground is set: new colours and kind
+    // as the header's options say, then the gradient and the picture again.
+    void Renew(PackageHeader& header, RandomGenerator& random);
+
+    const QImage& Bitmap() const { return BackgroundBitmap; }
+    // The decoded background picture, kept only when the background is renewed.
+    const std::optional<QImage>& Picture() const { return BackgroundPicture; }
+
+private:
+    void PaintGradient(const PackageHeader& header);
+
+    QImage BackgroundBitmap;
+    std::optional<QImage> BackgroundPicture;
+    int PictureMode = 0;
+};
+
+// Extracts mask maskIndex of package and decodes it into bitmap (opaque 32-bit). On any failure
+// bitmap keeps what it had and the result is false.
+bool LoadMask(const Package& package, int maskIndex, QImage& bitmap);
+
+// The extension as a temporary file name may carry it: a dot and word characters only.
+std::string SafeTempExtension(std::string_view extension);
+
+}  // namespace glimmer

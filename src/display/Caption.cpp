@@ -1,0 +1,191 @@
+#include "display/Caption.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+
+#include "gfx/Gradient.h"
+#include "package/PackageFormat.h"
+#include "package/Windows1252.h"
+
+namespace glimmer {
+
+namespace {
+
+// Sizes beyond this are no caption anyone wants; the bound keeps rendering buffers small.
+constexpr int MaxPointSize = 1000;
+
+QStringList SplitLines(const QString& text) {
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return unified.split(QLatin1Char('\n'));
+}
+
+int PixelSize(int points) {
+    const int clamped = std::clamp(points <= 0 ? 8 : points, 1, MaxPointSize);
+    return std::max(1, MulDiv(clamped, 96, 72));
+}
+
+// Draws one line at (x, y) (its top left) in colour, without antialiasing.
+void DrawPlainLine(QImage& picture, const QFont& font, int x, int y, const QString& line,
+                   QRgb color) {
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(color));
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.drawText(QPoint(x, y + QFontMetrics(font).ascent()), line);
+}
+
+// Draws one line at (x, y) in colour with 2 x 2 supersampling: the line is drawn in white at
+// twice the size, and each 2 x 2 block's average is the colour's coverage of one pixel. Only the
+// part of the line that lies on the picture is drawn.
+void DrawSmoothLine(QImage& picture, const QFont& doubleFont, int x, int y, const QString& line,
+                    QRgb color) {
+    const QFontMetrics metrics(doubleFont);
+    const QRect bounds = metrics.boundingRect(line);
+    // The line's extent at double size from its top-left origin, including overhangs.
+    const int right = std::max(metrics.horizontalAdvance(line), bounds.right() + 1);
+    const int left = std::min(0, bounds.left());
+    const QRect lineArea(x + (left - 1) / 2, y, (right - left) / 2 + 2, (metrics.height() + 1) / 2);
+    const QRect visible = lineArea & picture.rect();
+    if (visible.isEmpty()) {
+        return;
+    }
+    QImage coverage(visible.size() * 2, QImage::Format_RGB32);
+    if (coverage.isNull()) {
+        return;
+    }
+    coverage.fill(Qt::black);
+    {
+        QPainter painter(&coverage);
+        painter.setFont(doubleFont);
+        painter.setPen(Qt::white);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.drawText(
+            QPoint(2 * (x - visible.left()), 2 * (y - visible.top()) + metrics.ascent()), line);
+    }
+    const int red = qRed(color);
+    const int green = qGreen(color);
+    const int blue = qBlue(color);
+    for (int row = 0; row < visible.height(); ++row) {
+        const auto* upper = reinterpret_cast<const QRgb*>(coverage.constScanLine(2 * row));
+        const auto* lower = reinterpret_cast<const QRgb*>(coverage.constScanLine(2 * row + 1));
+        auto* target =
+            reinterpret_cast<QRgb*>(picture.scanLine(visible.top() + row)) + visible.left();
+        for (int column = 0; column < visible.width(); ++column) {
+            const int sum = qRed(upper[2 * column]) + qRed(upper[2 * column + 1]) +
+                            qRed(lower[2 * column]) + qRed(lower[2 * column + 1]);
+            const int a = (sum + 2) / 4;
+            if (a == 0) {
+                continue;
+            }
+            const QRgb t = target[column];
+            auto mix = [a](int c, int under) { return (c * a + under * (255 - a) + 127) / 255; };
+            target[column] =
+                (t & 0xFF000000u) | static_cast<QRgb>(qRgb(mix(red, qRed(t)), mix(green, qGreen(t)),
+                                                           mix(blue, qBlue(t))) &
+                                                      0x00FFFFFFu);
+        }
+    }
+}
+
+}  // namespace
+
+QFont CaptionFont(const QString& fontName, int style, int size, bool antialiased) {
+    QFont font(fontName.isEmpty() ? QStringLiteral("Verdana") : fontName);
+    font.setPixelSize(PixelSize(size));
+    font.setUnderline((style & 1) != 0);
+    font.setBold((style & 2) != 0);
+    font.setItalic((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
+    font.setStyleStrategy(antialiased ? QFont::PreferAntialias : QFont::NoAntialias);
+    font.setKerning(false);
+    return font;
+}
+
+void RenderText(QImage& picture, const CaptionStyle& caption) {
+    if (picture.isNull() || caption.Text.isEmpty()) {
+        return;
+    }
+    const QFont font = CaptionFont(caption.FontName, caption.Style, caption.Size, false);
+    const QFontMetrics metrics(font);
+    const QStringList lines = SplitLines(caption.Text);
+    int textWidth = 0;
+    for (const QString& line : lines) {
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    }
+    const int lineHeight = metrics.height();
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    // The margin comes from the package; bounded so that no sum below can overflow.
+    const int m = std::clamp(caption.Margin, -1000000, 1000000) + 5;
+    const int screenW = picture.width();
+    const int screenH = picture.height();
+
+    int x = (screenW - textWidth) / 2;
+    if (caption.Position == 0 || caption.Position == 3) {
+        x = m;
+    } else if (caption.Position == 1 || caption.Position == 4) {
+        x = screenW - textWidth - m;
+    }
+    int y = (screenH - textHeight) / 2;
+    if (caption.Position >= 0 && caption.Position <= 2) {
+        y = m;
+    } else if (caption.Position >= 3 && caption.Position <= 5) {
+        y = screenH - textHeight - m;
+    }
+
+    if (!caption.Transparent) {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(x - 5, y - 5, textWidth + 10, textHeight + 10),
+                         QColor::fromRgb(ToRgb(caption.BoxColor)));
+    }
+    const QRgb textColor = ToRgb(caption.TextColor);
+    const QRgb black = qRgb(0, 0, 0);
+    if (caption.Smooth) {
+        QFont doubleFont = font;
+        doubleFont.setPixelSize(2 * font.pixelSize());
+        int top = y;
+        for (const QString& line : lines) {
+            if (caption.Shadow) {
+                DrawSmoothLine(picture, doubleFont, x + 1, top + 1, line, black);
+            }
+            DrawSmoothLine(picture, doubleFont, x, top, line, textColor);
+            top += lineHeight;
+        }
+        return;
+    }
+    auto drawAll = [&](int dx, int dy, QRgb color) {
+        int top = y + dy;
+        for (const QString& line : lines) {
+            DrawPlainLine(picture, font, x + dx, top, line, color);
+            top += lineHeight;
+        }
+    };
+    if (caption.Shadow) {
+        drawAll(1, 1, black);
+    }
+    drawAll(0, 0, textColor);
+}
+
+void DrawItemCaption(QImage& picture, const ItemRecord& item) {
+    if (item.Caption.empty()) {
+        return;
+    }
+    CaptionStyle caption;
+    caption.Text = QString::fromStdString(Windows1252ToUtf8(item.Caption));
+    caption.TextColor = item.CaptionColor;
+    caption.BoxColor = item.CaptionBoxColor;
+    caption.Position = item.CaptionPosition;
+    caption.Margin = item.CaptionMargin;
+    caption.Style = item.CaptionStyle;
+    caption.Size = item.CaptionSize;
+    caption.FontName = QString::fromStdString(Windows1252ToUtf8(item.CaptionFont));
+    caption.Transparent = item.CaptionTransparent != 0;
+    caption.Smooth = item.CaptionSmooth != 0;
+    caption.Shadow = item.CaptionShadow != 0;
+    RenderText(picture, caption);
+}
+
+}  // namespace glimmer

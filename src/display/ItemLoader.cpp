@@ -1,0 +1,214 @@
+#include "display/ItemLoader.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Random.h"
+#include "display/Background.h"
+#include "display/Caption.h"
+#include "display/DesktopCapture.h"
+#include "display/Placement.h"
+#include "gfx/Blend.h"
+#include "gfx/PictureLoader.h"
+#include "package/ExtractEntry.h"
+#include "package/PackageReader.h"
+#include "package/TempFolder.h"
+
+namespace glimmer {
+
+namespace {
+
+Unexpected<LoadFailure> Fail(std::string detail) {
+    return MakeUnexpected(LoadFailure{std::move(detail)});
+}
+
+void RemoveQuietly(const std::string& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+std::string Upper(const std::string& text) {
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+// The composed picture's start: the background at (0, 0) on black.
+QImage StartComposition(const QImage& background, QSize screen) {
+    QImage composed(screen, QImage::Format_RGB32);
+    if (composed.isNull()) {
+        return composed;
+    }
+    if (background.size() == screen && background.format() == QImage::Format_RGB32) {
+        std::memcpy(composed.bits(), background.constBits(),
+                    static_cast<std::size_t>(composed.sizeInBytes()));
+        return composed;
+    }
+    composed.fill(Qt::black);
+    if (!background.isNull()) {
+        QPainter painter(&composed);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, background);
+    }
+    return composed;
+}
+
+}  // namespace
+
+int RandomEffect(const std::string& selection, RandomGenerator& random) {
+    if (selection.empty()) {
+        return 0;
+    }
+    const int position = random.Next(static_cast<int>(selection.size()));
+    return static_cast<unsigned char>(selection[static_cast<std::size_t>(position)]);
+}
+
+bool IsVideoExtension(const std::string& extension) {
+    const std::string upper = Upper(extension);
+    return upper == ".ASF" || upper == ".WMV" || upper == ".AVI" || upper == ".MPEG" ||
+           upper == ".MPG";
+}
+
+ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,
+                       RandomGenerator& random, qint64 cacheBound)
+    : Data(package),
+      Background(background),
+      Screen(screen),
+      Random(random),
+      Cache(package.Items.size(), cacheBound) {}
+
+Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDesktop,
+                                                          DesktopSource* desktop) {
+    if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
+        static_cast<std::size_t>(index) >= Cache.Size()) {
+        return Fail("there is no item " + std::to_string(index));
+    }
+    const auto slotIndex = static_cast<std::size_t>(index);
+    const ItemRecord& item = Data.Items[slotIndex];
+    PackageHeader& header = Data.Header;
+    if (header.RenewBackground) {
+        Background.Renew(header, Random);
+    }
+    ComposedItem result;
+    result.Index = index;
+    result.Picture = StartComposition(Background.Bitmap(), Screen);
+    if (result.Picture.isNull()) {
+        return Fail("cannot make a composed picture of the screen's size");
+    }
+    if (fromDesktop && desktop != nullptr) {
+        CaptureDesktop(result.Picture, *desktop);
+    }
+    const int mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
+    const std::string file = GetTempFolder() + "SSIMG" + SafeTempExtension(item.Ext);
+    auto extract = [&]() -> Expected<Ok, LoadFailure> {
+        if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
+            RemoveQuietly(file);
+            return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
+        }
+        return Ok{};
+    };
+    if (!Cache[slotIndex].Loaded) {
+        if (auto extracted = extract(); !extracted) {
+            return MakeUnexpected(extracted.Error());
+        }
+    }
+    if (IsVideoExtension(item.Ext)) {
+        result.What = ComposedItem::Kind::Video;
+        result.Picture = QImage();
+        result.VideoFile = file;
+        return result;
+    }
+    if (fromDesktop) {
+        RemoveQuietly(file);
+        result.What = ComposedItem::Kind::Desktop;
+        result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
+        return result;
+    }
+
+    if (!Cache[slotIndex].Loaded) {
+        auto source = PictureSource::Open(file, item.Ext);
+        if (!source) {
+            RemoveQuietly(file);
+            return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
+        }
+        const QSize natural = source->NaturalSize();
+        result.Placed = PlaceItem(mode, Screen.width(), Screen.height(), natural.width(),
+                                  natural.height(), Random);
+        auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
+        RemoveQuietly(file);
+        if (!decoded) {
+            return MakeUnexpected(decoded.Error());
+        }
+    } else {
+        const QSize natural = Cache[slotIndex].NaturalSize;
+        result.Placed = PlaceItem(mode, Screen.width(), Screen.height(), natural.width(),
+                                  natural.height(), Random);
+        // Decoded smaller than this showing needs (the screen grew): decode again.
+        if (Cache[slotIndex].Reduction > 1 &&
+            ReductionFor(natural, QSize(result.Placed.Width(), result.Placed.Height())) <
+                Cache[slotIndex].Reduction) {
+            Cache.Unload(slotIndex);
+            if (auto extracted = extract(); !extracted) {
+                return MakeUnexpected(extracted.Error());
+            }
+            auto source = PictureSource::Open(file, item.Ext);
+            if (!source) {
+                RemoveQuietly(file);
+                return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
+            }
+            auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
+            RemoveQuietly(file);
+            if (!decoded) {
+                return MakeUnexpected(decoded.Error());
+            }
+        }
+    }
+
+    Cache.Touch(slotIndex);
+    const TMemImageSlot& slot = Pending ? *Pending : Cache[slotIndex];
+    BlendPicture(slot.Image, result.Picture, result.Placed, slot.HasMask ? &slot.Mask : nullptr);
+    Pending.reset();
+    DrawItemCaption(result.Picture, item);
+    result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
+    return result;
+}
+
+Expected<Ok, LoadFailure> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
+                                                     const Rect& placed) {
+    const ItemRecord& item = Data.Items[index];
+    const int reduction = source.CanReduce() ? ReductionFor(source.NaturalSize(),
+                                                            QSize(placed.Width(), placed.Height()))
+                                             : 1;
+    const QSize decodedSize = source.DecodedSize(reduction);
+    const qint64 bytes = static_cast<qint64>(decodedSize.width()) * decodedSize.height() * 4;
+    QImage reusable = Cache.MakeRoom(bytes, index, decodedSize);
+    auto picture = source.Decode(reduction, std::move(reusable));
+    if (!picture) {
+        return Fail("item " + std::to_string(index) + ": " + picture.Error().Detail);
+    }
+    TMemImageSlot slot;
+    slot.Image = std::move(*picture);
+    ApplyItemEffect(slot.Image, item.ItemEffect);
+    slot.NaturalSize = source.NaturalSize();
+    slot.Reduction = reduction;
+    if (item.MaskIndex >= 0) {
+        // A mask that cannot be loaded stays empty, which hides the picture: the package asked
+        // for a mask, and showing the item without it would show what the author cut away.
+        slot.HasMask = true;
+        LoadMask(Data, item.MaskIndex, slot.Mask);
+        Cache.MakeRoom(slot.Bytes(), index, QSize());
+    }
+    if (slot.Bytes() > Cache.Bound()) {
+        // Too large to keep: shown this once from here, decoded again next time.
+        Pending = std::move(slot);
+        return Ok{};
+    }
+    Cache.Store(index, std::move(slot));
+    return Ok{};
+}
+
+}  // namespace glimmer

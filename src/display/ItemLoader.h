@@ -1,0 +1,91 @@
+// Composing one slideshow item: LoadImage up to the picture that goes on screen.
+//
+// For a picture item LoadImage starts from the background (painted afresh first when the package
+// asks for it), extracts and decodes the item's picture on its first showing (or after the cache
+// dropped it), applies its picture effect, places it by its size and position mode through its
+// mask, draws its caption, and picks the transition effect. What happens to the composed picture
+// then (a transition, or a direct copy onto the screen, and the clock) is the caller's: the
+// result is the seam.
+//
+// A JPEG that will be drawn smaller than half its size is decoded at 1/2, 1/4 or 1/8 of it; the
+// slot keeps the picture's own size, so placement never changes. A later showing that needs more
+// pixels (the screen grew) decodes the picture again.
+//
+// GUI thread only. The loader keeps references to the package and the background, which must
+// outlive it.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <optional>
+#include <string>
+
+#include "core/Expected.h"
+#include "display/PictureCache.h"
+#include "gfx/Rect.h"
+
+namespace glimmer {
+
+class DesktopSource;
+class PictureSource;
+class RandomGenerator;
+class TBackground;
+struct Package;
+
+struct ComposedItem {
+    enum class Kind {
+        Picture,  // Picture is the composed item
+        Desktop,  // Picture is the desktop as captured; no item picture or caption
+        Video,    // the item is a clip, extracted to VideoFile; Picture is null
+    };
+    Kind What = Kind::Picture;
+    int Index = -1;
+    QImage Picture;  // Format_RGB32, the screen's size
+    int Effect = 0;  // the transition effect: 0 none, 1..116, above 116 a random one
+    Rect Placed;     // where the item's picture went (Kind::Picture)
+    std::string VideoFile;
+};
+
+struct LoadFailure {
+    std::string Detail;
+};
+
+// The effect of one item change: a character of selection chosen uniformly by position (its code
+// the effect number), or 0 when selection is empty.
+int RandomEffect(const std::string& selection, RandomGenerator& random);
+
+// Whether an item extension names a video clip (compared without letter case).
+bool IsVideoExtension(const std::string& extension);
+
+class ItemLoader {
+public:
+    ItemLoader(Package& package, TBackground& background, QSize screen, RandomGenerator& random,
+               qint64 cacheBound = DefaultPictureCacheBound());
+
+    // Composes item index. fromDesktop makes the composed picture the desktop (from desktop,
+    // when given) after extracting the item. Any failure leaves nothing composed; the slot of a
+    // picture that failed stays not loaded, so the next showing tries again.
+    Expected<ComposedItem, LoadFailure> LoadImage(int index, bool fromDesktop,
+                                                  DesktopSource* desktop = nullptr);
+
+    // The composed pictures' size from now on (a hosted run follows its window).
+    void SetScreenSize(QSize screen) { Screen = screen; }
+    QSize ScreenSize() const { return Screen; }
+
+    const TMemImageArray& Slots() const { return Cache; }
+
+private:
+    // Decodes item index's picture into its slot at the reduction that placed needs.
+    Expected<Ok, LoadFailure> DecodeIntoSlot(std::size_t index, PictureSource& source,
+                                             const Rect& placed);
+
+    Package& Data;
+    TBackground& Background;
+    QSize Screen;
+    RandomGenerator& Random;
+    TMemImageArray Cache;
+    // A picture too large for the cache, held for the showing that decoded it.
+    std::optional<TMemImageSlot> Pending;
+};
+
+}  // namespace glimmer

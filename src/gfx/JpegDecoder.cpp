@@ -1,0 +1,168 @@
+#include "gfx/JpegDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace glimmer {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void LeaveOnError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->Message);
+    std::longjmp(manager->Jump, 1);
+}
+
+// Warnings about corrupt data are not errors: a damaged picture shows what could be decoded.
+extern "C" void IgnoreMessage(j_common_ptr) {}
+
+// The decoder and its file; freed on every way out.
+struct Session {
+    jpeg_decompress_struct Info{};
+    ErrorManager Error{};
+    std::FILE* File = nullptr;
+    bool Created = false;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        if (Created) {
+            jpeg_destroy_decompress(&Info);
+        }
+        if (File != nullptr) {
+            std::fclose(File);
+        }
+    }
+};
+
+// The phases below call libjpeg between setjmp and a possible longjmp; they hold no object with
+// a destructor, so leaving them by longjmp is well defined.
+
+bool ReadHeader(Session& s, int reduction) {
+    if (setjmp(s.Error.Jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(&s.Info);
+    s.Created = true;
+    // Bounds what libjpeg itself may allocate (progressive pictures keep all coefficients).
+    s.Info.mem->max_memory_to_use = 768L * 1024 * 1024;
+    jpeg_stdio_src(&s.Info, s.File);
+    jpeg_read_header(&s.Info, TRUE);
+    if (s.Info.jpeg_color_space == JCS_CMYK || s.Info.jpeg_color_space == JCS_YCCK) {
+        s.Info.out_color_space = JCS_CMYK;
+    } else {
+        s.Info.out_color_space = JCS_EXT_BGRX;
+    }
+    s.Info.scale_num = 1;
+    s.Info.scale_denom = static_cast<unsigned int>(reduction);
+    jpeg_calc_output_dimensions(&s.Info);
+    return true;
+}
+
+bool Decompress(Session& s, unsigned char* pixels, std::ptrdiff_t bytesPerLine,
+                unsigned char* cmykRow) {
+    if (setjmp(s.Error.Jump) != 0) {
+        return false;
+    }
+    jpeg_start_decompress(&s.Info);
+    while (s.Info.output_scanline < s.Info.output_height) {
+        unsigned char* row = pixels + bytesPerLine * s.Info.output_scanline;
+        if (cmykRow == nullptr) {
+            JSAMPROW rows[1] = {row};
+            jpeg_read_scanlines(&s.Info, rows, 1);
+            continue;
+        }
+        JSAMPROW rows[1] = {cmykRow};
+        jpeg_read_scanlines(&s.Info, rows, 1);
+        // CMYK JPEGs are stored inverted (the Adobe convention that every writer follows).
+        auto* out = reinterpret_cast<QRgb*>(row);
+        for (JDIMENSION x = 0; x < s.Info.output_width; ++x) {
+            const unsigned char* in = cmykRow + 4 * x;
+            const unsigned int k = in[3];
+            out[x] = qRgb(static_cast<int>(in[0] * k / 255), static_cast<int>(in[1] * k / 255),
+                          static_cast<int>(in[2] * k / 255));
+        }
+    }
+    jpeg_finish_decompress(&s.Info);
+    return true;
+}
+
+Expected<Ok, std::string> OpenSession(Session& s, const std::string& path, int reduction) {
+    s.File = std::fopen(path.c_str(), "rb");
+    if (s.File == nullptr) {
+        return MakeUnexpected(std::string("cannot open the file"));
+    }
+    s.Info.err = jpeg_std_error(&s.Error.Base);
+    s.Error.Base.error_exit = LeaveOnError;
+    s.Error.Base.output_message = IgnoreMessage;
+    if (!ReadHeader(s, reduction)) {
+        return MakeUnexpected(std::string(s.Error.Message));
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+QSize JpegReducedSize(QSize natural, int reduction) {
+    return QSize((natural.width() + reduction - 1) / reduction,
+                 (natural.height() + reduction - 1) / reduction);
+}
+
+Expected<QSize, std::string> ReadJpegSize(const std::string& path) {
+    Session s;
+    if (auto opened = OpenSession(s, path, 1); !opened) {
+        return MakeUnexpected(opened.Error());
+    }
+    return QSize(static_cast<int>(s.Info.image_width), static_cast<int>(s.Info.image_height));
+}
+
+Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
+                                         qint64 maxBytes) {
+    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8) {
+        reduction = 1;
+    }
+    Session s;
+    if (auto opened = OpenSession(s, path, reduction); !opened) {
+        return MakeUnexpected(opened.Error());
+    }
+    const qint64 width = s.Info.output_width;
+    const qint64 height = s.Info.output_height;
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+        width * height * 4 > maxBytes) {
+        return MakeUnexpected("a picture of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels is too large");
+    }
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    QImage picture;
+    if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
+        picture = std::move(reuse);
+    } else {
+        reuse = QImage();
+        picture = QImage(size, QImage::Format_RGB32);
+    }
+    if (picture.isNull()) {
+        return MakeUnexpected(std::string("out of memory"));
+    }
+    std::vector<unsigned char> cmykRow;
+    if (s.Info.out_color_space == JCS_CMYK) {
+        cmykRow.resize(static_cast<std::size_t>(width) * 4);
+    }
+    if (!Decompress(s, picture.bits(), picture.bytesPerLine(),
+                    cmykRow.empty() ? nullptr : cmykRow.data())) {
+        return MakeUnexpected(std::string(s.Error.Message));
+    }
+    return picture;
+}
+
+}  // namespace glimmer

@@ -1,0 +1,29 @@
+// JPEG decoding through libjpeg-turbo's libjpeg API, with its scaled decode.
+//
+// libjpeg reports errors by calling an error routine that must not return; the decoder leaves
+// through longjmp back into the small phase function that called libjpeg, which owns no C++
+// object, and the caller's guard then frees the decoder and closes the file.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <string>
+
+#include "core/Expected.h"
+
+namespace glimmer {
+
+// The picture's full size, from its header alone.
+Expected<QSize, std::string> ReadJpegSize(const std::string& path);
+
+// Decodes the picture at 1 / reduction of its size (reduction 1, 2, 4 or 8) into an opaque
+// Format_RGB32 picture. reuse, when it has exactly the output's size and format and shares its
+// pixels with nobody, receives the pixels instead of a fresh picture. maxBytes bounds the
+// decoded picture: a larger one fails before anything is allocated.
+Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
+                                         qint64 maxBytes);
+
+// The output size of libjpeg's scaled decode: each side divided by reduction, rounded up.
+QSize JpegReducedSize(QSize natural, int reduction);
+
+}  // namespace glimmer

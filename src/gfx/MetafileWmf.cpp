@@ -1,0 +1,82 @@
+// Windows metafiles through libwmf and its gd back end. libwmf's headers define macros that
+// clash with Qt's, so they are seen by this file alone, and this file includes no Qt header
+// after them.
+#include <QImage>
+#include <cstring>
+#include <string>
+
+#include "gfx/Metafile.h"
+
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+namespace glimmer {
+
+namespace {
+
+// The library's handle, destroyed on every way out.
+struct WmfHandle {
+    wmfAPI* Api = nullptr;
+    ~WmfHandle() {
+        if (Api != nullptr) {
+            wmf_api_destroy(Api);
+        }
+    }
+};
+
+}  // namespace
+
+Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes) {
+    WmfHandle handle;
+    wmfAPI_Options options{};
+    options.function = wmf_gd_function;
+    // Quiet: a damaged file is a failed load, not a message on stderr.
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&handle.Api, flags, &options) != wmf_E_None) {
+        return MakeUnexpected(std::string("cannot start the metafile library"));
+    }
+    if (wmf_file_open(handle.Api, path.c_str()) != wmf_E_None) {
+        return MakeUnexpected(std::string("not a Windows metafile"));
+    }
+    wmfD_Rect box{};
+    if (wmf_scan(handle.Api, 0, &box) != wmf_E_None) {
+        return MakeUnexpected(std::string("a damaged Windows metafile"));
+    }
+    // The metafile's own size, at the 96 dots per inch of the rest of the pictures.
+    unsigned int width = 0;
+    unsigned int height = 0;
+    if (wmf_display_size(handle.Api, &width, &height, 96.0, 96.0) != wmf_E_None || width == 0 ||
+        height == 0 || width > 65535 || height > 65535 ||
+        static_cast<qint64>(width) * height * 4 > maxBytes) {
+        return MakeUnexpected(std::string("a Windows metafile of no usable size"));
+    }
+    wmf_gd_t* device = WMF_GD_GetData(handle.Api);
+    device->type = wmf_gd_image;
+    device->bbox = box;
+    device->width = width;
+    device->height = height;
+    if (wmf_play(handle.Api, 0, &box) != wmf_E_None || device->gd_image == nullptr) {
+        return MakeUnexpected(std::string("a damaged Windows metafile"));
+    }
+    const int* pixels = wmf_gd_image_pixels(device->gd_image);
+    if (pixels == nullptr) {
+        return MakeUnexpected(std::string("the metafile library drew nothing"));
+    }
+    QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (picture.isNull()) {
+        return MakeUnexpected(std::string("out of memory"));
+    }
+    // gd's true-colour pixels are 0xAARRGGBB with a 7-bit transparency in the top byte; the
+    // picture is opaque.
+    for (unsigned int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y)));
+        const int* source = pixels + static_cast<std::size_t>(y) * width;
+        for (unsigned int x = 0; x < width; ++x) {
+            line[x] = 0xFF000000u | (static_cast<QRgb>(source[x]) & 0x00FFFFFFu);
+        }
+    }
+    return picture;
+}
+
+}  // namespace glimmer

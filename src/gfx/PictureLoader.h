@@ -1,0 +1,77 @@
+// The picture loader: decodes a picture file, the decoder chosen by the file's extension.
+//
+//   bmp dib rle          Windows bitmap, RLE4 and RLE8 included  (QImageReader)
+//   ico                  Windows icon, its largest image         (QImageReader)
+//   wmf / emf            metafiles, drawn at their own size      (libwmf / libemf2svg + QtSvg)
+//   jpg jpeg jpe jfif    JPEG                                    (libjpeg-turbo, scaled decode)
+//   gif                  the first frame                         (QImageReader)
+//   png                  PNG                                     (QImageReader)
+//   tif tiff fax         TIFF                                    (QImageReader, image formats
+//   plugin)
+//
+// Anything else is not a picture. Files are outside input: only the decoder of the extension is
+// tried, sizes are checked before pixels are allocated, and a file that cannot be decoded is a
+// failed load, never a crash. Every decoded picture is opaque 32-bit (Format_RGB32), its
+// transparent parts composed over black.
+//
+// Opening a picture reads no more than it must: a JPEG's header only, so that the caller can
+// decide how far to reduce it before decoding; the other formats are decoded whole.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <string>
+#include <string_view>
+
+#include "core/Expected.h"
+
+namespace glimmer {
+
+enum class PictureFormat { None, Bitmap, Icon, Metafile, EnhancedMetafile, Jpeg, Gif, Png, Tiff };
+
+// The format for an extension, with or without its dot, in any letter case.
+PictureFormat PictureFormatOf(std::string_view extension);
+
+// The largest decoded picture accepted, in bytes (a 50-megapixel photo takes 200 MB).
+inline constexpr qint64 MaxPictureBytes = 512LL * 1024 * 1024;
+
+struct PictureError {
+    std::string Detail;
+};
+
+// An opened picture file.
+class PictureSource {
+public:
+    static Expected<PictureSource, PictureError> Open(const std::string& path,
+                                                      std::string_view extension);
+
+    // The picture's own size, in pixels.
+    QSize NaturalSize() const { return Natural; }
+
+    // Whether Decode can reduce the picture while decoding (JPEG: 1/2, 1/4, 1/8).
+    bool CanReduce() const { return Format == PictureFormat::Jpeg; }
+
+    // The size Decode gives at reduction.
+    QSize DecodedSize(int reduction) const;
+
+    // The picture, reduced by reduction (1, 2, 4 or 8) where CanReduce; other formats ignore
+    // reduction. reuse may lend a picture of the decoded size whose pixels are overwritten.
+    Expected<QImage, PictureError> Decode(int reduction = 1, QImage reuse = {});
+
+private:
+    PictureSource() = default;
+
+    PictureFormat Format = PictureFormat::None;
+    std::string Path;
+    QSize Natural;
+    QImage Decoded;  // formats that are decoded when opened
+};
+
+// Opens and decodes the whole picture.
+Expected<QImage, PictureError> LoadPicture(const std::string& path, std::string_view extension);
+
+// The largest reduction (1, 2, 4 or 8) whose decoded picture still has at least drawn's size, so
+// a picture drawn smaller than half its size is decoded smaller.
+int ReductionFor(QSize natural, QSize drawn);
+
+}  // namespace glimmer

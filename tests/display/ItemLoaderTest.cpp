@@ -1,0 +1,304 @@
+// LoadImage from a real package file: placement, masks, effects, captions, the effect choice,
+// the picture cache and its bound, reduced JPEG decoding, video and desktop items, failures.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <filesystem>
+#include <set>
+
+#include "core/Random.h"
+#include "display/Background.h"
+#include "display/DesktopCapture.h"
+#include "display/ItemLoader.h"
+#include "display/PackageFixture.h"
+#include "gfx/TestPictures.h"
+#include "package/TempFolder.h"
+
+namespace glimmer {
+namespace {
+
+using test::Bytes;
+using test::Rgb;
+using test::Solid;
+using test::TwoHalves;
+
+constexpr QRgb Red = 0xFFFF0000u;
+constexpr QRgb Blue = 0xFF0000FFu;
+constexpr QRgb White = 0xFFFFFFFFu;
+constexpr QRgb Black = 0xFF000000u;
+constexpr ColorRef GreenRef = 0x00FF00;
+constexpr QRgb Green = 0xFF00FF00u;
+
+// A package, its background and a loader over an 800 x 600 screen.
+struct SlideRun {
+    std::unique_ptr<test::PackageOnDisk> File;
+    TBackground Background;
+    RandomGenerator Random;
+    std::unique_ptr<ItemLoader> Loader;
+
+    explicit SlideRun(const PackageContent& content, QSize screen = {800, 600},
+                      qint64 bound = DefaultPictureCacheBound())
+        : File(test::WriteTestPackage(content)) {
+        Random.Seed(1);
+        TBackground::ChooseColors(File->Data.Header, Random);
+        EXPECT_TRUE(Background.Paint(File->Data, screen));
+        Loader = std::make_unique<ItemLoader>(File->Data, Background, screen, Random, bound);
+    }
+
+    ComposedItem Show(int index) {
+        auto item = Loader->LoadImage(index, false);
+        EXPECT_TRUE(item) << (item ? "" : item.Error().Detail);
+        return item ? std::move(*item) : ComposedItem{};
+    }
+};
+
+bool TempHolds(const std::string& prefix) {
+    for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LoadImage, PlacesThePictureOnTheBackground) {
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(
+        test::PictureItem(test::Encode(Solid(400, 300, Red), "png"), ".png", 2));
+    // ItemStretch -1 takes the package's mode: 0, fitted.
+    content.Header.Stretch = 0;
+    content.Items.push_back(test::PictureItem(test::Encode(Solid(333, 600, Blue), "bmp"), ".bmp"));
+    SlideRun run(content);
+
+    const ComposedItem natural = run.Show(0);
+    EXPECT_EQ(natural.What, ComposedItem::Kind::Picture);
+    EXPECT_EQ(natural.Placed, (Rect{200, 150, 600, 450}));
+    EXPECT_EQ(natural.Picture.size(), QSize(800, 600));
+    EXPECT_EQ(natural.Picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(natural.Picture.pixel(199, 150), Green);
+    EXPECT_EQ(natural.Picture.pixel(200, 150), Red);
+    EXPECT_EQ(natural.Picture.pixel(599, 449), Red);
+    EXPECT_EQ(natural.Picture.pixel(600, 449), Green);
+    EXPECT_EQ(natural.Picture.pixel(300, 450), Green);
+
+    const ComposedItem fitted = run.Show(1);
+    EXPECT_EQ(fitted.Placed, (Rect{234, 0, 566, 600}));
+    EXPECT_EQ(fitted.Picture.pixel(233, 300), Green);
+    EXPECT_EQ(fitted.Picture.pixel(234, 300), Blue);
+    EXPECT_EQ(fitted.Picture.pixel(565, 300), Blue);
+    EXPECT_EQ(fitted.Picture.pixel(566, 300), Green);
+    EXPECT_FALSE(TempHolds("SSIMG")) << "the extracted file is removed once decoded";
+}
+
+TEST(LoadImage, CutsThePictureByItsMaskAndAppliesItsEffect) {
+    PackageContent content = test::PlainContent(GreenRef);
+    ItemInput masked = test::PictureItem(test::Encode(Solid(200, 100, Red), "png"), ".png", 2);
+    masked.Record.MaskIndex = 0;
+    content.Items.push_back(masked);
+    ItemInput gray =
+        test::PictureItem(test::Encode(Solid(10, 10, qRgb(0, 100, 200)), "png"), ".png", 1);
+    gray.Record.ItemEffect = 2;
+    content.Items.push_back(gray);
+    ItemInput mirrored =
+        test::PictureItem(test::Encode(TwoHalves(20, 10, Red, Blue), "bmp"), ".bmp", 1);
+    mirrored.Record.ItemEffect = 1;
+    content.Items.push_back(mirrored);
+    ItemInput badMask = test::PictureItem(test::Encode(Solid(200, 100, Red), "png"), ".png", 2);
+    badMask.Record.MaskIndex = 1;
+    content.Items.push_back(badMask);
+    MaskInput half;
+    half.Record.MaskFormat = 2;  // GIF
+    half.Source = EntrySource::FromBytes(test::EncodeGif(TwoHalves(16, 16, Black, White)));
+    half.Compress = true;
+    content.Masks.push_back(half);
+    MaskInput wrongFormat;
+    wrongFormat.Record.MaskFormat = 0;  // says BMP, holds PNG
+    wrongFormat.Source = EntrySource::FromBytes(test::Encode(Solid(4, 4, White), "png"));
+    content.Masks.push_back(wrongFormat);
+    SlideRun run(content);
+
+    // Placed at (300, 250, 500, 350): the left half shows the background, the right the item.
+    const QImage masked0 = run.Show(0).Picture;
+    EXPECT_EQ(masked0.pixel(305, 300), Green);
+    EXPECT_EQ(masked0.pixel(390, 300), Green);
+    EXPECT_EQ(masked0.pixel(410, 300), Red);
+    EXPECT_EQ(masked0.pixel(495, 300), Red);
+    EXPECT_EQ(masked0.pixel(505, 300), Green);
+    EXPECT_FALSE(TempHolds("SSMASK"));
+
+    EXPECT_EQ(Rgb(run.Show(1).Picture, 400, 300), 0x787878u);
+
+    const QImage mirrored2 = run.Show(2).Picture;
+    EXPECT_EQ(mirrored2.pixel(10, 300), Blue);
+    EXPECT_EQ(mirrored2.pixel(790, 300), Red);
+
+    // A mask that cannot be read is an empty mask: the item stays invisible.
+    const QImage hidden = run.Show(3).Picture;
+    EXPECT_EQ(hidden.pixel(400, 300), Green);
+    EXPECT_EQ(hidden.pixel(450, 300), Green);
+}
+
+TEST(LoadImage, DrawsTheCaptionAndPicksTheEffectFromTheSelection) {
+    PackageContent content = test::PlainContent(GreenRef);
+    ItemInput item = test::PictureItem(test::Encode(Solid(10, 10, Red), "png"), ".png", 2);
+    item.Record.Caption = "Lake";
+    item.Record.CaptionPosition = 4;
+    item.Record.CaptionMargin = 10;
+    item.Record.CaptionBoxColor = 0xFF0000;  // blue
+    item.Record.CaptionColor = 0xFFFFFF;
+    item.Record.CaptionSize = 12;
+    content.Items.push_back(item);
+    content.Texts.Effect = std::string("\x05\x05\x05", 3);
+    SlideRun run(content);
+    const ComposedItem shown = run.Show(0);
+    EXPECT_EQ(shown.Effect, 5);
+    // The box ends 10 pixels from the edges (the margin plus 5, less the box's 5).
+    EXPECT_EQ(shown.Picture.pixel(789, 589), Blue);
+    EXPECT_EQ(shown.Picture.pixel(790, 589), Green);
+    EXPECT_EQ(shown.Picture.pixel(789, 590), Green);
+
+    EXPECT_EQ(RandomEffect("", run.Random), 0);
+    EXPECT_EQ(RandomEffect(std::string(1, '\x74'), run.Random), 116);
+    int seen[3] = {};
+    for (int i = 0; i < 3000; ++i) {
+        const int effect = RandomEffect(std::string("\x01\x02\x02", 3), run.Random);
+        ASSERT_TRUE(effect == 1 || effect == 2);
+        ++seen[effect];
+    }
+    // A code that occurs twice is twice as likely.
+    EXPECT_NEAR(static_cast<double>(seen[2]) / seen[1], 2.0, 0.3);
+}
+
+TEST(LoadImage, ShowsACachedPictureWithoutThePackageFile) {
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(test::PictureItem(test::Encode(Solid(40, 30, Red), "png"), ".png", 2));
+    SlideRun run(content);
+    run.Show(0);
+    EXPECT_TRUE(run.Loader->Slots()[0].Loaded);
+    // The second showing neither extracts nor decodes: the file is not needed any more.
+    std::filesystem::remove(run.File->Path);
+    const ComposedItem again = run.Show(0);
+    EXPECT_EQ(again.Picture.pixel(400, 300), Red);
+}
+
+TEST(LoadImage, KeepsDecodedPicturesUnderTheBoundDroppingTheLeastRecentlyShown) {
+    PackageContent content = test::PlainContent(GreenRef);
+    for (QRgb color : {Red, Blue, White, Black}) {
+        content.Items.push_back(
+            test::PictureItem(test::Encode(Solid(100, 100, color), "png"), ".png", 2));
+    }
+    // Each picture holds 40000 bytes: two fit.
+    const qint64 bound = 100000;
+    SlideRun run(content, {800, 600}, bound);
+    for (int index : {0, 1, 0, 2, 3, 0}) {
+        run.Show(index);
+        ASSERT_LE(run.Loader->Slots().Held(), bound);
+    }
+    const TMemImageArray& cache = run.Loader->Slots();
+    EXPECT_EQ(cache.PeakHeld(), 80000);
+    EXPECT_TRUE(cache[0].Loaded);
+    EXPECT_FALSE(cache[1].Loaded);
+    EXPECT_FALSE(cache[2].Loaded);
+    EXPECT_TRUE(cache[3].Loaded);
+    // A dropped picture is extracted and decoded again when it comes up.
+    EXPECT_EQ(run.Show(1).Picture.pixel(400, 300), Blue);
+    EXPECT_TRUE(cache[1].Loaded);
+    EXPECT_FALSE(cache[3].Loaded);
+}
+
+TEST(LoadImage, ShowsAPictureLargerThanTheBoundWithoutKeepingIt) {
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(
+        test::PictureItem(test::Encode(Solid(100, 100, Red), "png"), ".png", 2));
+    SlideRun run(content, {800, 600}, 1000);
+    EXPECT_EQ(run.Show(0).Picture.pixel(400, 300), Red);
+    EXPECT_FALSE(run.Loader->Slots()[0].Loaded);
+    EXPECT_EQ(run.Loader->Slots().Held(), 0);
+    std::filesystem::remove(run.File->Path);
+    EXPECT_FALSE(run.Loader->LoadImage(0, false)) << "not kept, so it must be read again";
+}
+
+TEST(LoadImage, DecodesALargeJpegReducedAndKeepsItsNaturalSizeForPlacement) {
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QPainter(&photo).fillRect(0, 0, 400, 600, Qt::red);
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(test::PictureItem(test::Encode(photo, "jpg"), ".jpg", 0));
+    SlideRun run(content, {200, 150});
+    const ComposedItem small = run.Show(0);
+    EXPECT_EQ(small.Placed, (Rect{0, 0, 200, 150}));
+    const TMemImageSlot& slot = run.Loader->Slots()[0];
+    EXPECT_EQ(slot.Reduction, 4);
+    EXPECT_EQ(slot.Image.size(), QSize(200, 150));
+    EXPECT_EQ(slot.NaturalSize, QSize(800, 600));
+    EXPECT_NEAR(qRed(small.Picture.pixel(10, 75)), 255, 12);
+    EXPECT_NEAR(qGreen(small.Picture.pixel(190, 75)), 255, 12);
+
+    // A larger screen needs more pixels: the picture is decoded again, less reduced.
+    run.Loader->SetScreenSize({500, 400});
+    const ComposedItem larger = run.Show(0);
+    EXPECT_EQ(larger.Placed, (Rect{0, 13, 500, 387}));
+    EXPECT_EQ(run.Loader->Slots()[0].Reduction, 1);
+    EXPECT_EQ(run.Loader->Slots()[0].Image.size(), QSize(800, 600));
+}
+
+TEST(LoadImage, FailsQuietlyAndLeavesTheSlotUnloaded) {
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(test::PictureItem(Bytes(500, 0x33), ".jpg", 2));
+    content.Items.push_back(test::PictureItem(test::Encode(Solid(4, 4, Red), "png"), ".doc", 2));
+    SlideRun run(content);
+    EXPECT_FALSE(run.Loader->LoadImage(0, false));
+    EXPECT_FALSE(run.Loader->Slots()[0].Loaded);
+    EXPECT_FALSE(run.Loader->LoadImage(1, false));
+    EXPECT_FALSE(run.Loader->LoadImage(2, false));
+    EXPECT_FALSE(run.Loader->LoadImage(-1, false));
+    EXPECT_FALSE(TempHolds("SSIMG"));
+}
+
+class SolidDesktop final : public DesktopSource {
+public:
+    QImage Grab() override { return Solid(800, 600, 0xFF123456u); }
+};
+
+TEST(LoadImage, HandsVideosAndTheDesktopBack) {
+    PackageContent content = test::PlainContent(GreenRef);
+    content.Items.push_back(test::PictureItem(Bytes(300, 7), ".AVI", 2));
+    content.Items.push_back(test::PictureItem(test::Encode(Solid(4, 4, Red), "png"), ".png", 2));
+    content.Texts.Effect = "\x09";
+    SlideRun run(content);
+    auto video = run.Loader->LoadImage(0, false);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->What, ComposedItem::Kind::Video);
+    EXPECT_EQ(std::filesystem::file_size(video->VideoFile), 300u);
+    EXPECT_EQ(std::filesystem::path(video->VideoFile).filename(), "SSIMG.AVI");
+
+    SolidDesktop desktop;
+    auto start = run.Loader->LoadImage(1, true, &desktop);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->What, ComposedItem::Kind::Desktop);
+    EXPECT_EQ(start->Effect, 9);
+    EXPECT_EQ(start->Picture.pixel(400, 300), 0xFF123456u);
+    EXPECT_EQ(start->Picture.pixel(0, 0), 0xFF123456u);
+}
+
+TEST(LoadImage, RenewsTheBackgroundBeforeEachItem) {
+    PackageContent content = test::PlainContent(0x0000FF);  // red
+    content.Header.BackColor2 = 0xFF0000;                   // blue
+    content.Header.RenewBackground = true;
+    content.Header.RandomGradient = true;
+    content.Items.push_back(test::PictureItem(test::Encode(Solid(4, 4, Red), "png"), ".png", 2));
+    SlideRun run(content);
+    std::set<int> kinds;
+    for (int i = 0; i < 100; ++i) {
+        run.Show(0);
+        kinds.insert(run.File->Data.Header.GradientKind);
+        EXPECT_EQ(run.File->Data.Header.BackColor1, 0x0000FFu) << "colours stay";
+        EXPECT_EQ(run.File->Data.Header.BackColor2, 0xFF0000u);
+    }
+    EXPECT_EQ(kinds.size(), 8u);
+    EXPECT_EQ(*kinds.begin(), 1);
+    EXPECT_EQ(*kinds.rbegin(), 8);
+}
+
+}  // namespace
+}  // namespace glimmer

@@ -1,0 +1,227 @@
+// The picture loader on real files of every format it reads, and on broken ones.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <functional>
+
+#include "gfx/JpegDecoder.h"
+#include "gfx/PictureLoader.h"
+#include "gfx/TestPictures.h"
+
+namespace glimmer {
+namespace {
+
+using test::Bytes;
+using test::Rgb;
+using test::Solid;
+using test::TempDir;
+using test::TwoHalves;
+
+constexpr QRgb Red = 0xFFFF0000u;
+constexpr QRgb Blue = 0xFF0000FFu;
+
+TEST(PictureFormatOf, FollowsTheExtensionTableInAnyCase) {
+    const std::pair<const char*, PictureFormat> cases[] = {
+        {".bmp", PictureFormat::Bitmap},   {"DIB", PictureFormat::Bitmap},
+        {".Rle", PictureFormat::Bitmap},   {".ico", PictureFormat::Icon},
+        {".WMF", PictureFormat::Metafile}, {".emf", PictureFormat::EnhancedMetafile},
+        {".jpg", PictureFormat::Jpeg},     {".JPEG", PictureFormat::Jpeg},
+        {".jpe", PictureFormat::Jpeg},     {".jfif", PictureFormat::Jpeg},
+        {".gif", PictureFormat::Gif},      {".png", PictureFormat::Png},
+        {".tif", PictureFormat::Tiff},     {".TIFF", PictureFormat::Tiff},
+        {".fax", PictureFormat::Tiff},     {".mpeg", PictureFormat::None},
+        {".txt", PictureFormat::None},     {"", PictureFormat::None},
+        {".", PictureFormat::None},        {".webp", PictureFormat::None},
+    };
+    for (const auto& [extension, format] : cases) {
+        EXPECT_EQ(PictureFormatOf(extension), format) << extension;
+    }
+}
+
+struct FormatCase {
+    const char* Extension;
+    std::function<Bytes(const QImage&)> Encode;
+    int Tolerance;  // per channel; lossy formats only
+};
+
+class Formats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Formats, DecodesTheFileToAnOpaque32BitPicture) {
+    const FormatCase c = GetParam();
+    TempDir folder;
+    const std::string file = folder.File(std::string("picture") + c.Extension);
+    test::WriteFile(file, c.Encode(TwoHalves(16, 12, Red, Blue)));
+    auto picture = LoadPicture(file, c.Extension);
+    ASSERT_TRUE(picture) << picture.Error().Detail;
+    EXPECT_EQ(picture->format(), QImage::Format_RGB32);
+    ASSERT_EQ(picture->size(), QSize(16, 12));
+    for (const auto& [x, expected] : {std::pair{1, Red}, {6, Red}, {9, Blue}, {14, Blue}}) {
+        for (int y : {0, 5, 11}) {
+            const QRgb got = picture->pixel(x, y);
+            EXPECT_NEAR(qRed(got), qRed(expected), c.Tolerance) << x << ", " << y;
+            EXPECT_NEAR(qGreen(got), qGreen(expected), c.Tolerance) << x << ", " << y;
+            EXPECT_NEAR(qBlue(got), qBlue(expected), c.Tolerance) << x << ", " << y;
+            EXPECT_EQ(qAlpha(got), 255);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReader, Formats,
+    testing::Values(FormatCase{".png", [](const QImage& p) { return test::Encode(p, "png"); }, 0},
+                    FormatCase{".bmp", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+                    FormatCase{".dib", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+                    FormatCase{".rle", test::EncodeRle8Bitmap, 0},
+                    FormatCase{".gif", test::EncodeGif, 0},
+                    FormatCase{".tif", [](const QImage& p) { return test::Encode(p, "tiff"); }, 0},
+                    FormatCase{".ico", [](const QImage& p) { return test::EncodeIcon({p}); }, 0},
+                    FormatCase{".jpg", [](const QImage& p) { return test::Encode(p, "jpg"); }, 12}),
+    [](const testing::TestParamInfo<FormatCase>& row) {
+        return std::string(row.param.Extension + 1);
+    });
+
+TEST(PictureLoader, TakesTheLargestImageOfAnIcon) {
+    TempDir folder;
+    const std::string file = folder.File("icon.ico");
+    test::WriteFile(file, test::EncodeIcon({Solid(16, 16, Red), Solid(48, 48, Blue),
+                                            Solid(32, 32, 0xFF00FF00u)}));
+    auto picture = LoadPicture(file, ".ico");
+    ASSERT_TRUE(picture) << picture.Error().Detail;
+    EXPECT_EQ(picture->size(), QSize(48, 48));
+    EXPECT_EQ(picture->pixel(20, 20), Blue);
+}
+
+TEST(PictureLoader, ComposesTransparentPartsOverBlack) {
+    QImage picture(4, 1, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(0, 0, qRgba(0, 255, 0, 255));
+    TempDir folder;
+    const std::string file = folder.File("alpha.png");
+    test::WriteFile(file, test::Encode(picture, "png"));
+    auto loaded = LoadPicture(file, ".png");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(Rgb(*loaded, 0, 0), 0x00FF00u);
+    EXPECT_EQ(Rgb(*loaded, 3, 0), 0u);
+}
+
+// Bytes that are not what the extension says, or not a picture at all, fail to load.
+TEST(PictureLoader, FailsOnFilesItsDecoderCannotRead) {
+    const QImage sample = TwoHalves(16, 12, Red, Blue);
+    const Bytes png = test::Encode(sample, "png");
+    const Bytes jpeg = test::Encode(sample, "jpg");
+    const Bytes garbage(3000, 0x5A);
+    const struct {
+        const char* Extension;
+        Bytes Content;
+    } cases[] = {
+        {".bmp", png},  // a PNG named .bmp: only the bitmap reader is tried
+        {".gif", png},
+        {".png", jpeg},
+        {".jpg", png},
+        {".jpg", Bytes(jpeg.begin(), jpeg.begin() + 100)},  // cut inside the header
+        {".png", Bytes(png.begin(), png.begin() + 40)},
+        {".tif", garbage},
+        {".ico", garbage},
+        {".rle", garbage},
+        {".wmf", garbage},
+        {".emf", garbage},
+        {".jpg", Bytes()},
+        {".txt", png},
+        {".avi", png},
+    };
+    TempDir folder;
+    for (const auto& c : cases) {
+        const std::string file = folder.File(std::string("bad") + c.Extension);
+        test::WriteFile(file, c.Content);
+        EXPECT_FALSE(LoadPicture(file, c.Extension)) << c.Extension << ", " << c.Content.size();
+    }
+    EXPECT_FALSE(LoadPicture(folder.File("missing.png"), ".png"));
+}
+
+TEST(PictureLoader, RefusesAJpegTooLargeBeforeDecodingIt) {
+    Bytes jpeg = test::Encode(Solid(16, 16, Red), "jpg");
+    // Claim 60000 x 60000 pixels in the frame header (SOF0: FF C0, length, precision, height,
+    // width): 14 GB of pixels.
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = 0xEA;
+            jpeg[i + 6] = 0x60;
+            jpeg[i + 7] = 0xEA;
+            jpeg[i + 8] = 0x60;
+            break;
+        }
+    }
+    TempDir folder;
+    const std::string file = folder.File("huge.jpg");
+    test::WriteFile(file, jpeg);
+    auto source = PictureSource::Open(file, ".jpg");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->NaturalSize(), QSize(60000, 60000));
+    EXPECT_FALSE(source->Decode(1));
+}
+
+TEST(PictureLoader, DecodesJpegsReducedAtOneHalfQuarterAndEighth) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(0, 0, 32, 48, Qt::red);
+    TempDir folder;
+    const std::string file = folder.File("photo.jpeg");
+    test::WriteFile(file, test::Encode(picture, "jpg"));
+    auto source = PictureSource::Open(file, ".jpeg");
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->CanReduce());
+    EXPECT_EQ(source->NaturalSize(), QSize(64, 48));
+    for (const auto& [reduction, size] :
+         {std::pair{1, QSize(64, 48)}, {2, QSize(32, 24)}, {4, QSize(16, 12)}, {8, QSize(8, 6)}}) {
+        EXPECT_EQ(source->DecodedSize(reduction), size);
+        auto decoded = source->Decode(reduction);
+        ASSERT_TRUE(decoded) << decoded.Error().Detail;
+        ASSERT_EQ(decoded->size(), size) << "reduction " << reduction;
+        EXPECT_NEAR(qRed(decoded->pixel(0, 0)), 255, 12);
+        EXPECT_NEAR(qGreen(decoded->pixel(0, 0)), 0, 12);
+        EXPECT_NEAR(qGreen(decoded->pixel(size.width() - 1, 0)), 255, 12);
+    }
+    // The pixels of a picture of the decoded size are reused.
+    QImage lent(32, 24, QImage::Format_RGB32);
+    lent.fill(Qt::black);
+    const uchar* pixels = lent.constBits();
+    auto reused = source->Decode(2, std::move(lent));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->constBits(), pixels);
+    EXPECT_NEAR(qRed(reused->pixel(0, 0)), 255, 12);
+}
+
+TEST(PictureLoader, DecodesGrayJpegsToEqualChannels) {
+    QImage gray(8, 8, QImage::Format_Grayscale8);
+    gray.fill(90);
+    TempDir folder;
+    const std::string file = folder.File("gray.jpg");
+    test::WriteFile(file, test::Encode(gray, "jpg"));
+    auto picture = LoadPicture(file, ".jpg");
+    ASSERT_TRUE(picture);
+    const QRgb pixel = picture->pixel(3, 3);
+    EXPECT_NEAR(qRed(pixel), 90, 2);
+    EXPECT_EQ(qRed(pixel), qGreen(pixel));
+    EXPECT_EQ(qRed(pixel), qBlue(pixel));
+}
+
+TEST(ReductionFor, ReducesOnlyWhileThePictureStaysAsLargeAsDrawn) {
+    const struct {
+        QSize Natural, Drawn;
+        int Reduction;
+    } cases[] = {
+        {{6000, 4000}, {1620, 1080}, 2}, {{6000, 4000}, {1000, 700}, 4},
+        {{6000, 4000}, {700, 400}, 8},   {{6000, 4000}, {100, 50}, 8},
+        {{1000, 1000}, {500, 500}, 2},   {{1000, 1000}, {501, 500}, 1},
+        {{400, 300}, {800, 600}, 1},     {{4000, 3000}, {1920, 1080}, 2},
+        {{1001, 1001}, {501, 501}, 2},  // sides round up: 501 x 501 at one half
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReductionFor(c.Natural, c.Drawn), c.Reduction)
+            << c.Natural.width() << " x " << c.Natural.height() << " drawn " << c.Drawn.width()
+            << " x " << c.Drawn.height();
+    }
+}
+
+}  // namespace
+}  // namespace glimmer
