@@ -1,0 +1,100 @@
+#include "app/Slideshow.h"
+
+#include "transitions/TransitionEngine.h"
+
+namespace glimmer {
+
+TSlideshow::TSlideshow(Package& package, RandomGenerator& random, Hooks hooks)
+    : Data(package), Order(random), Calls(std::move(hooks)) {
+    Timer.setInterval(5000);
+    connect(&Timer, &QTimer::timeout, this, &TSlideshow::TimerTimer);
+}
+
+void TSlideshow::ChooseNextCounter() {
+    const PackageHeader& header = Data.Header;
+    if (Order.ChooseNextCounter(header.ItemCount, header.DisplayOrder, header.IntroFirstItem)) {
+        // Every later change is presented without a transition.
+        Data.ExtraData.Effect.clear();
+    }
+}
+
+int TSlideshow::DisplayTimeOf(int item) const {
+    int interval = Data.Header.Seconds * 1000;
+    if (item >= 0 && item < static_cast<int>(Data.Items.size()) &&
+        Data.Items[static_cast<std::size_t>(item)].ItemSeconds > 0) {
+        interval = Data.Items[static_cast<std::size_t>(item)].ItemSeconds * 1000;
+    }
+    return interval;
+}
+
+// Like a desktop toolkit's timer: switching it on while it runs changes nothing, and an
+// interval of 0 or less keeps it from firing.
+void TSlideshow::SwitchClock(bool on) {
+    if (!on || Timer.interval() <= 0) {
+        Timer.stop();
+    } else if (!Timer.isActive()) {
+        Timer.start();
+    }
+}
+
+void TSlideshow::Resume() {
+    SwitchClock(true);
+}
+
+void TSlideshow::Start() {
+    PackageHeader& header = Data.Header;
+    const int itemCount = header.ItemCount;
+    Order.ItemCounter = -1;
+    if (header.IntroFirstItem && itemCount > 0) {
+        Order.ItemCounter = 0;
+    } else {
+        ChooseNextCounter();
+    }
+    if (header.DesktopStart) {
+        State.PaintDirect = true;
+    }
+    if (itemCount > 0) {
+        Calls.LoadImage(Order.ItemCounter, header.DesktopStart);
+    }
+    if (!header.DesktopStart) {
+        ChooseNextCounter();
+    }
+    if (itemCount > 0 && !State.VideoPlaying) {
+        Timer.setInterval(header.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
+        SwitchClock(true);
+    } else {
+        SwitchClock(false);
+    }
+    header.DesktopStart = false;
+}
+
+void TSlideshow::TimerTimer() {
+    if (TransitionAbort) {
+        Calls.FinishPending();
+        return;
+    }
+    SwitchClock(false);
+    Calls.LoadImage(Order.ItemCounter, false);
+    ChooseNextCounter();
+    Timer.setInterval(DisplayTimeOf(State.ShownItem));
+    const int itemCount = Data.Header.ItemCount;
+    SwitchClock(!(itemCount < 2 || State.VideoPlaying || TransitionRunning));
+    if (itemCount == 1 && !Data.Items.empty() && IsFlashExtension(Data.Items[0].Ext)) {
+        SwitchClock(true);
+    }
+}
+
+void TSlideshow::RestartTimer() {
+    SwitchClock(true);
+    if (TransitionAbort) {
+        Calls.FinishPending();
+    }
+}
+
+void TSlideshow::VideoEnded() {
+    State.VideoPlaying = false;
+    Timer.setInterval(1);
+    SwitchClock(true);
+}
+
+}  // namespace glimmer

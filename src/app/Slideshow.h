@@ -1,0 +1,72 @@
+// The slideshow clock of a full-screen run.
+//
+// One timer paces the items. At every tick the item chosen at the previous tick is presented,
+// the next one is chosen, and the timer is set to the display time of the item now on screen.
+// While a transition runs the timer stays off; the transition's completion (RestartTimer)
+// switches it on again, so an item's display time counts from the end of its transition. A
+// video item keeps it off until the clip ends. Everything runs on the GUI thread.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "app/SlideshowOrder.h"
+#include "package/PackageReader.h"
+
+namespace glimmer {
+
+// What is on screen, written by the item display and read by the clock.
+struct PresentationState {
+    bool PaintDirect = true;  // the next item is presented without a transition
+    int ShownItem = -1;       // the item on screen, picture or video
+    int WallpaperItem = -1;   // the picture item on screen; -1 while a video plays
+    bool VideoPlaying = false;
+};
+
+class TSlideshow : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        // Presents item index (or, with fromDesktop, a copy of the desktop) and updates the
+        // presentation state; a video item also switches the in-memory desktop start off.
+        std::function<void(int index, bool fromDesktop)> LoadImage;
+        // A finish is pending: the finish routine is to run again.
+        std::function<void()> FinishPending;
+    };
+
+    TSlideshow(Package& package, RandomGenerator& random, Hooks hooks);
+
+    // The start of the slideshow, once the playlist has started.
+    void Start();
+
+    // The clock's tick.
+    void TimerTimer();
+
+    // The completion notification of a slideshow transition.
+    void RestartTimer();
+
+    // A video item has ended: the next item comes at once.
+    void VideoEnded();
+
+    void Stop() { Timer.stop(); }
+    void Resume();
+    bool Running() const { return Timer.isActive(); }
+    int Interval() const { return Timer.interval(); }
+    int ItemCounter() const { return Order.ItemCounter; }
+
+    PresentationState State;
+
+private:
+    void ChooseNextCounter();
+    int DisplayTimeOf(int item) const;
+    void SwitchClock(bool on);
+
+    Package& Data;
+    TSlideshowOrder Order;
+    Hooks Calls;
+    QTimer Timer;
+};
+
+}  // namespace glimmer

@@ -1,0 +1,170 @@
+// The slideshow clock with a stand-in item display that records what it was asked to present.
+#include <gtest/gtest.h>
+
+#include "app/Slideshow.h"
+#include "core/Random.h"
+#include "transitions/TransitionEngine.h"
+
+namespace glimmer {
+namespace {
+
+struct Presented {
+    int Index;
+    bool FromDesktop;
+    bool operator==(const Presented&) const = default;
+};
+
+class Clock : public testing::Test {
+protected:
+    void SetUp() override {
+        TransitionRunning = false;
+        TransitionAbort = false;
+        Data.Header.Seconds = 5;
+        Data.ExtraData.Effect = "\x01\x02";
+    }
+    void TearDown() override {
+        TransitionRunning = false;
+        TransitionAbort = false;
+    }
+
+    void AddItems(int count, const char* ext = ".jpg") {
+        for (int i = 0; i < count; ++i) {
+            ItemRecord item;
+            item.Ext = ext;
+            Data.Items.push_back(item);
+        }
+        Data.Header.ItemCount = count;
+    }
+
+    TSlideshow& Make() {
+        TSlideshow::Hooks hooks;
+        hooks.LoadImage = [this](int index, bool fromDesktop) {
+            Log.push_back({index, fromDesktop});
+            Show->State.ShownItem = index;
+            Show->State.PaintDirect = false;
+            if (index >= 0 && Data.Items[static_cast<std::size_t>(index)].Ext == ".avi") {
+                Show->State.VideoPlaying = true;
+                Data.Header.DesktopStart = false;
+            }
+            TransitionRunning = StartsTransition;
+        };
+        hooks.FinishPending = [this] { ++Finishes; };
+        Random.Seed(1);
+        Show = std::make_unique<TSlideshow>(Data, Random, hooks);
+        return *Show;
+    }
+
+    Package Data;
+    RandomGenerator Random;
+    std::unique_ptr<TSlideshow> Show;
+    std::vector<Presented> Log;
+    bool StartsTransition = false;
+    int Finishes = 0;
+};
+
+TEST_F(Clock, PresentsItemsInOrderAtTheirDisplayTimes) {
+    AddItems(3);
+    Data.Items[1].ItemSeconds = 12;
+    TSlideshow& show = Make();
+    show.Start();
+    EXPECT_EQ(Log, (std::vector<Presented>{{0, false}}));
+    EXPECT_TRUE(show.Running());
+    EXPECT_EQ(show.Interval(), 5000);
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{1, false}));
+    EXPECT_EQ(show.Interval(), 12000);  // the item's own time
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{2, false}));
+    EXPECT_EQ(show.Interval(), 5000);
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{0, false}));
+    EXPECT_EQ(Data.ExtraData.Effect, "\x01\x02");
+}
+
+TEST_F(Clock, ATransitionKeepsTheClockOffUntilItEnds) {
+    AddItems(3);
+    TSlideshow& show = Make();
+    show.Start();
+    StartsTransition = true;
+    show.TimerTimer();
+    EXPECT_FALSE(show.Running());
+    TransitionRunning = false;
+    show.RestartTimer();
+    EXPECT_TRUE(show.Running());
+    EXPECT_EQ(Finishes, 0);
+
+    // A finish asked for during the transition runs when it ends, and at every later tick.
+    TransitionAbort = true;
+    show.RestartTimer();
+    EXPECT_EQ(Finishes, 1);
+    const auto presented = Log.size();
+    show.TimerTimer();
+    EXPECT_EQ(Finishes, 2);
+    EXPECT_EQ(Log.size(), presented);
+}
+
+TEST_F(Clock, ZeroSecondsKeepsTheClockFromFiring) {
+    AddItems(3);
+    Data.Header.Seconds = 0;
+    TSlideshow& show = Make();
+    show.Start();
+    EXPECT_FALSE(show.Running());
+}
+
+TEST_F(Clock, DesktopStartAnimatesFromTheDesktopOneMillisecondAfterStart) {
+    AddItems(3);
+    Data.Header.DesktopStart = true;
+    TSlideshow& show = Make();
+    show.Start();
+    EXPECT_EQ(Log, (std::vector<Presented>{{0, true}}));
+    EXPECT_EQ(show.Interval(), 1);
+    EXPECT_TRUE(show.Running());
+    EXPECT_FALSE(Data.Header.DesktopStart);
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{0, false}));  // the item prepared at the start
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{1, false}));
+}
+
+TEST_F(Clock, AVideoItemStopsTheClockUntilItEnds) {
+    AddItems(3);
+    Data.Items[1].Ext = ".avi";
+    TSlideshow& show = Make();
+    show.Start();
+    show.TimerTimer();
+    EXPECT_EQ(Log.back(), (Presented{1, false}));
+    EXPECT_FALSE(show.Running());
+    show.VideoEnded();
+    EXPECT_TRUE(show.Running());
+    EXPECT_EQ(show.Interval(), 1);
+}
+
+TEST_F(Clock, ASingleItemIsShownTwiceUnlessItIsFlash) {
+    AddItems(1);
+    TSlideshow& show = Make();
+    show.Start();
+    EXPECT_TRUE(show.Running());
+    show.TimerTimer();
+    EXPECT_EQ(Log.size(), 2u);
+    EXPECT_FALSE(show.Running());
+    EXPECT_EQ(Data.ExtraData.Effect, "");  // redrawn without transitions from now on
+
+    Data.Items.clear();
+    Log.clear();
+    AddItems(1, ".SWF");
+    TSlideshow& flash = Make();
+    flash.Start();
+    flash.TimerTimer();
+    EXPECT_TRUE(flash.Running());
+}
+
+TEST_F(Clock, NoItemsPresentNothing) {
+    TSlideshow& show = Make();
+    show.Start();
+    EXPECT_TRUE(Log.empty());
+    EXPECT_FALSE(show.Running());
+    EXPECT_EQ(Data.ExtraData.Effect, "");
+}
+
+}  // namespace
+}  // namespace glimmer
