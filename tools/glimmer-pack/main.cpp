@@ -4,15 +4,18 @@
 // errors travel back to main as values.
 #include <QJsonDocument>
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "Build.h"
 #include "Extract.h"
 #include "Listing.h"
+#include "Render.h"
 #include "package/PackageReader.h"
 
 namespace {
@@ -26,12 +29,16 @@ constexpr std::string_view Usage =
     "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH]\n"
     "       glimmer-pack list FILE [--json]\n"
     "       glimmer-pack extract FILE DIR\n"
+    "       glimmer-pack render FILE INDEX --size WxH -o OUT.png [--seed N]\n"
     "\n"
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
     "           with the package that MANIFEST.json describes appended to it\n"
     "  list     show the package at the end of FILE: header, texts, items, masks, sounds;\n"
     "           --json prints it as one JSON object\n"
-    "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n";
+    "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n"
+    "  render   write the picture the runtime composes for item INDEX (0-based) on a WxH\n"
+    "           screen: background, placed picture, mask and caption; --seed N fixes the\n"
+    "           random choices\n";
 
 // Splits the arguments after the command into positional ones and known options.
 struct Arguments {
@@ -39,12 +46,15 @@ struct Arguments {
     std::string Output;
     std::string Runtime;
     bool Json = false;
+    std::string Size;
+    std::string Seed;
 };
 
 Expected<Arguments, ToolError> ParseArguments(std::string_view command,
                                               const std::vector<std::string>& args) {
     Arguments parsed;
     const bool building = command == "build";
+    const bool rendering = command == "render";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto takeValue = [&](std::string& into) -> bool {
@@ -54,13 +64,17 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
             into = args[++i];
             return true;
         };
-        if (building && (arg == "-o" || arg == "--output")) {
+        if ((building || rendering) && (arg == "-o" || arg == "--output")) {
             if (!takeValue(parsed.Output)) {
                 return Failure(arg + " needs a file name");
             }
         } else if (building && arg == "--runtime") {
             if (!takeValue(parsed.Runtime)) {
                 return Failure("--runtime needs a file name");
+            }
+        } else if (rendering && (arg == "--size" || arg == "--seed")) {
+            if (!takeValue(arg == "--size" ? parsed.Size : parsed.Seed)) {
+                return Failure(arg + " needs a value");
             }
         } else if (command == "list" && arg == "--json") {
             parsed.Json = true;
@@ -99,12 +113,47 @@ Expected<Ok, ToolError> List(const std::string& path, bool json) {
     return Ok{};
 }
 
+Expected<Ok, ToolError> Render(const Arguments& args) {
+    if (auto ok = WantPositional(args, 2, "render FILE INDEX --size WxH -o OUT.png [--seed N]");
+        !ok) {
+        return ok;
+    }
+    glimmer::pack::RenderRequest request;
+    request.PackagePath = args.Positional[0];
+    try {
+        std::size_t end = 0;
+        request.Index = std::stoi(args.Positional[1], &end);
+        if (end != args.Positional[1].size()) {
+            throw std::invalid_argument("trailing characters");
+        }
+        if (!args.Seed.empty()) {
+            const unsigned long long seed = std::stoull(args.Seed, &end);
+            if (end != args.Seed.size() || seed > 0xFFFFFFFFull) {
+                throw std::invalid_argument("not a 32-bit seed");
+            }
+            request.Seed = static_cast<std::uint32_t>(seed);
+        }
+    } catch (const std::exception&) {
+        return Failure("render: INDEX must be a number and --seed a number from 0 to 4294967295");
+    }
+    const auto size = glimmer::pack::ParseScreenSize(args.Size);
+    if (!size) {
+        return Failure("render needs --size WxH, each side from 1 to 16384 pixels");
+    }
+    request.Size = *size;
+    if (args.Output.empty()) {
+        return Failure("render needs -o OUT.png");
+    }
+    request.Output = args.Output;
+    return glimmer::pack::RenderItem(request);
+}
+
 Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
     if (argv.empty()) {
         return Failure("no command given (see glimmer-pack --help)");
     }
     const std::string& command = argv[0];
-    if (command != "build" && command != "list" && command != "extract") {
+    if (command != "build" && command != "list" && command != "extract" && command != "render") {
         return Failure("unknown command " + command + " (see glimmer-pack --help)");
     }
     auto args = ParseArguments(command, {argv.begin() + 1, argv.end()});
@@ -126,6 +175,9 @@ Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
             return ok;
         }
         return List(args->Positional[0], args->Json);
+    }
+    if (command == "render") {
+        return Render(*args);
     }
     if (auto ok = WantPositional(*args, 2, "extract FILE DIR"); !ok) {
         return ok;
