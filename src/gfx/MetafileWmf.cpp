@@ -43,6 +43,17 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     if (wmf_scan(handle.Api, 0, &box) != wmf_E_None) {
         return MakeUnexpected(std::string("a damaged Windows metafile"));
     }
+    // The scan gives the extent of what is drawn; a placeable metafile states its own frame,
+    // which is what its size means. libwmf's device units are points.
+    const wmfPlaceableMetaHeader& frame = handle.Api->PlaceableMetaHeader;
+    if (handle.Api->File->placeable != 0 && frame.Inch > 0 && frame.Right > frame.Left &&
+        frame.Bottom > frame.Top) {
+        const double pointsPerUnit = 72.0 / frame.Inch;
+        box.TL.x = static_cast<float>(frame.Left * pointsPerUnit);
+        box.TL.y = static_cast<float>(frame.Top * pointsPerUnit);
+        box.BR.x = static_cast<float>(frame.Right * pointsPerUnit);
+        box.BR.y = static_cast<float>(frame.Bottom * pointsPerUnit);
+    }
     // The metafile's own size, at the 96 dots per inch of the rest of the pictures.
     unsigned int width = 0;
     unsigned int height = 0;
