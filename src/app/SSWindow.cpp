@@ -5,13 +5,18 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 
 #include "core/Random.h"
+#include "display/DesktopCapture.h"
+#include "display/ImageControl.h"
+#include "display/ItemLoader.h"
+#include "display/PreviewImage.h"
 #include "package/StoredOptions.h"
 #include "package/TempFolder.h"
 #include "package/Windows1252.h"
@@ -36,8 +41,8 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
-    Timer = new QTimer(this);
-    Timer->setInterval(5000);
+    Image32 = new ImageControl(this);
+    Image32->setObjectName(QStringLiteral("Image32"));
     BuildConfigurationBox();
 
     TScreenSaver::Events events;
@@ -92,24 +97,105 @@ void TSSWindow::FormCreate() {
     if (Terminate) {
         return;
     }
-    if (PreviewMode_ && Context.Arguments.HostWindow) {
-        FollowHostWindow(static_cast<NativeWindowId>(*Context.Arguments.HostWindow));
+    if (PreviewMode_) {
+        ShowPreviewPicture();
+        if (Context.Arguments.HostWindow) {
+            FollowHostWindow(static_cast<NativeWindowId>(*Context.Arguments.HostWindow));
+        }
     } else if (SaverActive_) {
-        RunRandom().SeedFromClock();
-        if (!ReadData(false)) {
-            return;
-        }
-        const auto hostWindow = Context.Arguments.HostedWindow ? Context.Arguments.HostedWindow
-                                                               : Context.Host.RootWindow();
-        if (ScreenSaver->Hosted()) {
-            // The host ends a hosted run; it has no exit test of its own.
-            if (hostWindow) {
-                FollowHostWindow(*hostWindow);
-            }
-        } else {
-            InstallExitTest();
-        }
+        StartFullScreenRun();
+    } else {
+        Image32->hide();
     }
+}
+
+void TSSWindow::ShowPreviewPicture() {
+    Image32->setGeometry(rect());
+    Image32->SetPicture(LoadPreviewImage(Context.PackagePath, size()));
+}
+
+void TSSWindow::StartFullScreenRun() {
+    RunRandom().SeedFromClock();
+    if (!ReadData(false)) {
+        return;
+    }
+    Image32->setGeometry(rect());
+    Image32->SetPicture(Background.Bitmap());
+    ImageTargets = {Image32};
+    const auto hostWindow =
+        Context.Arguments.HostedWindow ? Context.Arguments.HostedWindow : Context.Host.RootWindow();
+    if (ScreenSaver->Hosted()) {
+        // The host ends a hosted run; it has no exit test of its own.
+        if (hostWindow) {
+            FollowHostWindow(*hostWindow);
+        }
+    } else {
+        InstallExitTest();
+        CoverFurtherMonitors();
+    }
+    // The desktop as the user left it, read before our window covers it.
+    if (Package_.Header.DesktopStart) {
+        Desktop = MakeX11DesktopSource();
+    }
+    Loader = std::make_unique<ItemLoader>(Package_, Background, size(), RunRandom());
+    TSlideshow::Hooks hooks;
+    hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
+    hooks.FinishPending = [this] { FinishScreenSaver(true); };
+    Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
+    Slideshow_->Start();
+}
+
+void TSSWindow::CoverFurtherMonitors() {
+    const QScreen* own = screen();
+    for (QScreen* monitor : QGuiApplication::screens()) {
+        if (monitor == own) {
+            continue;
+        }
+        auto form = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        form->setObjectName(QStringLiteral("SecondForm"));
+        form->setGeometry(monitor->geometry());
+        auto* image = new ImageControl(form.get());
+        image->setObjectName(QStringLiteral("SecondImage"));
+        image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
+        image->SetPicture(Background.Bitmap());
+        form->show();
+        ImageTargets.push_back(image);
+        SecondForms.push_back(std::move(form));
+    }
+}
+
+void TSSWindow::LoadImage(int index, bool fromDesktop) {
+    PresentationState& state = Slideshow_->State;
+    auto composed = Loader->LoadImage(index, fromDesktop, Desktop.get());
+    if (!composed || composed->What == ComposedItem::Kind::Video) {
+        // A failed item, or a clip before video playback exists, is skipped; the show goes on.
+        return;
+    }
+    if (composed->What == ComposedItem::Kind::Picture) {
+        state.WallpaperItem = index;
+        state.ShownItem = index;
+    }
+    // Items go to the monitors in turn.
+    ImageControl* target = ImageTargets[NextTarget % ImageTargets.size()];
+    NextTarget = (NextTarget + 1) % ImageTargets.size();
+    if (state.PaintDirect) {
+        for (ImageControl* image : ImageTargets) {
+            image->SetPicture(composed->Picture);
+        }
+    } else {
+        target->SetPicture(composed->Picture, false);
+        TransitionOptions options;
+        QPointer<TSSWindow> self(this);
+        options.OnComplete = [self](const TransitionReport&) {
+            if (self && self->Slideshow_) {
+                self->Slideshow_->RestartTimer();
+            }
+        };
+        StartTransition(*target, composed->Picture, composed->Effect, 9,
+                        StepsForSpeed(Package_.Header.EffectSpeed, width()), false,
+                        std::move(options));
+    }
+    state.PaintDirect = false;
 }
 
 bool TSSWindow::ReadData(bool configOnly) {
@@ -136,8 +222,18 @@ bool TSSWindow::ReadData(bool configOnly) {
     QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
     if (!configOnly) {
+        const ColorRef window = TBackground::ChooseColors(Package_.Header, RunRandom());
+        QPalette colour = palette();
+        colour.setColor(QPalette::Window, QColor(static_cast<int>(window & 0xFF),
+                                                 static_cast<int>((window >> 8) & 0xFF),
+                                                 static_cast<int>((window >> 16) & 0xFF)));
+        setPalette(colour);
         if (auto tables = ReadTables(*file, Package_); !tables) {
             ShowReadFailure(tables.Error());
+            return false;
+        }
+        if (auto painted = Background.Paint(Package_, size()); !painted) {
+            ShowReadFailure(ReadError{"background picture: " + painted.Error().Detail});
             return false;
         }
         ReduceToOneRandomSound(Package_, RunRandom());
@@ -171,6 +267,19 @@ void TSSWindow::FollowHostWindow(NativeWindowId window) {
             resize(*size);
         }
     });
+}
+
+void TSSWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!SaverActive_ || !Image32) {
+        return;
+    }
+    Image32->setGeometry(rect());
+    if (Loader && Loader->ScreenSize() != size()) {
+        // A hosted run follows its window: later items are composed at the new size.
+        Background.Paint(Package_, size());
+        Loader->SetScreenSize(size());
+    }
 }
 
 void TSSWindow::InstallExitTest() {
@@ -208,11 +317,15 @@ void TSSWindow::Suspend() {
     if (ExitFilter) {
         ExitFilter->SetSuspended(true);
     }
-    Timer->stop();
+    if (Slideshow_) {
+        Slideshow_->Stop();
+    }
 }
 
 void TSSWindow::Resume() {
-    Timer->start();
+    if (Slideshow_) {
+        Slideshow_->Resume();
+    }
     if (ExitFilter) {
         ExitFilter->SetSuspended(false);
     }
@@ -251,7 +364,9 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     }
     Closed = true;
     TransitionAbort = true;
-    Timer->stop();
+    if (Slideshow_) {
+        Slideshow_->Stop();
+    }
     if (ExitFilter) {
         qApp->removeEventFilter(ExitFilter.get());
         ExitFilter.reset();
@@ -267,6 +382,9 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
             WriteOptions();
         }
     }
+    // The worker paints through this window's controls: let it end before they go.
+    WaitForTransitionEnd();
+    SecondForms.clear();
     RemoveTempFolder();
     event->accept();
 }

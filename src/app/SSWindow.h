@@ -8,18 +8,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/ExitTest.h"
 #include "app/ScreenSaver.h"
+#include "app/Slideshow.h"
 #include "config/OptionsModel.h"
+#include "display/Background.h"
 #include "package/PackageReader.h"
 #include "platform/Links.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
 
 class QPushButton;
-class QTimer;
+
+namespace glimmer {
+class DesktopSource;
+class ImageControl;
+class ItemLoader;
+}  // namespace glimmer
 
 namespace glimmer {
 
@@ -66,12 +74,17 @@ public:
     std::function<void()> SetCurrentImageAsWallpaper;
 
     const Package& PackageData() const { return Package_; }
+    // The full-screen run's slideshow; null in the other modes.
+    TSlideshow* Slideshow() { return Slideshow_.get(); }
+    // The image controls of the run: the main window's, then one per further monitor.
+    const std::vector<ImageControl*>& Targets() const { return ImageTargets; }
     const OptionsModel& Options() const { return OptionControls; }
     QWidget& CfgBox() { return *ConfigurationBox; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildConfigurationBox();
@@ -85,6 +98,10 @@ private:
     void DeactivateScrSaver(const ExitVerdict& verdict);
     void Suspend();
     void Resume();
+    void StartFullScreenRun();
+    void CoverFurtherMonitors();
+    void LoadImage(int index, bool fromDesktop);
+    void ShowPreviewPicture();
     // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
     void FollowHostWindow(NativeWindowId window);
 
@@ -94,8 +111,16 @@ private:
     std::unique_ptr<TScreenSaver> ScreenSaver;
     std::unique_ptr<TExitFilter> ExitFilter;
     ExitConditions Conditions;
-    QTimer* Timer = nullptr;  // the slideshow clock
     std::string ExitLink;
+
+    ImageControl* Image32 = nullptr;  // fills the window: the slideshow or the preview picture
+    std::vector<ImageControl*> ImageTargets;
+    std::vector<std::unique_ptr<QWidget>> SecondForms;
+    std::size_t NextTarget = 0;
+    TBackground Background;
+    std::unique_ptr<DesktopSource> Desktop;
+    std::unique_ptr<ItemLoader> Loader;
+    std::unique_ptr<TSlideshow> Slideshow_;
     Package Package_;
     OptionsModel OptionControls;
     bool SaverActive_ = false;

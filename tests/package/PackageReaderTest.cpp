@@ -237,7 +237,7 @@ TEST(PackageReader, WriterAndReaderAgree) {
     EXPECT_EQ(package->Header.ItemTableSize, 2 * ItemRecordSize);
     EXPECT_EQ(package->Header.PreviewSize, 200);
     EXPECT_EQ(package->Header.BannerSize, 50);
-    EXPECT_EQ(package->Header.BackgroundSize, 4000);
+    EXPECT_EQ(package->Header.BackgroundSize, 54 + 120 * 30);
     EXPECT_EQ(package->ExtraData.Fields().size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(*package->ExtraData.Fields()[i], *content.Texts.Fields()[i]) << TextFieldNames[i];

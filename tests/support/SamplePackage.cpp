@@ -2,6 +2,36 @@
 
 namespace glimmer::test {
 
+Bytes SmallBitmapFile(int width, int height) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const int pixelBytes = rowBytes * height;
+    Bytes file(static_cast<std::size_t>(54 + pixelBytes));
+    auto put32 = [&](std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    file[26] = 1;   // planes
+    file[28] = 24;  // bits per pixel
+    put32(34, static_cast<std::uint32_t>(pixelBytes));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(y * rowBytes + x * 3);
+            file[at] = static_cast<std::uint8_t>(x * 6);      // blue
+            file[at + 1] = static_cast<std::uint8_t>(y * 8);  // green
+            file[at + 2] = 0x80;                              // red
+        }
+    }
+    return file;
+}
+
 PackageContent SamplePackageContent() {
     PackageContent content;
     content.Header = DefaultOptionsHeader();
@@ -18,7 +48,7 @@ PackageContent SamplePackageContent() {
     content.Header.ExitESC = true;
     content.Header.HideSoundTab = true;
     content.Header.EffectSpeed = 9;
-    content.Header.BackgroundExt = ".jpeg";
+    content.Header.BackgroundExt = ".bmp";
 
     content.Texts.Title = "Sample \x80 Saver";  // the euro sign in Windows-1252
     content.Texts.AboutText = "About text";
@@ -65,7 +95,7 @@ PackageContent SamplePackageContent() {
     }
     content.Preview = EntrySource::FromBytes(PatternBytes(200, 20));
     content.Banner = EntrySource::FromBytes(PatternBytes(50, 21));
-    content.Background = EntrySource::FromBytes(PatternBytes(4000, 22, true));
+    content.Background = EntrySource::FromBytes(SmallBitmapFile(40, 30));
     return content;
 }
 

@@ -9,6 +9,9 @@ namespace glimmer::test {
 
 PackageContent SamplePackageContent();
 
+// A 24-bit BMP file of the given size with a colour ramp.
+Bytes SmallBitmapFile(int width, int height);
+
 // A stand-in for the runtime that the package is appended to.
 Bytes FakeRuntime();
 
