@@ -108,7 +108,8 @@ public:
     void PaintFromWork();
 
     // Worker thread: the frame pacing loop. Runs frame until it reports no steps left or
-    // TransitionAbort is set; frames start at least FrameDelay ms apart.
+    // TransitionAbort is set; frames start FrameDelay ms apart, or at once after a frame that
+    // took longer than that.
     void RunFrames(const std::function<FrameOutcome()>& frame);
 
     // Whether the frame loop should stop early: abort requested or the target went away.
