@@ -26,6 +26,8 @@ public:
     Process& operator=(const Process&) = delete;
 
     int Id() const { return Pid; }
+    // Where the program's standard output goes while it runs.
+    const std::string& OutputPath() const { return OutPath; }
 
     // Waits up to limit; a program still running then is killed and reported as not exited.
     ProcessResult Wait(std::chrono::milliseconds limit);

@@ -2,6 +2,16 @@
 
 namespace glimmer::test {
 
+Bytes SolidBitmapFile(int width, int height, std::uint32_t rgb) {
+    Bytes file = SmallBitmapFile(width, height);
+    for (std::size_t at = 54; at + 2 < file.size(); at += 3) {
+        file[at] = static_cast<std::uint8_t>(rgb);
+        file[at + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        file[at + 2] = static_cast<std::uint8_t>(rgb >> 16);
+    }
+    return file;
+}
+
 Bytes SmallBitmapFile(int width, int height) {
     const int rowBytes = (width * 3 + 3) / 4 * 4;
     const int pixelBytes = rowBytes * height;

@@ -12,6 +12,9 @@ PackageContent SamplePackageContent();
 // A 24-bit BMP file of the given size with a colour ramp.
 Bytes SmallBitmapFile(int width, int height);
 
+// A 24-bit BMP file of one colour (0xRRGGBB); width * 3 must be a multiple of 4.
+Bytes SolidBitmapFile(int width, int height, std::uint32_t rgb);
+
 // A stand-in for the runtime that the package is appended to.
 Bytes FakeRuntime();
 
