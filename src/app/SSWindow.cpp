@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <cstdlib>
 #include <iostream>
+#include "app/TransitionLog.h"
 
 #include "core/Random.h"
 #include "display/DesktopCapture.h"
@@ -184,15 +185,17 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         }
     } else {
         target->SetPicture(composed->Picture, false);
+        const int steps = StepsForSpeed(Package_.Header.EffectSpeed, width());
         TransitionOptions options;
         QPointer<TSSWindow> self(this);
-        options.OnComplete = [self](const TransitionReport&) {
-            if (self && self->Slideshow_) {
-                self->Slideshow_->RestartTimer();
-            }
-        };
-        StartTransition(*target, composed->Picture, composed->Effect, 9,
-                        StepsForSpeed(Package_.Header.EffectSpeed, width()), false,
+        options.OnComplete =
+            [self, measure = TransitionMeasurement::Begin(steps)](const TransitionReport& report) {
+                measure.End(report);
+                if (self && self->Slideshow_) {
+                    self->Slideshow_->RestartTimer();
+                }
+            };
+        StartTransition(*target, composed->Picture, composed->Effect, 9, steps, false,
                         std::move(options));
     }
     state.PaintDirect = false;

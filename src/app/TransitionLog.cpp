@@ -1,0 +1,63 @@
+#include "app/TransitionLog.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace glimmer {
+
+namespace {
+
+// Frames are paced 9 ms apart on screen.
+constexpr double FrameDelayMs = 9.0;
+
+const char* LogPath() {
+    static const char* path = std::getenv("GLIMMER_TRANSITION_LOG");
+    return path;
+}
+
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+}  // namespace
+
+TransitionMeasurement TransitionMeasurement::Begin(int steps) {
+    TransitionMeasurement measurement;
+    if (LogPath() == nullptr) {
+        return measurement;
+    }
+    measurement.Enabled = true;
+    measurement.Steps = steps;
+    measurement.Started = std::chrono::steady_clock::now();
+    measurement.CpuStarted = ProcessCpuMs();
+    return measurement;
+}
+
+void TransitionMeasurement::End(const TransitionReport& report) const {
+    if (!Enabled) {
+        return;
+    }
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Started)
+            .count();
+    const double cpu = ProcessCpuMs() - CpuStarted;
+    std::FILE* log = std::fopen(LogPath(), "a");
+    if (log == nullptr) {
+        return;
+    }
+    std::fprintf(log,
+                 "{\"effect\": %d, \"steps\": %d, \"frames\": %d, \"paints\": %d, "
+                 "\"elapsed_ms\": %.1f, \"budget_ms\": %.1f, \"cpu_ms\": %.1f}\n",
+                 report.EffectNumber, Steps, report.Frames, report.Paints, elapsed,
+                 report.Frames * FrameDelayMs, cpu);
+    std::fclose(log);
+}
+
+}  // namespace glimmer
