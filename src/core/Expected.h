@@ -19,7 +19,7 @@ Unexpected<E> MakeUnexpected(E error) {
 
 template <typename T, typename E>
 class Expected {
-  public:
+public:
     Expected(T value) : State(std::in_place_index<0>, std::move(value)) {}
     Expected(Unexpected<E> error) : State(std::in_place_index<1>, std::move(error.Error)) {}
 
@@ -36,7 +36,7 @@ class Expected {
 
     const E& Error() const { return std::get<1>(State); }
 
-  private:
+private:
     std::variant<T, E> State;
 };
 

@@ -9,13 +9,13 @@
 namespace glimmer {
 
 class RandomGenerator {
-  public:
+public:
     // Returns a uniform integer in 0 .. n - 1; 0 when n is 0 or negative.
     int Next(int n);
     void Seed(std::uint32_t seed);
     void SeedFromClock();
 
-  private:
+private:
     std::mutex Lock;
     std::uint32_t State = 0;
 };

@@ -9,7 +9,7 @@
 namespace glimmer {
 
 class PackageFile {
-  public:
+public:
     // Nothing when the file cannot be opened; error then holds the system's reason.
     static Expected<PackageFile, std::string> Open(const std::string& path);
 
@@ -30,7 +30,7 @@ class PackageFile {
     // Reads up to count bytes at offset; the number read, or -1 on a read error.
     std::int64_t ReadSome(std::int64_t offset, void* buffer, std::int64_t count) const;
 
-  private:
+private:
     PackageFile(int descriptor, std::string path, std::int64_t size);
 
     int Descriptor = -1;
