@@ -1,0 +1,192 @@
+#include "display/Wallpaper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "display/Background.h"
+#include "display/ImageControl.h"
+#include "gfx/PictureLoader.h"
+#include "package/ExtractEntry.h"
+#include "package/PackageReader.h"
+#include "package/TempFolder.h"
+
+namespace glimmer {
+
+namespace {
+
+constexpr qint64 CopyChunkBytes = 1024 * 1024;
+
+Unexpected<WallpaperFailure> Failed(const std::string& detail) {
+    return MakeUnexpected(WallpaperFailure{"The picture cannot be set as wallpaper: " + detail});
+}
+
+// The temporary file goes on every way out of the operation.
+class RemovedOnExit {
+public:
+    explicit RemovedOnExit(std::string path) : Path(std::move(path)) {}
+    ~RemovedOnExit() {
+        std::error_code ignored;
+        std::filesystem::remove(Path, ignored);
+    }
+    RemovedOnExit(const RemovedOnExit&) = delete;
+    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+
+private:
+    std::string Path;
+};
+
+// Black text on a white box, as a plain canvas writes it: readable on any picture.
+void DrawMessage(ImageControl& image) {
+    QImage picture = image.Picture();
+    if (picture.isNull()) {
+        return;
+    }
+    {
+        QPainter painter(&picture);
+        painter.setFont(image.font());
+        const QFontMetrics metrics = painter.fontMetrics();
+        const QString text = QString::fromLatin1(WallpaperMessage.data(),
+                                                 static_cast<qsizetype>(WallpaperMessage.size()));
+        const QPoint origin(100, 200);  // the top left of the text, not its baseline
+        painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(text), metrics.height())),
+                         Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(origin + QPoint(0, metrics.ascent()), text);
+    }
+    image.SetPicture(picture);
+}
+
+// Copies source to target unchanged, through a file beside target that replaces it at the end.
+Expected<Ok, WallpaperFailure> CopyFile(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return Failed("cannot read the picture: " + in.errorString().toStdString());
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return Failed("cannot write " + target.toStdString() + ": " +
+                      out.errorString().toStdString());
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(CopyChunkBytes);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return Failed("cannot read the picture: " + in.errorString().toStdString());
+        }
+        if (out.write(chunk) != chunk.size()) {
+            break;  // commit reports the write error
+        }
+    }
+    if (!out.commit()) {
+        return Failed("cannot write " + target.toStdString() + ": " +
+                      out.errorString().toStdString());
+    }
+    return Ok{};
+}
+
+Expected<Ok, WallpaperFailure> SaveBitmap(const QImage& picture, const QString& target) {
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return Failed("cannot write " + target.toStdString() + ": " +
+                      out.errorString().toStdString());
+    }
+    if (!picture.save(&out, "BMP")) {
+        out.cancelWriting();
+        return Failed("cannot write " + target.toStdString());
+    }
+    if (!out.commit()) {
+        return Failed("cannot write " + target.toStdString() + ": " +
+                      out.errorString().toStdString());
+    }
+    return Ok{};
+}
+
+// Extracts item to the run's temporary folder and writes it to target as a BMP file; the
+// temporary file is gone afterwards, whatever happened.
+Expected<Ok, WallpaperFailure> WriteWallpaperFile(const Package& package, const ItemRecord& item,
+                                                  const std::string& target) {
+    const std::string folder = GetTempFolder();
+    if (folder.empty()) {
+        return Failed("there is no temporary folder");
+    }
+    const std::string extension = SafeTempExtension(item.Ext);
+    const std::string temporary = folder + "SSWIMG" + extension;
+    const RemovedOnExit removeTemporary(temporary);
+    if (auto extracted = ExtractEntry(package.FilePath, temporary, package.ItemEntry(item));
+        !extracted) {
+        return Failed(extracted.Error().Detail);
+    }
+    const QString targetFile = QString::fromStdString(target);
+    if (!QDir().mkpath(QFileInfo(targetFile).absolutePath())) {
+        return Failed("cannot make the folder of " + target);
+    }
+    // The picture is decoded either way: a BMP item that is not a picture must not become the
+    // desktop's wallpaper.
+    auto picture = LoadPicture(temporary, extension);
+    if (!picture) {
+        return Failed(picture.Error().Detail);
+    }
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == ".bmp") {
+        return CopyFile(QString::fromStdString(temporary), targetFile);
+    }
+    return SaveBitmap(*picture, targetFile);
+}
+
+}  // namespace
+
+std::string WallpaperFilePath() {
+    constexpr std::string_view Name = "/Glimmerbox/Screen Saver Wallpaper.bmp";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return data + std::string(Name);
+    }
+    // A shared fallback such as /tmp would let another user plant the folder: none is used.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return {};
+    }
+    return home + std::string("/.local/share") + std::string(Name);
+}
+
+WallpaperStyle WallpaperStyleFor(int stretch) {
+    return stretch == 1 ? WallpaperStyle::Stretched : WallpaperStyle::Centred;
+}
+
+Expected<Ok, WallpaperFailure> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
+                                                          ImageControl& image, int stretch,
+                                                          WallpaperSetter& wallpaper) {
+    if (wallpaperItem < 0) {
+        return Ok{};
+    }
+    DrawMessage(image);
+    if (static_cast<std::size_t>(wallpaperItem) >= package.Items.size()) {
+        return Failed("there is no item " + std::to_string(wallpaperItem));
+    }
+    const std::string target = WallpaperFilePath();
+    if (target.empty()) {
+        return Failed("neither XDG_DATA_HOME nor HOME is set");
+    }
+    if (auto written = WriteWallpaperFile(
+            package, package.Items[static_cast<std::size_t>(wallpaperItem)], target);
+        !written) {
+        return written;
+    }
+    if (auto applied = wallpaper.Apply(target, WallpaperStyleFor(stretch)); !applied) {
+        return Failed(applied.Error().Detail);
+    }
+    return Ok{};
+}
+
+}  // namespace glimmer
