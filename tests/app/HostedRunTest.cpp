@@ -67,6 +67,12 @@ protected:
 };
 
 TEST_F(HostedRun, PreviewEmbedsA152By112WindowIntoTheHost) {
+    PackageContent content = test::SamplePackageContent();
+    content.Preview = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0x00FF00));
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+
     test::HostWindow host(300, 200);
     test::Process saver({GLIMMER_SAVER, "--package", Package, "/p", std::to_string(host.Id())});
     EXPECT_TRUE(Eventually([&] {
@@ -77,6 +83,12 @@ TEST_F(HostedRun, PreviewEmbedsA152By112WindowIntoTheHost) {
             }
         }
         return false;
+    }));
+    // The preview picture fills the preview area (the host window lies at 10, 10).
+    EXPECT_TRUE(Eventually([] {
+        const auto pixel =
+            test::Run({"import", "-window", "root", "-crop", "1x1+86+66", "-depth", "8", "txt:-"});
+        return pixel.Stdout.find("#00FF00") != std::string::npos;
     }));
     // The preview ends with its host window.
     host.Destroy();
