@@ -1,7 +1,9 @@
 // Windows metafiles through libwmf and its gd back end. libwmf's headers define macros that
 // clash with Qt's, so they are seen by this file alone, and this file includes no Qt header
 // after them.
+#include <QByteArray>
 #include <QImage>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,31 +64,43 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
         static_cast<qint64>(width) * height * 4 > maxBytes) {
         return MakeUnexpected(std::string("a Windows metafile of no usable size"));
     }
+    // The drawing comes back as a PNG in an anonymous file: in its own-image mode the library
+    // hands over a picture that only its private allocator could free.
     wmf_gd_t* device = WMF_GD_GetData(handle.Api);
-    device->type = wmf_gd_image;
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
+        return MakeUnexpected(std::string("the metafile library cannot write PNG"));
+    }
+    std::FILE* output = std::tmpfile();
+    if (output == nullptr) {
+        return MakeUnexpected(std::string("cannot make a file for the metafile's picture"));
+    }
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_FILE;
+    device->file = output;
     device->bbox = box;
     device->width = width;
     device->height = height;
-    if (wmf_play(handle.Api, 0, &box) != wmf_E_None || device->gd_image == nullptr) {
-        return MakeUnexpected(std::string("a damaged Windows metafile"));
-    }
-    const int* pixels = wmf_gd_image_pixels(device->gd_image);
-    if (pixels == nullptr) {
-        return MakeUnexpected(std::string("the metafile library drew nothing"));
-    }
-    QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (picture.isNull()) {
-        return MakeUnexpected(std::string("out of memory"));
-    }
-    // gd's true-colour pixels are 0xAARRGGBB with a 7-bit transparency in the top byte; the
-    // picture is opaque.
-    for (unsigned int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(static_cast<int>(y)));
-        const int* source = pixels + static_cast<std::size_t>(y) * width;
-        for (unsigned int x = 0; x < width; ++x) {
-            line[x] = 0xFF000000u | (static_cast<QRgb>(source[x]) & 0x00FFFFFFu);
+    const bool played = wmf_play(handle.Api, 0, &box) == wmf_E_None;
+    QByteArray png;
+    if (played && std::fflush(output) == 0 && std::fseek(output, 0, SEEK_END) == 0) {
+        const long length = std::ftell(output);
+        if (length > 0 && length <= maxBytes && std::fseek(output, 0, SEEK_SET) == 0) {
+            png.resize(length);
+            if (std::fread(png.data(), 1, static_cast<std::size_t>(length), output) !=
+                static_cast<std::size_t>(length)) {
+                png.clear();
+            }
         }
     }
+    std::fclose(output);
+    if (png.isEmpty()) {
+        return MakeUnexpected(std::string("a damaged Windows metafile"));
+    }
+    QImage picture = QImage::fromData(png, "PNG");
+    if (picture.isNull()) {
+        return MakeUnexpected(std::string("the metafile library drew nothing"));
+    }
+    picture.convertTo(QImage::Format_RGB32);
     return picture;
 }
 
