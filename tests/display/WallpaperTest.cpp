@@ -71,6 +71,7 @@ struct ConvertedCase {
     const char* Format;
     const char* Extension;
     bool Compress;
+    const char* Name;  // the case's test name
 };
 
 class ConvertedItem : public testing::TestWithParam<ConvertedCase> {};
@@ -100,9 +101,10 @@ TEST_P(ConvertedItem, BecomesABitmapOfThePicturesOwnSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertedItem,
-                         testing::Values(ConvertedCase{"jpg", ".jpg", false},
-                                         ConvertedCase{"jpg", ".JPEG", true},
-                                         ConvertedCase{"png", ".png", true}));
+                         testing::Values(ConvertedCase{"jpg", ".jpg", false, "Jpeg"},
+                                         ConvertedCase{"jpg", ".JPEG", true, "PackedJpeg"},
+                                         ConvertedCase{"png", ".png", true, "PackedPng"}),
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(Wallpaper, BitmapItemIsCopiedByteForByte) {
     for (const bool compress : {false, true}) {

@@ -46,7 +46,8 @@ protected:
     }
 
     void TearDown() override {
-        if (Connection == nullptr) {
+        if (Screen == nullptr) {
+            xcb_disconnect(Connection);  // a connection that failed is still freed this way
             return;
         }
         if (const auto pixmap = Published("_XROOTPMAP_ID")) {
