@@ -17,6 +17,7 @@
 #include "display/DesktopCapture.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
+#include "display/Wallpaper.h"
 #include "display/PreviewImage.h"
 #include "package/StoredOptions.h"
 #include "package/TempFolder.h"
@@ -132,6 +133,7 @@ void TSSWindow::StartFullScreenRun() {
         }
     } else {
         InstallExitTest();
+        SetCurrentImageAsWallpaper = [this] { ApplyWallpaper(); };
         CoverFurtherMonitors();
     }
     // The desktop as the user left it, read before our window covers it.
@@ -144,6 +146,28 @@ void TSSWindow::StartFullScreenRun() {
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
     Slideshow_->Start();
+}
+
+void TSSWindow::ApplyWallpaper() {
+    if (Context.Wallpaper == nullptr || !Slideshow_) {
+        return;
+    }
+    const auto done =
+        glimmer::SetCurrentImageAsWallpaper(Package_, Slideshow_->State.WallpaperItem, *Image32,
+                                            Package_.Header.Stretch, *Context.Wallpaper);
+    if (done) {
+        return;
+    }
+    std::cerr << "glimmer-saver: " << done.Error().Detail << "\n";
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // The box has the input until it is closed, as with the password check: the F2
+        // release must not end the run underneath it.
+        Suspend();
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        QString::fromStdString(done.Error().Detail), QMessageBox::Ok, this);
+        box.exec();
+        Resume();
+    }
 }
 
 void TSSWindow::CoverFurtherMonitors() {

@@ -18,6 +18,7 @@
 #include "display/Background.h"
 #include "package/PackageReader.h"
 #include "platform/Links.h"
+#include "platform/Wallpaper.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
 
@@ -38,6 +39,8 @@ struct RunContext {
     ScreenSaverHost& Host;
     OptionStore& Options;
     LinkOpener& Links;
+    // The desktop's wallpaper, for F2; without one F2 sets none.
+    WallpaperSetter* Wallpaper = nullptr;
 };
 
 // The builder's web page: F1 during a run opens it instead of the package's exit link.
@@ -100,6 +103,7 @@ private:
     void Resume();
     void StartFullScreenRun();
     void CoverFurtherMonitors();
+    void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
     void ShowPreviewPicture();
     // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.

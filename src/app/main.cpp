@@ -12,6 +12,7 @@
 #include "package/TempFolder.h"
 #include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
+#include "platform/linux/DesktopWallpaper.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
 namespace {
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
     X11ScreenSaverHost host;
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
+    DesktopWallpaperSetter wallpaper;
     RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"), host,
-                       options, links};
+                       options,      links,
+                       &wallpaper};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.
