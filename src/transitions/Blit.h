@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 namespace glimmer {
 
@@ -27,6 +28,15 @@ struct PixelRect {
 // their pictures, so a rectangle reaching outside never touches memory it does not own.
 void CopyPixels(QImage& dest, const PixelRect& destRect, const QImage& source,
                 const PixelRect& sourceRect);
+
+// Copies the pixels of source that lie in region onto the same pixels of dest (an unscaled copy
+// through a clip). Only the region's rectangles are touched, so the cost follows its area.
+void CopyThroughRegion(QImage& dest, const QImage& source, const QRegion& region);
+
+// Composes dest from two pictures of its size and 32-bit format: every byte of every pixel
+// becomes (top·weight + base·(255 - weight)) / 255, rounded to nearest, with weight 0..255 (0
+// gives base, 255 gives top). Without base, top is mixed with opaque black. dest may be base.
+void BlendPixels(QImage& dest, const QImage* base, const QImage& top, int weight);
 
 // A deep copy of picture in format: the copy never shares pixels with the caller's picture,
 // which may wrap memory the caller frees at once.

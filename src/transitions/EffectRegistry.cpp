@@ -146,6 +146,24 @@ FamilyRoutine RoutineFor(EffectFamily family) {
             return RunSlides;
         case EffectFamily::Folds:
             return RunFolds;
+        case EffectFamily::LineDrops:
+            return RunLineDrops;
+        case EffectFamily::BoxOut:
+            return [](TTransThread& thread, int) { RunBoxOut(thread); };
+        case EffectFamily::BoxIn:
+            return [](TTransThread& thread, int) { RunBoxIn(thread); };
+        case EffectFamily::Ellipses:
+            return RunEllipses;
+        case EffectFamily::Diagonals:
+            return RunTriangleWipes;
+        case EffectFamily::RandomShapes:
+            return RunRandomShapes;
+        case EffectFamily::InsideOutSweeps:
+            return RunSpiralSweeps;
+        case EffectFamily::Zooms:
+            return RunZooms;
+        case EffectFamily::Fades:
+            return RunFades;
         default:
             return nullptr;
     }

@@ -94,4 +94,40 @@ bool TFold::Step() {
     return result;
 }
 
+void TZoom::Init(int x0, int y0, int boxWidth, int boxHeight, int steps, double dx, double dy,
+                 double dRight, double dBottom, PixelRect area, const QImage* picture) {
+    X = x0;
+    Y = y0;
+    BoxWidth = boxWidth;
+    BoxHeight = boxHeight;
+    StepsLeft = steps;
+    DX = dx;
+    DY = dy;
+    DRight = dRight;
+    DBottom = dBottom;
+    AreaLeft = area.Left;
+    AreaTop = area.Top;
+    AreaRight = area.Right;
+    AreaBottom = area.Bottom;
+    Picture = picture;
+    Width = picture->width();
+    Height = picture->height();
+}
+
+bool TZoom::Step() {
+    if (StepsLeft <= 0) {
+        return false;
+    }
+    --StepsLeft;
+    X = Q(static_cast<long double>(X) + DX);
+    Y = Q(static_cast<long double>(Y) + DY);
+    BoxWidth = Q(static_cast<long double>(BoxWidth) + DRight - DX);
+    BoxHeight = Q(static_cast<long double>(BoxHeight) + DBottom - DY);
+    const long double x = X;
+    const long double y = Y;
+    DestRect = {Round(x), Round(y), Round(x + BoxWidth), Round(y + BoxHeight)};
+    SourceRect = {AreaLeft, AreaTop, AreaRight, AreaBottom};
+    return StepsLeft > 0;
+}
+
 }  // namespace glimmer

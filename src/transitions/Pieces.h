@@ -1,9 +1,11 @@
-// The two moving pieces of the rectangle effects.
+// The moving pieces of the rectangle effects.
 //
 // A TSlide carries an area of a picture and is drawn, every step, at its current offset from
 // home, clipped to the area itself, so that the picture slides in behind the area's edge. A TFold
 // is a band that moves a fixed distance per step and copies the new picture onto the target
-// inside itself; since nothing is erased, what a band has passed over shows the new picture.
+// inside itself; since nothing is erased, what a band has passed over shows the new picture. A
+// TZoom is a box whose four edges move at their own speeds and which shows a fixed area of the
+// new picture scaled into itself.
 //
 // Set-up arithmetic runs in long double and is stored in doubles, and positions are rounded to
 // nearest with ties to even, so the pieces land on the same pixels at every size.
@@ -98,6 +100,36 @@ public:
     double DY = 0;
     PixelRect SourceRect;  // equal to DestRect: a band copies the new picture in place
     PixelRect DestRect;
+};
+
+class TZoom {
+public:
+    // A box at (x0, y0) of boxWidth x boxHeight whose left, top, right and bottom edges move by
+    // dx, dy, dRight and dBottom per step, showing area of picture (NewPicture; not owned).
+    void Init(int x0, int y0, int boxWidth, int boxHeight, int steps, double dx, double dy,
+              double dRight, double dBottom, PixelRect area, const QImage* picture);
+    // One step: the rectangles take the position after the move. Whether steps remain after it;
+    // a finished zoom changes nothing.
+    bool Step();
+
+    int Width = 0;
+    int Height = 0;
+    int StepsLeft = 0;
+    double X = 0;
+    double Y = 0;
+    double BoxWidth = 0;
+    double BoxHeight = 0;
+    double DX = 0;
+    double DRight = 0;
+    double DY = 0;
+    double DBottom = 0;
+    int AreaLeft = 0;
+    int AreaTop = 0;
+    int AreaRight = 0;
+    int AreaBottom = 0;
+    const QImage* Picture = nullptr;
+    PixelRect DestRect;    // the box rounded to pixels
+    PixelRect SourceRect;  // the area of Picture it shows
 };
 
 }  // namespace glimmer

@@ -2,6 +2,7 @@
 // descriptions state them, and the end on the new picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -46,7 +47,7 @@ TEST(EffectRegistry, ListsEveryEffectOnceInOrder) {
     EXPECT_EQ(FindEffect(43)->Kind, 21);
     EXPECT_EQ(FindEffect(64)->Name, "Download From Up");
     EXPECT_EQ(FindEffect(116)->Name, "Fade To Black");
-    for (int number = 1; number <= 64; ++number) {
+    for (int number = 1; number <= LastEffect; ++number) {
         EXPECT_NE(RoutineFor(FindEffect(number)->Family), nullptr) << number;
     }
 }
@@ -167,6 +168,69 @@ int FoldBands(int kind) {
     return 2;
 }
 
+// Frames of effects 65 to 116, as their descriptions state them; none where the count follows
+// the path of a spiral.
+std::optional<int> ShapeFrames(const EffectInfo& e, int w, int h, int s) {
+    const long long cube = 1LL * s * s * s;
+    auto cells = [&](int d) {
+        const int m = std::max(1, (d / 4) * 4);
+        return static_cast<int>(std::min<long long>(((d + 1) * (d + 1) + m - 1) / m, cube));
+    };
+    switch (e.Family) {
+        case EffectFamily::LineDrops:
+            return s - 1;
+        case EffectFamily::BoxOut: {
+            const int d = std::max(w / s, 1);
+            int frames = 0;
+            for (int f = d; f < w / 2 + d; f += d) {
+                ++frames;
+            }
+            return frames;
+        }
+        case EffectFamily::BoxIn: {
+            const int d = std::max(w / s, 1);
+            return (w / 2 + d - 1) / d;
+        }
+        case EffectFamily::Ellipses:
+            // Up to the frame in which i > S / 1.5 (or 1.5·S), counting from i = 0.
+            return e.Kind <= 2 ? (2 * s) / 3 + 2 : (3 * s) / 2 + 2;
+        case EffectFamily::Diagonals:
+            return e.Kind == 11 && s >= 2 ? (s + 1) / 2 + 2 : s + 1;
+        case EffectFamily::RandomShapes:
+            switch (e.Kind) {
+                case 1:
+                    return std::min(s, h);
+                case 2:
+                    return std::min(s, w);
+                case 3:
+                    return cells(std::min(s, h / 4));
+                case 4:
+                    return cells(std::min(s, h / 8));
+                default:
+                    return static_cast<int>(std::min<long long>(121, cube));
+            }
+        case EffectFamily::Zooms:
+            return s;
+        case EffectFamily::Fades: {
+            const int d = std::max(765 / s, 1);
+            return 254 / d;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// Paints per frame of effects 65 to 116.
+int ShapePaints(const EffectInfo& e) {
+    if (e.Family == EffectFamily::LineDrops) {
+        return 2;  // the band and the stretched line
+    }
+    if (e.Family == EffectFamily::Zooms) {
+        return e.Kind == 12 ? 4 : e.Kind >= 10 ? 2 : 1;
+    }
+    return 1;
+}
+
 TEST(EffectTable, EveryBuiltEffectRunsItsFramesAndEndsOnTheNewPicture) {
     const int width = 80;
     const int height = 60;
@@ -191,12 +255,48 @@ TEST(EffectTable, EveryBuiltEffectRunsItsFramesAndEndsOnTheNewPicture) {
                 if (const auto pieces = SlidePieces(effect.Kind)) {
                     EXPECT_EQ(run.Report.Paints, *pieces * frames);
                 }
-            } else {
+            } else if (effect.Family == EffectFamily::Folds) {
                 const int frames = FoldFrames(effect.Kind, width, height, steps);
                 EXPECT_EQ(run.Report.Frames, frames);
                 EXPECT_EQ(run.Report.Paints, FoldBands(effect.Kind) * frames);
+            } else {
+                const auto frames = ShapeFrames(effect, width, height, steps);
+                if (frames) {
+                    EXPECT_EQ(run.Report.Frames, *frames);
+                } else {
+                    EXPECT_GT(run.Report.Frames, 0);
+                    EXPECT_LE(run.Report.Frames, 4 * steps + 1);
+                }
+                EXPECT_EQ(run.Report.Paints, ShapePaints(effect) * run.Report.Frames);
             }
         }
+    }
+}
+
+TEST(EffectTable, FrameCountsOfTheNamedCases) {
+    struct Case {
+        int Effect;
+        int Width;
+        int Height;
+        int Steps;
+        int Frames;
+    };
+    const Case cases[] = {
+        {71, 800, 600, 32, 23},   {72, 800, 600, 32, 23},  {73, 800, 600, 32, 50},
+        {76, 800, 600, 32, 50},   {87, 800, 600, 32, 18},  {98, 800, 600, 32, 35},
+        {100, 800, 600, 32, 121}, {101, 800, 600, 32, 77}, {102, 800, 600, 32, 87},
+        {115, 800, 600, 32, 11},  {116, 800, 600, 32, 11}, {115, 800, 600, 4, 1},
+        {116, 800, 600, 4, 1},    {102, 800, 600, 4, 17},  {100, 800, 600, 4, 64},
+        {115, 80, 60, 800, 254},  {65, 80, 60, 200, 199},  {69, 80, 60, 200, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Effect << ", " << c.Width << "x" << c.Height << ", S " << c.Steps);
+        const TransitionRun run =
+            RunTransition(TracePicture(c.Width, c.Height, 1), TracePicture(c.Width, c.Height, 2),
+                          {.Effect = c.Effect, .Steps = c.Steps});
+        EXPECT_EQ(run.Report.Frames, c.Frames);
+        EXPECT_EQ(run.Final, TracePicture(c.Width, c.Height, 2));
     }
 }
 

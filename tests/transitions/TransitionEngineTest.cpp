@@ -181,5 +181,63 @@ TEST(Regions, TrianglesAndTheirUnion) {
     EXPECT_FALSE(region.contains(QPoint(11, 5)));
 }
 
+TEST(Regions, RoundedBoxesAndEllipses) {
+    const QRect clip(0, 0, 100, 100);
+    // A corner ellipse larger than the box is reduced to the box: the inscribed ellipse.
+    const QRegion ellipse = EllipseRegion(10, 20, 30, 30, clip);
+    EXPECT_EQ(RoundRectRegion(10, 20, 30, 30, 500, 500, clip), ellipse);
+    EXPECT_EQ(ellipse.boundingRect(), QRect(10, 20, 20, 10));
+    EXPECT_TRUE(ellipse.contains(QPoint(19, 24)));
+    EXPECT_FALSE(ellipse.contains(QPoint(10, 20)));
+    EXPECT_FALSE(ellipse.contains(QPoint(29, 29)));
+    // Edges given the other way round give the same shape.
+    EXPECT_EQ(EllipseRegion(30, 30, 10, 20, clip), ellipse);
+    // No corner: the plain box; small corners round only the corners.
+    EXPECT_EQ(RoundRectRegion(10, 20, 30, 30, 0, 0, clip), QRegion(10, 20, 20, 10));
+    const QRegion rounded = RoundRectRegion(10, 20, 30, 30, 6, 6, clip);
+    EXPECT_FALSE(rounded.contains(QPoint(10, 20)));
+    EXPECT_TRUE(rounded.contains(QPoint(13, 20)));
+    EXPECT_TRUE(rounded.contains(QPoint(10, 25)));
+    // Only the part within the clip is built.
+    EXPECT_EQ(EllipseRegion(-100, -50, 100, 50, clip).boundingRect(), QRect(0, 0, 100, 50));
+    // The picture minus a hole.
+    const QRegion hole = QRegion(clip).xored(ellipse);
+    EXPECT_TRUE(hole.contains(QPoint(10, 20)));
+    EXPECT_FALSE(hole.contains(QPoint(19, 24)));
+}
+
+TEST(BlendPixels, MixesEveryByteRoundedToNearest) {
+    // Widths that use the eight-, four- and one-pixel paths.
+    for (const int width : {1, 7, 13, 33}) {
+        QImage base(width, 3, QImage::Format_RGB32);
+        QImage top(width, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                base.setPixel(x, y, qRgb(x * 7 % 256, y * 90, 255 - x));
+                top.setPixel(x, y, qRgb(255 - x * 5, 200, x * 11 % 256));
+            }
+        }
+        for (const int weight : {0, 1, 128, 254, 255}) {
+            SCOPED_TRACE(testing::Message() << width << " " << weight);
+            auto mix = [&](int t, int b) { return (t * weight + b * (255 - weight) + 127) / 255; };
+            QImage mixed(width, 3, QImage::Format_RGB32);
+            BlendPixels(mixed, &base, top, weight);
+            QImage overBlack(width, 3, QImage::Format_RGB32);
+            BlendPixels(overBlack, nullptr, top, weight);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const QRgb t = top.pixel(x, y);
+                    const QRgb b = base.pixel(x, y);
+                    ASSERT_EQ(mixed.pixel(x, y),
+                              qRgb(mix(qRed(t), qRed(b)), mix(qGreen(t), qGreen(b)),
+                                   mix(qBlue(t), qBlue(b))));
+                    ASSERT_EQ(overBlack.pixel(x, y),
+                              qRgb(mix(qRed(t), 0), mix(qGreen(t), 0), mix(qBlue(t), 0)));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace glimmer::test
