@@ -9,6 +9,7 @@
 
 #include "transitions/Blit.h"
 #include "transitions/MemorySurface.h"
+#include "transitions/Regions.h"
 #include "transitions/TransitionEngine.h"
 
 namespace glimmer {
@@ -57,6 +58,34 @@ void BM_CopyPixelsStretched(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyPixelsStretched);
 
+// The crossfade's mix of two whole frames.
+void BM_BlendWholeFrame(benchmark::State& state) {
+    QImage dest = Filled(FrameWidth, FrameHeight, qRgb(1, 2, 3));
+    const QImage base = Filled(FrameWidth, FrameHeight, qRgb(10, 20, 30));
+    const QImage top = Filled(FrameWidth, FrameHeight, qRgb(200, 100, 50));
+    for (auto _ : state) {
+        BlendPixels(dest, &base, top, 100);
+        benchmark::DoNotOptimize(dest.constBits());
+    }
+}
+BENCHMARK(BM_BlendWholeFrame);
+
+// A propeller frame's region: four triangles through the centre, joined, and the copy through it.
+void BM_TrianglesThroughRegion(benchmark::State& state) {
+    QImage dest = Filled(FrameWidth, FrameHeight, qRgb(1, 2, 3));
+    const QImage source = Filled(FrameWidth, FrameHeight, qRgb(4, 5, 6));
+    RegionBuilder shapes(QRect(0, 0, FrameWidth, FrameHeight));
+    for (auto _ : state) {
+        shapes.AddTriangle(0, 0, 960, 540, 1500, 0);
+        shapes.AddTriangle(0, 1080, 960, 540, 0, 300);
+        shapes.AddTriangle(1920, 1080, 960, 540, 400, 1080);
+        shapes.AddTriangle(1920, 0, 960, 540, 1920, 800);
+        CopyThroughRegion(dest, source, shapes.Take());
+        benchmark::DoNotOptimize(dest.constBits());
+    }
+}
+BENCHMARK(BM_TrianglesThroughRegion);
+
 // A whole effect at frame delay 0 and S = 32; frame_ms is the mean time of one frame.
 void BM_Effect(benchmark::State& state) {
     const int effect = static_cast<int>(state.range(0));
@@ -77,9 +106,28 @@ void BM_Effect(benchmark::State& state) {
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 // One effect of each shape: a slide, staggered columns, the 20-piece slide, bands, staggered
-// bands, striped lines (32 bands), sweeps, downloads.
-BENCHMARK(BM_Effect)->Arg(5)->Arg(14)->Arg(19)->Arg(23)->Arg(36)->Arg(47)->Arg(61)->Arg(63)->Unit(
-    benchmark::kMillisecond);
+// bands, striped lines (32 bands), sweeps, downloads; a line drop, box in, an ellipse, a
+// propeller, the triangle grid, random ellipses, a spiral, a zoom, the quarter zooms, crossfade.
+BENCHMARK(BM_Effect)
+    ->Arg(5)
+    ->Arg(14)
+    ->Arg(19)
+    ->Arg(23)
+    ->Arg(36)
+    ->Arg(47)
+    ->Arg(61)
+    ->Arg(63)
+    ->Arg(65)
+    ->Arg(70)
+    ->Arg(71)
+    ->Arg(81)
+    ->Arg(87)
+    ->Arg(99)
+    ->Arg(102)
+    ->Arg(103)
+    ->Arg(114)
+    ->Arg(115)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace glimmer
