@@ -2,7 +2,12 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -248,11 +253,36 @@ void CopyPixels(QImage& dest, const PixelRect& destRect, const QImage& source,
     painter.drawImage(target, source, QRectF(sourceBounds));
 }
 
-QImage DetachedCopy(const QImage& picture, QImage::Format format) {
-    if (picture.format() == format) {
-        return picture.copy();
+QImage NewFrame(int width, int height, QImage::Format format) {
+#if defined(__linux__)
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (width > 0 && height > 0 && IsPlain32(format)) {
+        const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
+        const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
+        if (bytes >= HugePage) {
+            const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+            if (void* memory = std::aligned_alloc(HugePage, rounded)) {
+                // Only a hint: without huge pages the buffer is simply made of small ones.
+                madvise(memory, rounded, MADV_HUGEPAGE);
+                return QImage(
+                    static_cast<uchar*>(memory), width, height,
+                    static_cast<qsizetype>(bytesPerLine), format,
+                    [](void* pixels) { std::free(pixels); }, memory);
+            }
+        }
     }
-    return picture.convertToFormat(format);
+#endif
+    return QImage(width, height, format);
+}
+
+QImage DetachedCopy(const QImage& picture, QImage::Format format) {
+    if (picture.format() != format) {
+        return picture.convertToFormat(format);
+    }
+    QImage copy = NewFrame(picture.width(), picture.height(), format);
+    const PixelRect whole{0, 0, picture.width(), picture.height()};
+    CopyPixels(copy, whole, picture, whole);
+    return copy;
 }
 
 }  // namespace glimmer

@@ -38,6 +38,12 @@ void CopyThroughRegion(QImage& dest, const QImage& source, const QRegion& region
 // gives base, 255 gives top). Without base, top is mixed with opaque black. dest may be base.
 void BlendPixels(QImage& dest, const QImage* base, const QImage& top, int weight);
 
+// A width x height picture in format whose pixels are not initialised. A frame-sized 32-bit
+// picture is placed on huge pages where the system offers them: the first touch of a fresh
+// 1920x1080 buffer then costs about a millisecond instead of tens (one page fault per 2 MB
+// rather than per 4 KB), which a transition pays for each of its buffers.
+QImage NewFrame(int width, int height, QImage::Format format);
+
 // A deep copy of picture in format: the copy never shares pixels with the caller's picture,
 // which may wrap memory the caller frees at once.
 QImage DetachedCopy(const QImage& picture, QImage::Format format);

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +40,46 @@ std::mutex EndedLock;
 std::vector<TTransThread*>& LiveWorkers() {
     static std::vector<TTransThread*> workers;
     return workers;
+}
+
+// The buffers of the last worker, kept for the next one. Touching a fresh frame-sized buffer for
+// the first time costs more than several frames, and transitions follow one another at the same
+// size, so each worker takes its buffers from here when they fit. Filled by a worker's clean-up,
+// emptied by the next worker's constructor on the GUI thread.
+std::mutex SpareLock;
+
+std::vector<QImage>& SpareFrames() {
+    static std::vector<QImage> frames;
+    return frames;
+}
+
+// A buffer of the size and format, its pixels not initialised.
+QImage TakeFrame(int width, int height, QImage::Format format) {
+    {
+        std::lock_guard lock(SpareLock);
+        auto& spare = SpareFrames();
+        for (auto it = spare.begin(); it != spare.end(); ++it) {
+            if (it->width() == width && it->height() == height && it->format() == format) {
+                QImage frame = std::move(*it);
+                spare.erase(it);
+                return frame;
+            }
+        }
+    }
+    return NewFrame(width, height, format);
+}
+
+// Keeps the frames for the next worker, in place of whatever an earlier one left.
+void KeepFrames(std::initializer_list<QImage*> frames) {
+    std::lock_guard lock(SpareLock);
+    auto& spare = SpareFrames();
+    spare.clear();
+    for (QImage* frame : frames) {
+        if (!frame->isNull()) {
+            spare.push_back(std::move(*frame));
+        }
+        *frame = QImage();
+    }
 }
 
 }  // namespace
@@ -78,16 +120,22 @@ TTransThread::TTransThread(int effect, TransitionSurface& target, const QImage& 
       Target(&target),
       OnComplete(std::move(onComplete)) {
     const QImage::Format format = target.PixelFormat();
-    NewPicture = DetachedCopy(picture, format);
+    if (picture.format() == format) {
+        NewPicture = TakeFrame(picture.width(), picture.height(), format);
+        const PixelRect whole{0, 0, picture.width(), picture.height()};
+        CopyPixels(NewPicture, whole, picture, whole);
+    } else {
+        NewPicture = DetachedCopy(picture, format);
+    }
     Width = NewPicture.width();
     Height = NewPicture.height();
-    OldScreen = QImage(Width, Height, format);
+    OldScreen = TakeFrame(Width, Height, format);
     if (!OldScreen.isNull()) {
         // Whatever lies beyond a smaller surface reads as black.
         OldScreen.fill(Qt::black);
         target.ReadInto(OldScreen);
     }
-    WorkBuffer = QImage(Width, Height, format);
+    WorkBuffer = TakeFrame(Width, Height, format);
 }
 
 TTransThread::~TTransThread() = default;
@@ -135,9 +183,7 @@ void TTransThread::Finish() {
     TransitionRunning = false;
     TTransThread* self = this;
     CurrentTransition.compare_exchange_strong(self, nullptr);
-    NewPicture = QImage();
-    OldScreen = QImage();
-    WorkBuffer = QImage();
+    KeepFrames({&NewPicture, &OldScreen, &WorkBuffer});
     Ended.store(true, std::memory_order_release);
     std::lock_guard lock(EndedLock);
     QCoreApplication::postEvent(&Courier(), new QEvent(WorkerEndedEvent()));

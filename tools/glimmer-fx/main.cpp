@@ -200,16 +200,6 @@ void Print(const FxOptions& options, const Figures& f, double floorMs) {
     std::fflush(stdout);
 }
 
-void PrintNotBuilt(const FxOptions& options, int effect) {
-    if (options.Json) {
-        std::printf("{\"effect\": %d, \"name\": %s, \"error\": \"not implemented\"}\n", effect,
-                    JsonString(NameOf(effect)).c_str());
-    } else {
-        std::printf("%3d %-36s not implemented\n", effect, std::string(NameOf(effect)).c_str());
-    }
-    std::fflush(stdout);
-}
-
 int Fail(const QString& message) {
     std::fprintf(stderr, "glimmer-fx: %s\n", qPrintable(message));
     return 2;
@@ -327,21 +317,12 @@ int Main(QCoreApplication& app) {
     to = to.convertToFormat(from.format());
 
     const double floorMs = MeasureFloorMs(options.Size);
-    int status = 0;
     for (const int effect : options.EffectNumbers) {
-        const EffectInfo* info = FindEffect(effect);
-        if (info && !RoutineFor(info->Family)) {
-            PrintNotBuilt(options, effect);
-            if (options.EffectNumbers.size() == 1) {
-                status = 1;
-            }
-            continue;
-        }
         const Figures figures = RunEffect(options, effect, from, to);
         Print(options, figures, floorMs);
     }
     WaitForTransitionEnd();
-    return status;
+    return 0;
 }
 
 }  // namespace
