@@ -67,14 +67,16 @@ TEST_F(SlideshowRun, TwoMonitorsShowTheItemsInTurn) {
     ASSERT_FALSE(server.Display().empty());
     ASSERT_TRUE(server.SplitIntoTwoMonitors(1280, 800));
     setenv("DISPLAY", server.Display().c_str(), 1);
-    const std::string package = WriteColourPackage(Dir, 1, "", 4);
+    // Three seconds per item leave time for several samples of each state, even on a busy machine.
+    const std::string package = WriteColourPackage(Dir, 3, "", 4);
     test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
 
     // Item 0 opens on both monitors; then item 1 goes to the second, item 2 to the first.
     std::set<std::pair<long, long>> seen;
-    for (int sample = 0; sample < 60 && !seen.count({Blue, Green}); ++sample) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && !seen.count({Blue, Green})) {
         seen.insert({server.Pixel(640, 400), server.Pixel(1920, 400)});
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(seen.count({Red, Red}));
     EXPECT_TRUE(seen.count({Red, Green}));
