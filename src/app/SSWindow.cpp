@@ -64,22 +64,9 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
 TSSWindow::~TSSWindow() = default;
 
 void TSSWindow::BuildConfigurationBox() {
-    ConfigurationBox = new QWidget(this);
-    ConfigurationBox->setObjectName(QStringLiteral("CfgBox"));
-    ConfigurationBox->setGeometry(QRect(QPoint(0, 0), ConfigurationBoxSize));
-    ConfigurationBox->setAutoFillBackground(true);
-    ConfigurationBox->setPalette(QApplication::palette());
-    btnClose = new QPushButton(QStringLiteral("Close"), ConfigurationBox);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry(418, 263 + 69, 75, 25);
-    btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    // The Close button is both the default and the cancel button of the dialog.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return),
-                                    QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, ConfigurationBox);
-        connect(shortcut, &QShortcut::activated, btnClose, &QPushButton::click);
-    }
+    Panel = new TConfigPanel(OptionControls, Package_, Context.Links, BuilderPage, this);
+    ConfigurationBox = Panel;
+    btnClose = Panel->btnClose;
 }
 
 void TSSWindow::ScreenSaverMainSaverActive() {
@@ -92,7 +79,9 @@ void TSSWindow::ScreenSaverPreviewActive() {
 }
 
 void TSSWindow::ScreenSaverConfigBoxActive() {
-    ReadData(true);
+    if (ReadData(true)) {
+        Panel->ShowPackage();
+    }
 }
 
 void TSSWindow::FormCreate() {
@@ -108,6 +97,7 @@ void TSSWindow::FormCreate() {
         StartFullScreenRun();
     } else {
         Image32->hide();
+        Panel->FormCreate();
     }
 }
 

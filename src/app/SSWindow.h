@@ -14,6 +14,7 @@
 #include "app/ExitTest.h"
 #include "app/ScreenSaver.h"
 #include "app/Slideshow.h"
+#include "config/ConfigPanel.h"
 #include "config/OptionsModel.h"
 #include "display/Background.h"
 #include "package/PackageReader.h"
@@ -111,6 +112,7 @@ private:
 
     RunContext& Context;
     QWidget* ConfigurationBox = nullptr;
+    TConfigPanel* Panel = nullptr;  // the same widget as ConfigurationBox
     QPushButton* btnClose = nullptr;
     std::unique_ptr<TScreenSaver> ScreenSaver;
     std::unique_ptr<TExitFilter> ExitFilter;

@@ -1,0 +1,21 @@
+// Pictures drawn by the program itself: its icon and the two pictures the effect preview
+// alternates between. They are drawn rather than shipped so that the runtime carries no files.
+#pragma once
+
+#include <QImage>
+
+namespace glimmer {
+
+// Size of the effect preview's pictures and of its box.
+inline constexpr QSize PreviewPictureSize(119, 95);
+
+// A sunset over hills, in warm colours (ImgPT1).
+QImage PreviewPictureOne();
+// A summer day by the sea, in cool colours (ImgPT2).
+QImage PreviewPictureTwo();
+
+// The program's icon: a small screen showing a landscape with a glint, side pixels wide, with
+// a transparent surround.
+QImage ProgramIcon(int side = 32);
+
+}  // namespace glimmer

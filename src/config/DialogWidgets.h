@@ -1,0 +1,33 @@
+// Small widgets the dialogs are built from: a label that reports clicks (links, the banner) and a
+// tab control whose tabs all have one fixed size.
+#pragma once
+
+#include <QLabel>
+#include <QTabWidget>
+
+namespace glimmer {
+
+// A label that acts on a left click, released over it.
+class TClickLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TClickLabel(QWidget* parent = nullptr);
+
+    // Blue, underlined, with the hand cursor.
+    void MakeLink();
+
+signals:
+    void Clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A tab control with tabs of tabSize whatever their captions, highlighted under the mouse.
+class TPageControl : public QTabWidget {
+public:
+    TPageControl(QSize tabSize, QWidget* parent = nullptr);
+};
+
+}  // namespace glimmer

@@ -1,0 +1,79 @@
+#include "config/EffectPreview.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "config/BuiltInPictures.h"
+#include "display/ImageControl.h"
+
+namespace glimmer {
+
+namespace {
+
+constexpr int PreviewInterval = 200;  // ms between the preview clock's ticks
+constexpr int PreviewFrameDelay = 10;
+constexpr int PreviewSteps = 32;  // the speed setting does not apply to the preview
+
+}  // namespace
+
+TEffectPreview::TEffectPreview(std::function<int()> selectedEffect, QWidget* parent)
+    : QFrame(parent), SelectedEffect(std::move(selectedEffect)) {
+    setObjectName(QStringLiteral("Panel3"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    resize(PreviewPictureSize + QSize(2, 2));
+    ImgPreviewTrans = new ImageControl(this);
+    ImgPreviewTrans->setObjectName(QStringLiteral("ImgPreviewTrans"));
+    ImgPreviewTrans->setGeometry(QRect(QPoint(1, 1), PreviewPictureSize));
+    ImgPT1 = PreviewPictureOne();
+    ImgPT2 = PreviewPictureTwo();
+    tmrPreviewTrans = new QTimer(this);
+    tmrPreviewTrans->setObjectName(QStringLiteral("tmrPreviewTrans"));
+    tmrPreviewTrans->setInterval(PreviewInterval);
+    connect(tmrPreviewTrans, &QTimer::timeout, this, [this] { tmrPreviewTransTimer(); });
+}
+
+void TEffectPreview::Request() {
+    TransitionAbort = true;
+    PreviewRequested = true;
+}
+
+void TEffectPreview::Start() {
+    ImgPreviewTrans->resize(ImgPT2.size());
+    ImgPreviewTrans->SetPicture(ImgPT2);
+    ClockOn = true;
+    tmrPreviewTrans->start();
+}
+
+void TEffectPreview::Pause() {
+    tmrPreviewTrans->stop();
+}
+
+void TEffectPreview::Resume() {
+    if (ClockOn) {
+        tmrPreviewTrans->start();
+    }
+}
+
+void TEffectPreview::tmrPreviewTransTimer() {
+    if (TransitionRunning || !PreviewRequested) {
+        return;
+    }
+    const int effect = SelectedEffect();
+    if (effect <= 0) {
+        return;  // the request waits for a selected line
+    }
+    PreviewRequested = false;
+    TransitionOptions options;
+    QPointer<TEffectPreview> self(this);
+    options.OnComplete = [self](const TransitionReport& report) {
+        if (self) {
+            self->FinishedPreviews.push_back(report);
+        }
+    };
+    StartTransition(*ImgPreviewTrans, PreviewToggle ? ImgPT2 : ImgPT1, effect, PreviewFrameDelay,
+                    PreviewSteps, false, std::move(options));
+    PreviewToggle = !PreviewToggle;
+}
+
+}  // namespace glimmer
