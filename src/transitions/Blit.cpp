@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -47,53 +49,78 @@ void CopySameSize(QImage& dest, PixelRect destRect, const QImage& source, PixelR
                       QRect(left, top, right - left, bottom - top));
 }
 
-// A one-pixel column stretched across rows of the same height, or a one-pixel row copied to
-// every row of a box of the same width: what a nearest-neighbour stretch gives, as fills and
-// row copies. Returns false when the copy is not of that shape.
-bool CopyLine(QImage& dest, const PixelRect& destRect, const QImage& source,
-              const PixelRect& sourceRect) {
+// Where dest pixel i of a span of destLength samples a span of sourceLength: the source pixel
+// under its centre, floor((i + 0.5)·sourceLength / destLength).
+int Sample(int i, int destLength, int sourceLength) {
+    return static_cast<int>((2LL * i + 1) * sourceLength / (2LL * destLength));
+}
+
+// A nearest-neighbour stretch of 32-bit pixels of one format: a table of source columns, and per
+// row either a copy of the row above (when both sample the same source row), a plain row copy
+// (no horizontal scaling), a fill (a one-pixel column, as the line drops stretch) or a gather. Dest
+// pixels that would sample outside source are left alone. Returns false for other formats.
+bool Stretch(QImage& dest, const PixelRect& destRect, const QImage& source,
+             const PixelRect& sourceRect) {
     if (dest.format() != source.format() || !IsPlain32(source.format())) {
         return false;
     }
-    if (sourceRect.Width() == 1 && sourceRect.Height() == destRect.Height()) {
-        const int x = sourceRect.Left;
-        const int left = std::max(destRect.Left, 0);
-        const int right = std::min(destRect.Right, dest.width());
-        if (x < 0 || x >= source.width() || right <= left) {
-            return true;
+    auto range = [](int destFrom, int destTo, int destLimit, int sourceFrom, int sourceLength,
+                    int sourceLimit, int destLength) {
+        // The dest positions within dest whose samples lie within source; the samples rise
+        // with the position, so these form one run.
+        int from = std::max(destFrom, 0);
+        int to = std::min(destTo, destLimit);
+        while (from < to && sourceFrom + Sample(from - destFrom, destLength, sourceLength) < 0) {
+            ++from;
         }
-        const int dy = destRect.Top - sourceRect.Top;
-        const int top = std::max({sourceRect.Top, 0, -dy});
-        const int bottom = std::min({sourceRect.Bottom, source.height(), dest.height() - dy});
-        for (int y = top; y < bottom; ++y) {
-            const QRgb pixel = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
-            auto* row = reinterpret_cast<QRgb*>(dest.scanLine(y + dy));
-            std::fill(row + left, row + right, pixel);
+        while (to > from &&
+               sourceFrom + Sample(to - 1 - destFrom, destLength, sourceLength) >= sourceLimit) {
+            --to;
         }
+        return std::pair{from, to};
+    };
+    const int dw = destRect.Width();
+    const int dh = destRect.Height();
+    const int sw = sourceRect.Width();
+    const int sh = sourceRect.Height();
+    const auto [left, right] =
+        range(destRect.Left, destRect.Right, dest.width(), sourceRect.Left, sw, source.width(), dw);
+    const auto [top, bottom] = range(destRect.Top, destRect.Bottom, dest.height(), sourceRect.Top,
+                                     sh, source.height(), dh);
+    if (right <= left || bottom <= top) {
         return true;
     }
-    if (sourceRect.Height() == 1 && sourceRect.Width() == destRect.Width()) {
-        const int y = sourceRect.Top;
-        const int top = std::max(destRect.Top, 0);
-        const int bottom = std::min(destRect.Bottom, dest.height());
-        if (y < 0 || y >= source.height() || bottom <= top) {
-            return true;
-        }
-        const int dx = destRect.Left - sourceRect.Left;
-        const int left = std::max({sourceRect.Left, 0, -dx});
-        const int right = std::min({sourceRect.Right, source.width(), dest.width() - dx});
-        if (right <= left) {
-            return true;
-        }
-        const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
-        const uchar* from = source.constScanLine(y) + static_cast<std::size_t>(left) * 4;
-        for (int row = top; row < bottom; ++row) {
-            std::memcpy(dest.scanLine(row) + static_cast<std::size_t>(left + dx) * 4, from,
+    std::vector<int> columns(static_cast<std::size_t>(right - left));
+    for (int x = left; x < right; ++x) {
+        columns[static_cast<std::size_t>(x - left)] =
+            sourceRect.Left + Sample(x - destRect.Left, dw, sw);
+    }
+    const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
+    int previous = -1;
+    for (int y = top; y < bottom; ++y) {
+        const int sy = sourceRect.Top + Sample(y - destRect.Top, dh, sh);
+        auto* out = reinterpret_cast<QRgb*>(dest.scanLine(y)) + left;
+        if (sy == previous) {
+            std::memcpy(out, reinterpret_cast<const QRgb*>(dest.constScanLine(y - 1)) + left,
                         rowBytes);
+            continue;
         }
-        return true;
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        if (sw == dw) {
+            std::memcpy(out, in + columns.front(), rowBytes);
+        } else if (sw == 1) {
+            std::fill(out, out + (right - left), in[columns.front()]);
+        } else {
+            // A plain loop: hardware gathers measured slower here.
+            const int* table = columns.data();
+            const int count = right - left;
+            for (int i = 0; i < count; ++i) {
+                out[i] = in[table[i]];
+            }
+        }
+        previous = sy;
     }
-    return false;
+    return true;
 }
 
 constexpr quint32 Black = 0xff000000u;  // opaque black
@@ -234,7 +261,7 @@ void CopyPixels(QImage& dest, const PixelRect& destRect, const QImage& source,
         CopySameSize(dest, destRect, source, sourceRect);
         return;
     }
-    if (CopyLine(dest, destRect, source, sourceRect)) {
+    if (Stretch(dest, destRect, source, sourceRect)) {
         return;
     }
     // A stretched copy; the painter clips to dest, and the source rectangle is clipped in
