@@ -393,7 +393,7 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     ScreenSaver.reset();
     if (!PreviewMode_) {
         if (SaverActive_ && !ExitLink.empty()) {
-            Context.Links.Open(ExitLink);  // after the window has gone
+            Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone
         }
         if (!SaverActive_ && !Terminate) {
             WriteOptions();
