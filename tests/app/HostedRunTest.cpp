@@ -12,32 +12,15 @@
 #include "support/HostWindow.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
+#include "support/WindowWaits.h"
 
 namespace glimmer {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until check holds, for at most a few seconds.
-template <typename Check>
-bool Eventually(Check check) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (check()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-std::optional<std::string> WaitForWindow(const std::string& title) {
-    std::optional<std::string> id;
-    Eventually([&] {
-        id = test::RunForLine({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        return id.has_value();
-    });
-    return id;
-}
+using test::Eventually;
+using test::WaitForWindow;
 
 class HostedRun : public testing::Test {
 protected:

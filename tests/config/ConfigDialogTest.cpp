@@ -14,31 +14,15 @@
 
 #include "support/Process.h"
 #include "support/SamplePackage.h"
+#include "support/WindowWaits.h"
 
 namespace glimmer {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Check>
-bool Eventually(Check check) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (check()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-std::optional<std::string> WaitForWindow(const std::string& title) {
-    std::optional<std::string> id;
-    Eventually([&] {
-        id = test::RunForLine({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        return id.has_value();
-    });
-    return id;
-}
+using test::Eventually;
+using test::WaitForWindow;
 
 struct Geometry {
     int X = 0, Y = 0, Width = 0, Height = 0;
