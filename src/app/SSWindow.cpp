@@ -17,11 +17,13 @@
 #include "display/DesktopCapture.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
-#include "display/Wallpaper.h"
 #include "display/PreviewImage.h"
+#include "display/VideoPanel.h"
+#include "display/Wallpaper.h"
 #include "package/StoredOptions.h"
 #include "package/TempFolder.h"
 #include "package/Windows1252.h"
+#include "sound/Playlist.h"
 #include "transitions/TransitionEngine.h"
 
 namespace glimmer {
@@ -45,6 +47,11 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
     setAutoFillBackground(true);
     Image32 = new ImageControl(this);
     Image32->setObjectName(QStringLiteral("Image32"));
+    PanelDisplay = new QWidget(this);
+    PanelDisplay->setObjectName(QStringLiteral("PanelDisplay"));
+    PanelDisplay->setPalette(black);
+    PanelDisplay->setAutoFillBackground(true);
+    PanelDisplay->hide();
     BuildConfigurationBox();
 
     TScreenSaver::Events events;
@@ -131,11 +138,60 @@ void TSSWindow::StartFullScreenRun() {
         Desktop = MakeX11DesktopSource();
     }
     Loader = std::make_unique<ItemLoader>(Package_, Background, size(), RunRandom());
+    StartPlaylist();
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
     Slideshow_->Start();
+}
+
+void TSSWindow::StartPlaylist() {
+    MPlay = Context.Player;
+    if (MPlay == nullptr) {
+        return;
+    }
+    MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
+    StopMedia = [this] { StopPlayer(); };
+    Playlist_ = std::make_unique<TPlaylist>(Package_, *MPlay, RunRandom());
+    Playlist_->Start();
+}
+
+void TSSWindow::StopPlayer() {
+    if (MPlay == nullptr) {
+        return;
+    }
+    const std::string file = MPlay->FileName();
+    MPlay->Close();
+    if (!file.empty()) {
+        RemoveTempFile(file);
+    }
+}
+
+void TSSWindow::MPlayNotify(MediaNotification value) {
+    if (Closed || !Slideshow_) {
+        return;
+    }
+    if (value != MediaNotification::Successful) {
+        // A clip that fails while it plays ends its item; otherwise the clock, stopped for the
+        // clip, would never start again. A sound that fails leaves the playlist where it is.
+        if (value == MediaNotification::Failure && Slideshow_->State.VideoPlaying) {
+            EndVideoItem();
+        }
+        return;
+    }
+    if (Slideshow_->State.VideoPlaying) {
+        EndVideoItem();
+    } else {
+        MPlay->Close();
+    }
+    Playlist_->PlayNext();
+}
+
+void TSSWindow::EndVideoItem() {
+    StopPlayer();
+    PanelDisplay->hide();
+    Slideshow_->VideoEnded();
 }
 
 void TSSWindow::ApplyWallpaper() {
@@ -182,8 +238,17 @@ void TSSWindow::CoverFurtherMonitors() {
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
     PresentationState& state = Slideshow_->State;
     auto composed = Loader->LoadImage(index, fromDesktop, Desktop.get());
-    if (!composed || composed->What == ComposedItem::Kind::Video) {
-        // A failed item, or a clip before video playback exists, is skipped; the show goes on.
+    if (!composed) {
+        return;  // a failed item is skipped; the show goes on
+    }
+    if (composed->What == ComposedItem::Kind::Video) {
+        if (PlayVideoItem(*composed)) {
+            state.VideoPlaying = true;
+            state.WallpaperItem = -1;
+            state.ShownItem = index;
+            Package_.Header.DesktopStart = false;
+            state.PaintDirect = false;
+        }
         return;
     }
     if (composed->What == ComposedItem::Kind::Picture) {
@@ -213,6 +278,43 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
                         std::move(options));
     }
     state.PaintDirect = false;
+}
+
+// Plays a video item in the panel; false when it cannot be played, which leaves the show as a
+// broken picture would.
+bool TSSWindow::PlayVideoItem(const ComposedItem& item) {
+    auto broken = [&] {
+        MPlay->Close();
+        RemoveTempFile(item.VideoFile);
+        return false;
+    };
+    if (MPlay == nullptr) {
+        RemoveTempFile(item.VideoFile);
+        return false;
+    }
+    // Every screen shows what lies behind the clip, not the picture before it.
+    for (ImageControl* image : ImageTargets) {
+        image->SetPicture(item.Picture);
+    }
+    // This cuts off a sound of the playlist without a notification; the clip's end moves the
+    // playlist on.
+    MPlay->SetDisplay(nullptr, {});
+    MPlay->Close();
+    if (!MPlay->Open(item.VideoFile) || Closed) {
+        return broken();
+    }
+    const std::optional<QSize> video = MPlay->VideoSize();
+    if (!video || Closed) {
+        return broken();  // a clip without a picture is a broken item
+    }
+    PanelDisplay->setEnabled(false);
+    PanelDisplay->setGeometry(PositionVideoPanel(item.Mode, *video, size(), RunRandom()));
+    MPlay->SetDisplay(PanelDisplay, PanelDisplay->rect());
+    MPlay->Play();
+    PanelDisplay->show();
+    PanelDisplay->raise();
+    Slideshow_->Stop();
+    return true;
 }
 
 bool TSSWindow::ReadData(bool configOnly) {
@@ -391,6 +493,13 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     hide();
     Context.Host.ShowCursor(true);
     ScreenSaver.reset();
+    if (MPlay != nullptr) {
+        MPlay->OnNotify = nullptr;
+    }
+    StopPlayer();
+    if (Playlist_) {
+        Playlist_->DeleteCurrentFile();
+    }
     if (!PreviewMode_) {
         if (SaverActive_ && !ExitLink.empty()) {
             Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone

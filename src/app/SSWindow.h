@@ -19,9 +19,10 @@
 #include "display/Background.h"
 #include "package/PackageReader.h"
 #include "platform/Links.h"
-#include "platform/Wallpaper.h"
+#include "platform/MediaPlayer.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
+#include "platform/Wallpaper.h"
 
 class QPushButton;
 
@@ -29,6 +30,8 @@ namespace glimmer {
 class DesktopSource;
 class ImageControl;
 class ItemLoader;
+class TPlaylist;
+struct ComposedItem;
 }  // namespace glimmer
 
 namespace glimmer {
@@ -42,6 +45,8 @@ struct RunContext {
     LinkOpener& Links;
     // The desktop's wallpaper, for F2; without one F2 sets none.
     WallpaperSetter* Wallpaper = nullptr;
+    // Plays the sounds and the video items of a full-screen run; without one neither plays.
+    MediaPlayer* Player = nullptr;
 };
 
 // The builder's web page: F1 during a run opens it instead of the package's exit link.
@@ -83,6 +88,13 @@ public:
     // The image controls of the run: the main window's, then one per further monitor.
     const std::vector<ImageControl*>& Targets() const { return ImageTargets; }
     const OptionsModel& Options() const { return OptionControls; }
+    // The black panel a video item plays in; hidden while none plays.
+    const QWidget& VideoPanel() const { return *PanelDisplay; }
+    // The full-screen run's playlist; null in the other modes and without a player.
+    const TPlaylist* Playlist() const { return Playlist_.get(); }
+
+    // The player's end-of-play notification: ends a video item and moves the playlist on.
+    void MPlayNotify(MediaNotification value);
     QWidget& CfgBox() { return *ConfigurationBox; }
 
 protected:
@@ -106,6 +118,10 @@ private:
     void CoverFurtherMonitors();
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
+    bool PlayVideoItem(const ComposedItem& item);
+    void EndVideoItem();
+    void StartPlaylist();
+    void StopPlayer();
     void ShowPreviewPicture();
     // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
     void FollowHostWindow(NativeWindowId window);
@@ -127,6 +143,9 @@ private:
     std::unique_ptr<DesktopSource> Desktop;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<TSlideshow> Slideshow_;
+    MediaPlayer* MPlay = nullptr;
+    QWidget* PanelDisplay = nullptr;
+    std::unique_ptr<TPlaylist> Playlist_;
     Package Package_;
     OptionsModel OptionControls;
     bool SaverActive_ = false;

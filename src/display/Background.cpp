@@ -19,11 +19,6 @@ namespace {
 // Gradient kind 1..8 to the painter's style.
 constexpr std::array<int, 8> KindStyles = {1, 0, 2, 3, 4, 5, 10, 12};
 
-void RemoveQuietly(const std::string& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-}
-
 }  // namespace
 
 std::optional<int> GradientStyleOf(int kind) {
@@ -103,13 +98,13 @@ Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size
     if (header.BackgroundPackedSize == 0) {
         return Ok{};
     }
-    const std::string file = GetTempFolder() + "SSBG" + SafeTempExtension(header.BackgroundExt);
+    const std::string file = TempFileName("SSBG", header.BackgroundExt);
     if (auto extracted = ExtractEntry(package.FilePath, file, package.BackgroundEntry());
         !extracted) {
         return MakeUnexpected(PictureError{"background picture: " + extracted.Error().Detail});
     }
     auto picture = LoadPicture(file, header.BackgroundExt);
-    RemoveQuietly(file);
+    RemoveTempFile(file);
     if (!picture) {
         return MakeUnexpected(PictureError{"background picture: " + picture.Error().Detail});
     }
@@ -150,7 +145,7 @@ bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
     auto picture = extracted ? LoadPicture(file, ext)
                              : Expected<QImage, PictureError>(
                                    MakeUnexpected(PictureError{extracted.Error().Detail}));
-    RemoveQuietly(file);
+    RemoveTempFile(file);
     if (!picture) {
         return false;
     }
@@ -158,14 +153,5 @@ bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
     return true;
 }
 
-std::string SafeTempExtension(std::string_view extension) {
-    std::string safe;
-    for (const char c : extension) {
-        if (c == '.' || c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0) {
-            safe += c;
-        }
-    }
-    return safe;
-}
 
 }  // namespace glimmer

@@ -64,7 +64,4 @@ private:
 // bitmap keeps what it had and the result is false.
 bool LoadMask(const Package& package, int maskIndex, QImage& bitmap);
 
-// The extension as a temporary file name may carry it: a dot and word characters only.
-std::string SafeTempExtension(std::string_view extension);
-
 }  // namespace glimmer

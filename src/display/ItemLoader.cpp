@@ -25,11 +25,6 @@ Unexpected<LoadFailure> Fail(std::string detail) {
     return MakeUnexpected(LoadFailure{std::move(detail)});
 }
 
-void RemoveQuietly(const std::string& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-}
-
 std::string Upper(const std::string& text) {
     std::string upper = text;
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -103,10 +98,11 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
         CaptureDesktop(result.Picture, *desktop);
     }
     const int mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
-    const std::string file = GetTempFolder() + "SSIMG" + SafeTempExtension(item.Ext);
+    result.Mode = mode;
+    const std::string file = TempFileName("SSIMG", item.Ext);
     auto extract = [&]() -> Expected<Ok, LoadFailure> {
         if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
-            RemoveQuietly(file);
+            RemoveTempFile(file);
             return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
         }
         return Ok{};
@@ -117,13 +113,13 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
         }
     }
     if (IsVideoExtension(item.Ext)) {
+        // The clip plays in a panel over the background (or the desktop on a desktop start).
         result.What = ComposedItem::Kind::Video;
-        result.Picture = QImage();
         result.VideoFile = file;
         return result;
     }
     if (fromDesktop) {
-        RemoveQuietly(file);
+        RemoveTempFile(file);
         result.What = ComposedItem::Kind::Desktop;
         result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
         return result;
@@ -132,14 +128,14 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     if (!Cache[slotIndex].Loaded) {
         auto source = PictureSource::Open(file, item.Ext);
         if (!source) {
-            RemoveQuietly(file);
+            RemoveTempFile(file);
             return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
         }
         const QSize natural = source->NaturalSize();
         result.Placed = PlaceItem(mode, Screen.width(), Screen.height(), natural.width(),
                                   natural.height(), Random);
         auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
-        RemoveQuietly(file);
+        RemoveTempFile(file);
         if (!decoded) {
             return MakeUnexpected(decoded.Error());
         }
@@ -157,11 +153,11 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
             }
             auto source = PictureSource::Open(file, item.Ext);
             if (!source) {
-                RemoveQuietly(file);
+                RemoveTempFile(file);
                 return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
             }
             auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
-            RemoveQuietly(file);
+            RemoveTempFile(file);
             if (!decoded) {
                 return MakeUnexpected(decoded.Error());
             }

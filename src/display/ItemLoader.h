@@ -36,13 +36,14 @@ struct ComposedItem {
     enum class Kind {
         Picture,  // Picture is the composed item
         Desktop,  // Picture is the desktop as captured; no item picture or caption
-        Video,    // the item is a clip, extracted to VideoFile; Picture is null
+        Video,    // the item is a clip, extracted to VideoFile; Picture is what shows around it
     };
     Kind What = Kind::Picture;
     int Index = -1;
     QImage Picture;  // Format_RGB32, the screen's size
     int Effect = 0;  // the transition effect: 0 none, 1..116, above 116 a random one
     Rect Placed;     // where the item's picture went (Kind::Picture)
+    int Mode = 0;    // the item's size and position mode
     std::string VideoFile;
 };
 

@@ -1,5 +1,6 @@
 #include "package/TempFolder.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -51,6 +52,25 @@ void RemoveTempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(FolderPath, ignored);
     FolderPath.clear();
+}
+
+std::string SafeTempExtension(std::string_view extension) {
+    std::string safe;
+    for (const char c : extension) {
+        if (c == '.' || c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
+std::string TempFileName(std::string_view prefix, std::string_view extension) {
+    return GetTempFolder() + std::string(prefix) + SafeTempExtension(extension);
+}
+
+void RemoveTempFile(const std::string& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
 }
 
 }  // namespace glimmer

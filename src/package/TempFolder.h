@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace glimmer {
 
@@ -16,5 +17,15 @@ std::string GetTempFolder();
 
 // Removes the folder and everything in it; the next GetTempFolder makes a new one.
 void RemoveTempFolder();
+
+// The extension as a temporary file name may carry it: a dot and word characters only, so a
+// package's extension can never name another folder.
+std::string SafeTempExtension(std::string_view extension);
+
+// A file of the run's folder: prefix + the safe form of extension ("SSSND" + ".mp3").
+std::string TempFileName(std::string_view prefix, std::string_view extension);
+
+// Removes file; a file that does not exist is not an error.
+void RemoveTempFile(const std::string& file);
 
 }  // namespace glimmer

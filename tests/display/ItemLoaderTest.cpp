@@ -271,6 +271,9 @@ TEST(LoadImage, HandsVideosAndTheDesktopBack) {
     EXPECT_EQ(video->What, ComposedItem::Kind::Video);
     EXPECT_EQ(std::filesystem::file_size(video->VideoFile), 300u);
     EXPECT_EQ(std::filesystem::path(video->VideoFile).filename(), "SSIMG.AVI");
+    EXPECT_EQ(video->Mode, 2);
+    EXPECT_EQ(video->Picture.pixel(400, 300), run.Background.Bitmap().pixel(400, 300))
+        << "the clip plays over the background";
 
     SolidDesktop desktop;
     auto start = run.Loader->LoadImage(1, true, &desktop);

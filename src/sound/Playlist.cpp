@@ -1,0 +1,107 @@
+#include "sound/Playlist.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "core/Random.h"
+#include "package/ExtractEntry.h"
+#include "package/PackageReader.h"
+#include "package/TempFolder.h"
+#include "platform/MediaPlayer.h"
+
+namespace glimmer {
+
+TPlaylist::TPlaylist(const Package& package, MediaPlayer& player, RandomGenerator& random)
+    : Data(package), Player(player), Random(random) {}
+
+void TPlaylist::Start() {
+    if (Data.Header.Mute) {
+        return;
+    }
+    if (Data.Header.ShuffleMelody) {
+        // As if a playback had just ended: the first cycle is shuffled and its first sound
+        // starts.
+        Player.Close();
+        PlayNext();
+        return;
+    }
+    LoadMelody(MelodyCounter);
+}
+
+void TPlaylist::LoadMelody(int index) {
+    if (!IsSound(index)) {
+        return;
+    }
+    const std::string file = SoundFile(index);
+    // A sound that cannot be extracted or opened is skipped silently: without a successful end
+    // of play the playlist rests here.
+    if (!ExtractEntry(Data.FilePath, file,
+                      Data.SoundEntry(Data.Sounds[static_cast<std::size_t>(index)]))) {
+        RemoveTempFile(file);
+    }
+    Player.Close();
+    if (Player.Open(file)) {
+        Player.Play();
+    }
+}
+
+void TPlaylist::PlayNext() {
+    DeleteCurrentFile();
+    if (Data.Header.Mute) {
+        return;
+    }
+    ChooseNextMelody();
+    LoadMelody(MelodyCounter);
+}
+
+void TPlaylist::DeleteCurrentFile() const {
+    if (IsSound(MelodyCounter)) {
+        RemoveTempFile(SoundFile(MelodyCounter));
+    }
+}
+
+void TPlaylist::ChooseNextMelody() {
+    const PackageHeader& header = Data.Header;
+    if (!header.ShuffleMelody) {
+        ++MelodyCounter;
+        if (MelodyCounter >= header.SoundCount && header.Loop) {
+            MelodyCounter = 0;
+        }
+        return;
+    }
+    if (ShuffledMelodies.empty() && !PlaylistDone) {
+        ShuffleCycle();
+    }
+    if (ShuffledMelodies.empty()) {
+        MelodyCounter = -1;
+        return;
+    }
+    MelodyCounter = ShuffledMelodies.back();
+    ShuffledMelodies.pop_back();
+    if (ShuffledMelodies.empty() && !header.Loop) {
+        PlaylistDone = true;
+    }
+}
+
+void TPlaylist::ShuffleCycle() {
+    const int count = Data.Header.SoundCount;
+    ShuffledMelodies.resize(static_cast<std::size_t>(std::max(count, 0)));
+    std::iota(ShuffledMelodies.begin(), ShuffledMelodies.end(), 0);
+    for (int j = 0; j < count; ++j) {
+        const int k = Random.Next(count);
+        std::swap(ShuffledMelodies[static_cast<std::size_t>(j)],
+                  ShuffledMelodies[static_cast<std::size_t>(k)]);
+    }
+}
+
+bool TPlaylist::IsSound(int index) const {
+    return index >= 0 && index < Data.Header.SoundCount &&
+           static_cast<std::size_t>(index) < Data.Sounds.size();
+}
+
+std::string TPlaylist::SoundFile(int index) const {
+    return TempFileName("SSSND", Data.Sounds[static_cast<std::size_t>(index)].Ext);
+}
+
+}  // namespace glimmer

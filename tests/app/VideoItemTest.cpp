@@ -1,0 +1,201 @@
+// Video items and the playlist in a full-screen run, with a recording player whose playbacks end
+// when the test says: the clip cuts the music off, plays in its panel with the clock stopped, and
+// its end brings the next item at once and moves the playlist on.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "app/SSWindow.h"
+#include "display/ImageControl.h"
+#include "package/PackageWriter.h"
+#include "package/TempFolder.h"
+#include "platform/null/MemoryOptionStore.h"
+#include "platform/null/RecordingLinkOpener.h"
+#include "platform/null/RecordingMediaPlayer.h"
+#include "platform/null/RecordingScreenSaverHost.h"
+#include "sound/Playlist.h"
+#include "support/SamplePackage.h"
+#include "transitions/TransitionEngine.h"
+
+namespace glimmer {
+namespace {
+
+class VideoRun : public testing::Test {
+protected:
+    // Items: a picture, a clip ("clip.mpg", size and position mode 2), a picture; two sounds.
+    void Write(bool mute) {
+        PackageContent content;
+        content.Header = DefaultOptionsHeader();
+        content.Header.RandomColors = false;
+        content.Header.RandomGradient = false;
+        content.Header.RenewBackground = false;
+        content.Header.Seconds = 5;
+        content.Header.Stretch = 2;
+        content.Header.Mute = mute;
+        content.Header.BackColor1 = 0x800000;
+        content.Header.BackColor2 = 0x800000;
+        content.Texts.Title = "Video";
+        content.Texts.Effect = "\x01";
+        for (const char* extension : {".bmp", ".mpg", ".bmp"}) {
+            ItemInput item;
+            item.Record.Ext = extension;
+            item.Record.ItemStretch = -1;
+            item.Source = EntrySource::FromBytes(test::SolidBitmapFile(8, 8, 0xFF0000));
+            content.Items.push_back(std::move(item));
+        }
+        for (int i = 0; i < 2; ++i) {
+            SoundInput sound;
+            sound.Record.Ext = ".s" + std::to_string(i);
+            sound.Source = EntrySource::FromText("sound");
+            content.Sounds.push_back(std::move(sound));
+        }
+        auto bytes = BuildPackageBytes(content);
+        ASSERT_TRUE(bytes);
+        Path = Dir.File("saver");
+        test::WriteFile(Path, test::Concat(test::FakeRuntime(), *bytes));
+    }
+
+    void Start(bool mute = false) {
+        Write(mute);
+        Player.PictureSize = QSize(320, 240);
+        auto arguments = ParseCommandLine({"/s"});
+        ASSERT_TRUE(arguments);
+        Context = std::make_unique<RunContext>(
+            RunContext{*arguments, Path, Host, Options, Links, nullptr, &Player});
+        Window = std::make_unique<TSSWindow>(*Context);
+        ASSERT_NE(Window->Slideshow(), nullptr);
+    }
+
+    // The clock's next tick: presents the clip.
+    void ShowClip() {
+        ASSERT_EQ(Window->Slideshow()->ItemCounter(), 1);
+        Window->Slideshow()->TimerTimer();
+        ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying);
+    }
+
+    void TearDown() override {
+        WaitForTransitionEnd();
+        Window.reset();
+        RemoveTempFolder();
+    }
+
+    static bool TempHas(const std::string& name) {
+        return std::filesystem::exists(GetTempFolder() + name);
+    }
+
+    test::TempDir Dir;
+    std::string Path;
+    RecordingScreenSaverHost Host;
+    MemoryOptionStore Options;
+    RecordingLinkOpener Links;
+    RecordingMediaPlayer Player;
+    std::unique_ptr<RunContext> Context;
+    std::unique_ptr<TSSWindow> Window;
+};
+
+TEST_F(VideoRun, AClipCutsTheMusicOffAndPlaysInItsPanel) {
+    Start();
+    const std::string sound0 = GetTempFolder() + "SSSND.s0";
+    const std::string clip = GetTempFolder() + "SSIMG.mpg";
+    ASSERT_EQ(Player.Played, std::vector<std::string>{sound0});
+    const QSize screen = Window->size();
+    const QImage& shown = Window->Targets()[0]->Picture();
+    const QRgb background = shown.pixel(0, 0);
+    ASSERT_EQ(shown.pixel(screen.width() / 2, screen.height() / 2), 0xFFFF0000u) << "picture 0";
+    ShowClip();
+
+    const std::vector<std::string> expected = {"close " + sound0, "open " + clip, "display",
+                                               "play " + clip};
+    ASSERT_GE(Player.Commands.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(Player.Commands.end() - 4, Player.Commands.end()), expected);
+    const QRect panel(screen.width() / 2 - 321 / 2, screen.height() / 2 - 241 / 2, 321, 241);
+    EXPECT_EQ(Window->VideoPanel().geometry(), panel);
+    EXPECT_FALSE(Window->VideoPanel().isHidden());
+    EXPECT_FALSE(Window->VideoPanel().isEnabled()) << "the panel takes no input";
+    EXPECT_EQ(Player.Display, &Window->VideoPanel());
+    EXPECT_EQ(Player.Destination, QRect(0, 0, 321, 241));
+    const PresentationState& state = Window->Slideshow()->State;
+    EXPECT_FALSE(Window->Slideshow()->Running());
+    EXPECT_EQ(state.WallpaperItem, -1) << "a clip never becomes the wallpaper";
+    EXPECT_EQ(state.ShownItem, 1);
+    // Behind the clip: the background, not the picture before it.
+    EXPECT_EQ(Window->Targets()[0]->Picture().pixel(screen.width() / 2, screen.height() / 2),
+              background);
+    EXPECT_TRUE(TempHas("SSSND.s0")) << "the cut-off sound's file stays until the clip ends";
+}
+
+TEST_F(VideoRun, TheClipsEndBringsTheNextItemAndTheNextSound) {
+    Start();
+    ShowClip();
+    Player.Finish(MediaNotification::Successful);
+
+    const TSlideshow& show = *Window->Slideshow();
+    EXPECT_FALSE(show.State.VideoPlaying);
+    EXPECT_TRUE(Window->VideoPanel().isHidden());
+    EXPECT_TRUE(show.Running());
+    EXPECT_EQ(show.Interval(), 1) << "the next item follows at once";
+    EXPECT_FALSE(TempHas("SSIMG.mpg"));
+    EXPECT_FALSE(TempHas("SSSND.s0"));
+    EXPECT_EQ(Player.Played.back(), GetTempFolder() + "SSSND.s1") << "from its beginning";
+    EXPECT_EQ(Window->Playlist()->MelodyCounter, 1);
+}
+
+TEST_F(VideoRun, MutedRunsPlayTheClipButNoSound) {
+    Start(true);
+    EXPECT_TRUE(Player.Played.empty());
+    ShowClip();
+    Player.Finish(MediaNotification::Successful);
+    EXPECT_EQ(Player.Played, std::vector<std::string>{GetTempFolder() + "SSIMG.mpg"});
+    EXPECT_TRUE(Window->Slideshow()->Running());
+}
+
+TEST_F(VideoRun, AClipThatCannotBeOpenedIsSkippedLikeABrokenPicture) {
+    Start();
+    Player.Unplayable.insert(GetTempFolder() + "SSIMG.mpg");
+    Window->Slideshow()->TimerTimer();
+    const TSlideshow& show = *Window->Slideshow();
+    EXPECT_FALSE(show.State.VideoPlaying);
+    EXPECT_TRUE(Window->VideoPanel().isHidden());
+    EXPECT_TRUE(show.Running()) << "the clock goes on";
+    EXPECT_EQ(show.Interval(), 5000);
+    EXPECT_FALSE(Player.Playing) << "the cut-off sound does not resume";
+    EXPECT_FALSE(TempHas("SSIMG.mpg"));
+}
+
+TEST_F(VideoRun, AClipWithoutAPictureIsSkipped) {
+    Start();
+    Player.PictureSize = QSize();
+    Window->Slideshow()->TimerTimer();
+    EXPECT_FALSE(Window->Slideshow()->State.VideoPlaying);
+    EXPECT_TRUE(Window->VideoPanel().isHidden());
+    EXPECT_TRUE(Window->Slideshow()->Running());
+}
+
+TEST_F(VideoRun, OnlyASuccessfulEndMovesOn) {
+    Start();
+    ShowClip();
+    Player.Finish(MediaNotification::Aborted);
+    EXPECT_TRUE(Window->Slideshow()->State.VideoPlaying) << "an aborted play is ignored";
+    EXPECT_FALSE(Window->Slideshow()->Running());
+
+    // A clip that fails while it plays ends its item, so the show goes on; the playlist stays.
+    Player.Playing = true;
+    Player.Finish(MediaNotification::Failure);
+    EXPECT_FALSE(Window->Slideshow()->State.VideoPlaying);
+    EXPECT_TRUE(Window->Slideshow()->Running());
+    EXPECT_EQ(Player.Played.size(), 2u) << "no new sound";
+}
+
+TEST_F(VideoRun, TheEndOfTheRunClosesThePlayerAndDeletesItsFiles) {
+    Start();
+    ShowClip();
+    Window->FinishScreenSaver(true);
+    EXPECT_FALSE(Player.Playing);
+    EXPECT_TRUE(Player.OpenFile.empty());
+    EXPECT_FALSE(TempHas("SSIMG.mpg"));
+    EXPECT_FALSE(TempHas("SSSND.s0"));
+}
+
+}  // namespace
+}  // namespace glimmer
