@@ -189,6 +189,7 @@ void TSSWindow::MPlayNotify(MediaNotification value) {
 }
 
 void TSSWindow::EndVideoItem() {
+    LogRunEvent("video_end");
     StopPlayer();
     PanelDisplay->hide();
     Slideshow_->VideoEnded();

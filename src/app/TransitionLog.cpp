@@ -26,7 +26,24 @@ double ProcessCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+double MonotonicMs(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
+
 }  // namespace
+
+void LogRunEvent(const char* event) {
+    if (LogPath() == nullptr) {
+        return;
+    }
+    std::FILE* log = std::fopen(LogPath(), "a");
+    if (log == nullptr) {
+        return;
+    }
+    std::fprintf(log, "{\"event\": \"%s\", \"t_ms\": %.1f}\n", event,
+                 MonotonicMs(std::chrono::steady_clock::now()));
+    std::fclose(log);
+}
 
 TransitionMeasurement TransitionMeasurement::Begin(int steps) {
     TransitionMeasurement measurement;
@@ -53,10 +70,10 @@ void TransitionMeasurement::End(const TransitionReport& report) const {
         return;
     }
     std::fprintf(log,
-                 "{\"effect\": %d, \"steps\": %d, \"frames\": %d, \"paints\": %d, "
+                 "{\"t_ms\": %.1f, \"effect\": %d, \"steps\": %d, \"frames\": %d, \"paints\": %d, "
                  "\"elapsed_ms\": %.1f, \"budget_ms\": %.1f, \"cpu_ms\": %.1f}\n",
-                 report.EffectNumber, Steps, report.Frames, report.Paints, elapsed,
-                 report.Frames * FrameDelayMs, cpu);
+                 MonotonicMs(Started), report.EffectNumber, Steps, report.Frames, report.Paints,
+                 elapsed, report.Frames * FrameDelayMs, cpu);
     std::fclose(log);
 }
 
