@@ -1,0 +1,233 @@
+#include "platform/linux/QtMediaPlayer.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoWidget>
+#include <algorithm>
+
+namespace glimmer {
+
+namespace {
+
+// Runs a local event loop until done() holds, a signal connected to the loop's quit fires, or
+// limit passes. User input waits meanwhile, so no key or click acts on a half-opened file.
+template <typename Done>
+void WaitUntil(QEventLoop& loop, std::chrono::milliseconds limit, Done done) {
+    if (done()) {
+        return;
+    }
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits) {
+    Player.setAudioOutput(&Audio);
+    Player.setVideoSink(&PrivateSink);
+    Watchdog.setSingleShot(true);
+    connect(&Player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::OnStatusChanged);
+    connect(&Player, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::OnError);
+    connect(&Player, &QMediaPlayer::durationChanged, this, &QtMediaPlayer::OnDurationChanged);
+    connect(&Watchdog, &QTimer::timeout, this, &QtMediaPlayer::OnWatchdog);
+}
+
+QtMediaPlayer::~QtMediaPlayer() {
+    Close();
+    Player.setVideoSink(&PrivateSink);
+    delete Screen.data();
+}
+
+bool QtMediaPlayer::Open(const std::string& file) {
+    Close();
+    const QFileInfo info(QString::fromStdString(file));
+    if (!info.isFile()) {
+        return false;
+    }
+    Player.setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (!WaitUntilLoaded()) {
+        Player.setSource(QUrl());
+        return false;
+    }
+    OpenFile = file;
+    return true;
+}
+
+bool QtMediaPlayer::WaitUntilLoaded() {
+    // Qt 6.4 keeps the error of an earlier file until another error replaces it, so only an
+    // error reported during this wait counts.
+    bool failed = false;
+    QEventLoop loop;
+    const auto settled = [&] {
+        const auto status = Player.mediaStatus();
+        return failed || status == QMediaPlayer::LoadedMedia ||
+               status == QMediaPlayer::InvalidMedia;
+    };
+    connect(&Player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+        if (settled()) {
+            loop.quit();
+        }
+    });
+    connect(&Player, &QMediaPlayer::errorOccurred, &loop, [&] {
+        failed = true;
+        loop.quit();
+    });
+    WaitUntil(loop, Limit.OpenWait, settled);
+    return !failed && Player.mediaStatus() == QMediaPlayer::LoadedMedia;
+}
+
+std::optional<QSize> QtMediaPlayer::VideoSize() {
+    if (OpenFile.empty()) {
+        return std::nullopt;
+    }
+    if (!PictureSize) {
+        PictureSize = WaitForFirstFrame();
+    }
+    return *PictureSize;
+}
+
+std::optional<QSize> QtMediaPlayer::WaitForFirstFrame() {
+    if (!Player.hasVideo()) {
+        return std::nullopt;
+    }
+    if (AwaitingEnd) {
+        return WaitForFrame(*Player.videoSink());
+    }
+    // GStreamer prerolls the file when it loads, but Qt 6.4 passes no preroll frame to the sink:
+    // play it briefly, muted and into the private sink, and rewind it.
+    const bool wasMuted = Audio.isMuted();
+    Audio.setMuted(true);
+    Player.setVideoSink(&PrivateSink);
+    Player.play();
+    const std::optional<QSize> size = WaitForFrame(PrivateSink);
+    Player.stop();
+    RouteVideo();
+    Audio.setMuted(wasMuted);
+    return size;
+}
+
+std::optional<QSize> QtMediaPlayer::WaitForFrame(QVideoSink& sink) {
+    std::optional<QSize> size;
+    QEventLoop loop;
+    connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& frame) {
+        if (frame.isValid() && !frame.size().isEmpty()) {
+            size = frame.size();
+            loop.quit();
+        }
+    });
+    WaitUntil(loop, Limit.FrameWait, [&] { return size.has_value(); });
+    return size;
+}
+
+void QtMediaPlayer::RouteVideo() {
+    if (Screen) {
+        Player.setVideoOutput(Screen.data());
+    } else {
+        Player.setVideoSink(&PrivateSink);
+    }
+}
+
+void QtMediaPlayer::SetDisplay(QWidget* window, QRect destination) {
+    if (Screen && Screen->parentWidget() != window) {
+        delete Screen.data();
+        RouteVideo();
+    }
+    if (window == nullptr) {
+        return;
+    }
+    if (!Screen) {
+        Screen = new QVideoWidget(window);
+        Screen->setAspectRatioMode(Qt::IgnoreAspectRatio);
+        RouteVideo();
+    }
+    Screen->setGeometry(destination);
+    Screen->show();
+    Screen->raise();
+}
+
+void QtMediaPlayer::Play() {
+    if (AwaitingEnd) {
+        EndPlayback(MediaNotification::Superseded);
+    }
+    AwaitingEnd = true;
+    if (OpenFile.empty()) {
+        EndPlayback(MediaNotification::Failure);
+        return;
+    }
+    // play() is safe only once the file is loaded (at once after setSource it hung). A playing
+    // file returns to LoadedMedia by stop(); one played to its end only by a seek to its start.
+    if (Player.mediaStatus() != QMediaPlayer::LoadedMedia) {
+        Player.stop();
+        Player.setPosition(0);
+    }
+    if (Player.mediaStatus() != QMediaPlayer::LoadedMedia) {
+        EndPlayback(MediaNotification::Failure);
+        return;
+    }
+    PlayClock.start();
+    ArmWatchdog();
+    Player.play();
+}
+
+void QtMediaPlayer::Close() {
+    ++Generation;
+    AwaitingEnd = false;
+    Watchdog.stop();
+    Player.stop();
+    Player.setSource(QUrl());
+    OpenFile.clear();
+    PictureSize.reset();
+}
+
+void QtMediaPlayer::OnStatusChanged(QMediaPlayer::MediaStatus status) {
+    if (AwaitingEnd && status == QMediaPlayer::EndOfMedia) {
+        EndPlayback(MediaNotification::Successful);
+    }
+}
+
+void QtMediaPlayer::OnError() {
+    if (AwaitingEnd) {
+        Player.stop();
+        EndPlayback(MediaNotification::Failure);
+    }
+}
+
+void QtMediaPlayer::OnDurationChanged() {
+    if (AwaitingEnd) {
+        ArmWatchdog();
+    }
+}
+
+void QtMediaPlayer::ArmWatchdog() {
+    using std::chrono::milliseconds;
+    const qint64 length = Player.duration();
+    const milliseconds limit =
+        length > 0 ? milliseconds(length) + Limit.Grace : Limit.UnknownLength;
+    Watchdog.start(std::max(milliseconds(0), limit - milliseconds(PlayClock.elapsed())));
+}
+
+// The file has had its whole length and more: it counts as played to its end.
+void QtMediaPlayer::OnWatchdog() {
+    if (AwaitingEnd) {
+        Player.stop();
+        EndPlayback(MediaNotification::Successful);
+    }
+}
+
+void QtMediaPlayer::EndPlayback(MediaNotification value) {
+    AwaitingEnd = false;
+    Watchdog.stop();
+    const std::uint64_t playback = Generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, playback, value] {
+            if (playback == Generation && OnNotify) {
+                OnNotify(value);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace glimmer

@@ -1,0 +1,241 @@
+// The real media player on Qt Multimedia and GStreamer, with real files of every format a
+// package may carry, made by the test; the picture is checked on the X server in DISPLAY.
+// The waits below are limits that keep a broken player from hanging the run, never
+// measurements: each is far longer than the behaviour needs.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "platform/linux/QtMediaPlayer.h"
+#include "support/MediaFiles.h"
+#include "support/Process.h"
+#include "support/TestFiles.h"
+
+namespace glimmer {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MediaKind;
+using test::MediaSpec;
+
+constexpr int Patience = 30'000;  // ms: how long a notification may take before the test fails
+
+QtMediaPlayer::Limits WatchdogOutOfTheWay() {
+    QtMediaPlayer::Limits limits;
+    limits.Grace = 120s;  // so every end seen below comes from the file's own end
+    return limits;
+}
+
+class MediaPlayerTest : public testing::Test {
+protected:
+    std::string Make(const std::string& name, const MediaSpec& spec) {
+        const std::string path = Folder.File(name);
+        test::WriteMedia(path, spec);
+        return path;
+    }
+
+    void Listen(QtMediaPlayer& player) {
+        player.OnNotify = [this](MediaNotification value) { Received.push_back(value); };
+    }
+
+    bool WaitForNotifications(std::size_t count) {
+        return QTest::qWaitFor([&] { return Received.size() >= count; }, Patience);
+    }
+
+    test::TempDir Folder;
+    std::vector<MediaNotification> Received;
+};
+
+struct FormatCase {
+    const char* Name;
+    MediaKind Kind;
+    const char* Extension;
+};
+
+const FormatCase Formats[] = {
+    {"Wav", MediaKind::Wav, "wav"},           {"Mp3", MediaKind::Mp3, "mp3"},
+    {"Ogg", MediaKind::Ogg, "ogg"},           {"Wma", MediaKind::Wma, "wma"},
+    {"AviMpeg4", MediaKind::AviMpeg4, "avi"}, {"AviMjpeg", MediaKind::AviMjpeg, "avi"},
+    {"Mpg", MediaKind::Mpg, "mpg"},           {"Wmv", MediaKind::Wmv, "wmv"},
+};
+
+class EachFormat : public MediaPlayerTest, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(EachFormat, OpensReportsItsPictureAndPlaysToOneSuccessfulEndTwice) {
+    constexpr double seconds = 1.0;
+    const auto& format = GetParam();
+    const std::string path =
+        Make(std::string("item.") + format.Extension, {format.Kind, seconds, 320, 240, "red"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+
+    ASSERT_TRUE(player.Open(path));
+    EXPECT_EQ(player.FileName(), path);
+    const std::optional<QSize> picture =
+        test::IsClip(format.Kind) ? std::optional(QSize(320, 240)) : std::nullopt;
+    EXPECT_EQ(player.VideoSize(), picture);
+
+    // The second Play shows that a file played to its end plays again from its start.
+    for (std::size_t playback = 1; playback <= 2; ++playback) {
+        QElapsedTimer clock;
+        clock.start();
+        player.Play();
+        EXPECT_EQ(Received.size(), playback - 1) << "the notification is posted, not delivered";
+        ASSERT_TRUE(WaitForNotifications(playback));
+        std::cout << format.Name << ": end to notification "
+                  << clock.elapsed() - static_cast<qint64>(seconds * 1000) << " ms\n";
+        QTest::qWait(500);  // where a second notification of the same playback would arrive
+        EXPECT_EQ(Received, std::vector(playback, MediaNotification::Successful));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, testing::ValuesIn(Formats),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(MediaPlayerTest, CloseDuringPlaybackNeverNotifies) {
+    const std::string path = Make("clip.avi", {MediaKind::AviMpeg4, 1.0});
+    QtMediaPlayer::Limits limits;
+    limits.Grace = 100ms;  // the watchdog too would notify by the end of the wait below
+    QtMediaPlayer player(limits);
+    Listen(player);
+    ASSERT_TRUE(player.Open(path));
+    player.Play();
+    QTest::qWait(300);
+
+    player.Close();
+    EXPECT_EQ(player.FileName(), "");
+    EXPECT_EQ(player.VideoSize(), std::nullopt);
+    QTest::qWait(2500);
+    EXPECT_TRUE(Received.empty());
+}
+
+TEST_F(MediaPlayerTest, CloseDropsANotificationAlreadyPosted) {
+    QtMediaPlayer player;
+    Listen(player);
+    player.Play();  // nothing is open: a failure is posted at once
+    player.Close();
+    QTest::qWait(300);
+    EXPECT_TRUE(Received.empty());
+
+    player.Play();
+    ASSERT_TRUE(WaitForNotifications(1));
+    EXPECT_EQ(Received, std::vector{MediaNotification::Failure});
+}
+
+TEST_F(MediaPlayerTest, FilesThatAreNotMediaDoNotOpen) {
+    const std::string noise = Folder.File("noise.avi");
+    test::WriteFile(noise, test::PatternBytes(64 * 1024, 7));
+    const std::string text = Folder.File("text.mp3");
+    test::WriteFile(text, test::Bytes(4096, 'x'));
+    const std::string clip = Make("whole.wmv", {MediaKind::Wmv, 1.0});
+    const std::string truncated = Folder.File("truncated.wmv");
+    test::Bytes head = test::ReadFile(clip);
+    head.resize(600);
+    test::WriteFile(truncated, head);
+
+    QtMediaPlayer::Limits limits;
+    limits.OpenWait = 5s;  // the truncated file never finishes loading: the wait's limit ends it
+    QtMediaPlayer player(limits);
+    for (const auto& path : {noise, text, truncated, Folder.File("missing.wav")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(player.Open(path));
+        EXPECT_EQ(player.FileName(), "");
+        EXPECT_EQ(player.VideoSize(), std::nullopt);
+    }
+    EXPECT_TRUE(player.Open(clip)) << "a failed open leaves the player usable";
+}
+
+// A 1-second MP3 whose header gives its length, followed by 20 seconds more of sound: the file
+// says it lasts a second and plays for twenty-one. Only the watchdog can end it well before.
+TEST_F(MediaPlayerTest, WatchdogEndsAPlaybackThatOutlastsItsLength) {
+    const std::string head = Make("head.mp3", {MediaKind::Mp3, 1.0});
+    const std::string tail = Make("tail.mp3", {MediaKind::Mp3, 20.0});
+    const std::string path = Folder.File("long.mp3");
+    test::WriteFile(path, test::Concat(test::ReadFile(head), test::ReadFile(tail)));
+    QtMediaPlayer::Limits limits;
+    limits.Grace = 200ms;
+    QtMediaPlayer player(limits);
+    Listen(player);
+    ASSERT_TRUE(player.Open(path));
+
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Received.empty(); }, 10'000))
+        << "no end within half the file's real length";
+    QTest::qWait(500);
+    EXPECT_EQ(Received, std::vector{MediaNotification::Successful});
+}
+
+// The colour of a pixel of the X server's root window, as the screen shows it.
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& path) : Path(path) {}
+    bool Take() {
+        const auto result = test::Run({"import", "-window", "root", "png:" + Path});
+        Picture =
+            result.Exited && result.ExitCode == 0 ? QImage(QString::fromStdString(Path)) : QImage();
+        return !Picture.isNull();
+    }
+    QColor At(int x, int y) const { return Picture.pixelColor(x, y); }
+
+private:
+    std::string Path;
+    QImage Picture;
+};
+
+bool Near(const QColor& seen, const QColor& expected) {
+    constexpr int tolerance = 40;
+    return std::abs(seen.red() - expected.red()) <= tolerance &&
+           std::abs(seen.green() - expected.green()) <= tolerance &&
+           std::abs(seen.blue() - expected.blue()) <= tolerance;
+}
+
+TEST_F(MediaPlayerTest, ClipFillsItsDestinationOnTheScreen) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server in DISPLAY";
+    const QColor blue(0, 0, 255);
+    const QColor green(0, 255, 0);
+    QWidget window;
+    window.setPalette(QPalette(blue));
+    window.setAutoFillBackground(true);
+    window.setGeometry(0, 0, 640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const std::string path = Make("green.avi", {MediaKind::AviMpeg4, 4.0, 320, 240, "0x00FF00"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    ASSERT_TRUE(player.Open(path));
+    // A destination of another shape than the clip: the picture is stretched to fill it.
+    const QRect destination(100, 80, 400, 150);
+    player.SetDisplay(&window, destination);
+    player.Play();
+
+    Screenshot screen(Folder.File("screen.png"));
+    const auto corners = {destination.topLeft() + QPoint(4, 4),
+                          destination.bottomRight() - QPoint(4, 4),
+                          destination.topRight() + QPoint(-4, 4)};
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return screen.Take() && std::all_of(corners.begin(), corners.end(), [&](QPoint p) {
+                       return Near(screen.At(p.x(), p.y()), green);
+                   });
+        },
+        Patience);
+    EXPECT_TRUE(shown) << "seen at the destination's corner: "
+                       << screen.At(104, 84).name().toStdString();
+    EXPECT_TRUE(Near(screen.At(50, 50), blue)) << "the window around the picture keeps its colour";
+    EXPECT_TRUE(Near(screen.At(destination.center().x(), destination.bottom() + 10), blue));
+
+    player.SetDisplay(nullptr, {});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen.Take() && Near(screen.At(104, 84), blue); }, Patience))
+        << "the picture leaves the window with its display";
+}
+
+}  // namespace
+}  // namespace glimmer

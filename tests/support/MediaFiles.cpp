@@ -1,0 +1,111 @@
+#include "support/MediaFiles.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#include "support/Process.h"
+
+namespace glimmer::test {
+
+namespace {
+
+constexpr int SampleRate = 22050;
+
+void PutLittleEndian(std::vector<char>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+    }
+}
+
+std::vector<std::string> Encoder(MediaKind kind) {
+    switch (kind) {
+        case MediaKind::Mp3:
+            return {"-c:a", "libmp3lame", "-f", "mp3"};
+        case MediaKind::Ogg:
+            return {"-c:a", "libvorbis", "-f", "ogg"};
+        case MediaKind::Wma:
+            return {"-c:a", "wmav2", "-f", "asf"};
+        case MediaKind::AviMpeg4:
+            return {"-c:v",    "mpeg4", "-q:v",       "4",  "-pix_fmt",
+                    "yuv420p", "-c:a",  "libmp3lame", "-f", "avi"};
+        case MediaKind::AviMjpeg:
+            return {"-c:v",     "mjpeg", "-q:v",      "4",  "-pix_fmt",
+                    "yuvj420p", "-c:a",  "pcm_s16le", "-f", "avi"};
+        case MediaKind::Mpg:
+            return {"-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-f", "mpeg"};
+        case MediaKind::Wmv:
+            return {"-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-f", "asf"};
+        case MediaKind::Wav:
+            break;
+    }
+    return {};
+}
+
+std::string Seconds(double seconds) {
+    return std::to_string(seconds);
+}
+
+}  // namespace
+
+bool IsClip(MediaKind kind) {
+    return kind == MediaKind::AviMpeg4 || kind == MediaKind::AviMjpeg || kind == MediaKind::Mpg ||
+           kind == MediaKind::Wmv;
+}
+
+void WriteToneWav(const std::string& path, double seconds, int frequency) {
+    const auto samples = static_cast<std::uint32_t>(seconds * SampleRate);
+    std::vector<char> wav;
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutLittleEndian(wav, 36 + samples * 2, 4);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLittleEndian(wav, 16, 4);              // format chunk size
+    PutLittleEndian(wav, 1, 2);               // PCM
+    PutLittleEndian(wav, 1, 2);               // mono
+    PutLittleEndian(wav, SampleRate, 4);      // samples per second
+    PutLittleEndian(wav, SampleRate * 2, 4);  // bytes per second
+    PutLittleEndian(wav, 2, 2);               // bytes per sample frame
+    PutLittleEndian(wav, 16, 2);              // bits per sample
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutLittleEndian(wav, samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double phase = 2.0 * std::numbers::pi * frequency * i / SampleRate;
+        const auto sample = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(phase)));
+        PutLittleEndian(wav, static_cast<std::uint16_t>(sample), 2);
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    if (!file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void WriteMedia(const std::string& path, const MediaSpec& spec) {
+    if (spec.Kind == MediaKind::Wav) {
+        WriteToneWav(path, spec.Seconds);
+        return;
+    }
+    std::vector<std::string> command = {"ffmpeg",    "-nostdin", "-hide_banner",
+                                        "-loglevel", "error",    "-y"};
+    if (IsClip(spec.Kind)) {
+        const std::string size = std::to_string(spec.Width) + "x" + std::to_string(spec.Height);
+        command.insert(command.end(), {"-f", "lavfi", "-i",
+                                       "color=c=" + spec.Colour + ":s=" + size +
+                                           ":r=25:d=" + Seconds(spec.Seconds)});
+    }
+    command.insert(command.end(),
+                   {"-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=44100:duration=" + Seconds(spec.Seconds)});
+    const auto encoder = Encoder(spec.Kind);
+    command.insert(command.end(), encoder.begin(), encoder.end());
+    command.push_back(path);
+    const ProcessResult result = Run(command, std::chrono::seconds(120));
+    if (!result.Exited || result.ExitCode != 0) {
+        throw std::runtime_error("ffmpeg could not write " + path + ": " + result.Stderr);
+    }
+}
+
+}  // namespace glimmer::test

@@ -1,0 +1,29 @@
+// Sounds and video clips made by the tests themselves: a WAV tone written in code, and the other
+// formats encoded by ffmpeg from its generated sources (a solid colour and a sine tone), so no
+// media file is kept in the repository and a screenshot can recognise a clip by its colour.
+#pragma once
+
+#include <string>
+
+namespace glimmer::test {
+
+enum class MediaKind { Wav, Mp3, Ogg, Wma, AviMpeg4, AviMjpeg, Mpg, Wmv };
+
+struct MediaSpec {
+    MediaKind Kind = MediaKind::Wav;
+    double Seconds = 1.0;
+    // Clips only: the picture's size and its one colour (an ffmpeg colour name or 0xRRGGBB).
+    int Width = 320;
+    int Height = 240;
+    std::string Colour = "red";
+};
+
+bool IsClip(MediaKind kind);
+
+// Writes the file; throws std::runtime_error with ffmpeg's complaint when encoding fails.
+void WriteMedia(const std::string& path, const MediaSpec& spec);
+
+// A 16-bit mono PCM tone of the given length, synthesised here.
+void WriteToneWav(const std::string& path, double seconds, int frequency = 440);
+
+}  // namespace glimmer::test
