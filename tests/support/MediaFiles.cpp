@@ -92,9 +92,10 @@ void WriteMedia(const std::string& path, const MediaSpec& spec) {
                                         "-loglevel", "error",    "-y"};
     if (IsClip(spec.Kind)) {
         const std::string size = std::to_string(spec.Width) + "x" + std::to_string(spec.Height);
-        command.insert(command.end(), {"-f", "lavfi", "-i",
-                                       "color=c=" + spec.Colour + ":s=" + size +
-                                           ":r=25:d=" + Seconds(spec.Seconds)});
+        const std::string source =
+            spec.Moving ? "testsrc2=s=" + size : "color=c=" + spec.Colour + ":s=" + size;
+        command.insert(command.end(),
+                       {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(spec.Seconds)});
     }
     command.insert(command.end(),
                    {"-f", "lavfi", "-i",

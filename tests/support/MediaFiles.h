@@ -16,6 +16,7 @@ struct MediaSpec {
     int Width = 320;
     int Height = 240;
     std::string Colour = "red";
+    bool Moving = false;  // ffmpeg's moving test pattern instead of the colour
 };
 
 bool IsClip(MediaKind kind);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <algorithm>
 
@@ -26,7 +27,7 @@ void WaitUntil(QEventLoop& loop, std::chrono::milliseconds limit, Done done) {
 
 QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits) {
     Player.setAudioOutput(&Audio);
-    Player.setVideoSink(&PrivateSink);
+    Screen();
     Watchdog.setSingleShot(true);
     connect(&Player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::OnStatusChanged);
     connect(&Player, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::OnError);
@@ -36,8 +37,17 @@ QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits) {
 
 QtMediaPlayer::~QtMediaPlayer() {
     Close();
-    Player.setVideoSink(&PrivateSink);
-    delete Screen.data();
+    Player.setVideoOutput(nullptr);
+    delete VideoWidget.data();
+}
+
+QVideoWidget& QtMediaPlayer::Screen() {
+    if (!VideoWidget) {
+        VideoWidget = new QVideoWidget;
+        VideoWidget->setAspectRatioMode(Qt::IgnoreAspectRatio);
+        Player.setVideoOutput(VideoWidget.data());
+    }
+    return *VideoWidget;
 }
 
 bool QtMediaPlayer::Open(const std::string& file) {
@@ -93,58 +103,50 @@ std::optional<QSize> QtMediaPlayer::WaitForFirstFrame() {
         return std::nullopt;
     }
     if (AwaitingEnd) {
-        return WaitForFrame(*Player.videoSink());
+        return WaitForFrame();
     }
     // GStreamer prerolls the file when it loads, but Qt 6.4 passes no preroll frame to the sink:
-    // play it briefly, muted and into the private sink, and rewind it.
+    // play it briefly, muted and hidden, and rewind it.
+    const bool shown = Screen().isVisible();
     const bool wasMuted = Audio.isMuted();
+    Screen().hide();
     Audio.setMuted(true);
-    Player.setVideoSink(&PrivateSink);
     Player.play();
-    const std::optional<QSize> size = WaitForFrame(PrivateSink);
+    const std::optional<QSize> size = WaitForFrame();
     Player.stop();
-    RouteVideo();
     Audio.setMuted(wasMuted);
+    Screen().setVisible(shown);
     return size;
 }
 
-std::optional<QSize> QtMediaPlayer::WaitForFrame(QVideoSink& sink) {
+std::optional<QSize> QtMediaPlayer::WaitForFrame() {
     std::optional<QSize> size;
     QEventLoop loop;
-    connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& frame) {
-        if (frame.isValid() && !frame.size().isEmpty()) {
-            size = frame.size();
-            loop.quit();
-        }
-    });
+    connect(Screen().videoSink(), &QVideoSink::videoFrameChanged, &loop,
+            [&](const QVideoFrame& frame) {
+                if (frame.isValid() && !frame.size().isEmpty()) {
+                    size = frame.size();
+                    loop.quit();
+                }
+            });
     WaitUntil(loop, Limit.FrameWait, [&] { return size.has_value(); });
     return size;
 }
 
-void QtMediaPlayer::RouteVideo() {
-    if (Screen) {
-        Player.setVideoOutput(Screen.data());
-    } else {
-        Player.setVideoSink(&PrivateSink);
-    }
-}
-
+// The widget changes windows; the player keeps its output.
 void QtMediaPlayer::SetDisplay(QWidget* window, QRect destination) {
-    if (Screen && Screen->parentWidget() != window) {
-        delete Screen.data();
-        RouteVideo();
-    }
+    QVideoWidget& screen = Screen();
     if (window == nullptr) {
+        screen.hide();
+        screen.setParent(nullptr);
         return;
     }
-    if (!Screen) {
-        Screen = new QVideoWidget(window);
-        Screen->setAspectRatioMode(Qt::IgnoreAspectRatio);
-        RouteVideo();
+    if (screen.parentWidget() != window) {
+        screen.setParent(window);
     }
-    Screen->setGeometry(destination);
-    Screen->show();
-    Screen->raise();
+    screen.setGeometry(destination);
+    screen.show();
+    screen.raise();
 }
 
 void QtMediaPlayer::Play() {

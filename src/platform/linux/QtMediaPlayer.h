@@ -9,8 +9,10 @@
 // is dropped when it arrives. A watchdog ends a playback that outlasts its file's length plus a
 // grace period, so a file that never reports its end cannot stall the show.
 //
-// The picture goes to a QVideoWidget made a child of the display window, or, with no display,
-// to a private video sink that only VideoSize reads.
+// The picture goes to one QVideoWidget for the player's whole life: SetDisplay moves it into
+// the display window, or hides it. The player's video output is never changed while a file is
+// open, because on this machine a 1080p clip whose output changed after it had loaded stalled
+// in most runs.
 #pragma once
 
 #include <QAudioOutput>
@@ -19,7 +21,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QVideoSink>
 #include <chrono>
 #include <cstdint>
 
@@ -54,8 +55,8 @@ public:
 private:
     bool WaitUntilLoaded();
     std::optional<QSize> WaitForFirstFrame();
-    std::optional<QSize> WaitForFrame(QVideoSink& sink);
-    void RouteVideo();
+    std::optional<QSize> WaitForFrame();
+    QVideoWidget& Screen();
     void OnStatusChanged(QMediaPlayer::MediaStatus status);
     void OnError();
     void OnDurationChanged();
@@ -64,11 +65,9 @@ private:
     void EndPlayback(MediaNotification value);
 
     Limits Limit;
-    // The outputs are declared before the player, so they outlive it.
-    QAudioOutput Audio;
-    QVideoSink PrivateSink;  // the picture's destination while no window shows it
+    QAudioOutput Audio;  // declared before the player, so it outlives it
     QMediaPlayer Player;
-    QPointer<QVideoWidget> Screen;
+    QPointer<QVideoWidget> VideoWidget;  // goes with a display window destroyed while showing it
     QTimer Watchdog;
     QElapsedTimer PlayClock;  // time since Play, for re-arming the watchdog
     std::string OpenFile;
