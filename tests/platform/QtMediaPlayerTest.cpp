@@ -128,6 +128,21 @@ TEST_F(MediaPlayerTest, CloseDropsANotificationAlreadyPosted) {
     EXPECT_EQ(Received, std::vector{MediaNotification::Failure});
 }
 
+TEST_F(MediaPlayerTest, PlayDuringAPlaybackSupersedesIt) {
+    const std::string path = Make("tone.wav", {MediaKind::Wav, 1.0});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    ASSERT_TRUE(player.Open(path));
+    player.Play();
+    QTest::qWait(300);
+
+    player.Play();
+    ASSERT_TRUE(WaitForNotifications(2));
+    QTest::qWait(500);
+    EXPECT_EQ(Received,
+              (std::vector{MediaNotification::Superseded, MediaNotification::Successful}));
+}
+
 TEST_F(MediaPlayerTest, FilesThatAreNotMediaDoNotOpen) {
     const std::string noise = Folder.File("noise.avi");
     test::WriteFile(noise, test::PatternBytes(64 * 1024, 7));

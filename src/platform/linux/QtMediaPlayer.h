@@ -4,15 +4,17 @@
 // MediaPlayer: Open and VideoSize wait in a local event loop (user input is held back meanwhile),
 // Play only calls QMediaPlayer::play() once the file is loaded (at once after setSource it hung),
 // and the end of a playback is decided from the media status (EndOfMedia), never from the
-// playback state, because a stop or a new source also stops the player. Every playback carries a
-// generation number: a notification posted for a playback that Close or a later Play has ended
-// is dropped when it arrives. A watchdog ends a playback that outlasts its file's length plus a
-// grace period, so a file that never reports its end cannot stall the show.
+// playback state, because a stop or a new source also stops the player. Notifications are posted
+// with the generation of the open file: one still queued when Close comes is dropped when it
+// arrives. Play during a playback ends that one with Superseded; Play with nothing open fails.
+// A watchdog ends a playback that outlasts its file's length plus a grace period, so a file that
+// never reports its end cannot stall the show.
 //
 // The picture goes to one QVideoWidget for the player's whole life: SetDisplay moves it into
 // the display window, or hides it. The player's video output is never changed while a file is
 // open, because on this machine a 1080p clip whose output changed after it had loaded stalled
-// in most runs.
+// in most runs. Call SetDisplay(nullptr, {}) before destroying the display window: a window
+// destroyed while it shows the picture takes the widget with it, and the next one is new.
 #pragma once
 
 #include <QAudioOutput>
@@ -72,7 +74,7 @@ private:
     QElapsedTimer PlayClock;  // time since Play, for re-arming the watchdog
     std::string OpenFile;
     std::optional<std::optional<QSize>> PictureSize;  // outer: measured yet for this file
-    std::uint64_t Generation = 0;                     // advanced by every Play and Close
+    std::uint64_t Generation = 0;                     // advanced by every Close
     bool AwaitingEnd = false;                         // a playback has started and not yet notified
 };
 
