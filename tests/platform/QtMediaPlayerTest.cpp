@@ -58,6 +58,10 @@ struct FormatCase {
     const char* Extension;
 };
 
+void PrintTo(const FormatCase& format, std::ostream* out) {
+    *out << format.Name;
+}
+
 const FormatCase Formats[] = {
     {"Wav", MediaKind::Wav, "wav"},           {"Mp3", MediaKind::Mp3, "mp3"},
     {"Ogg", MediaKind::Ogg, "ogg"},           {"Wma", MediaKind::Wma, "wma"},
