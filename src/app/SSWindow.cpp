@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <iostream>
 #include "app/TransitionLog.h"
@@ -143,7 +145,9 @@ void TSSWindow::StartFullScreenRun() {
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
-    Slideshow_->Start();
+    // The first item is presented once the window is on screen: a clip started in a window that
+    // is not yet on screen would play without a picture.
+    SlideshowStartPending = true;
 }
 
 void TSSWindow::StartPlaylist() {
@@ -418,6 +422,24 @@ void TSSWindow::showEvent(QShowEvent* event) {
         ExitFilter->SetStartCursorPos(QCursor::pos());
     }
     QWidget::showEvent(event);
+    if (SlideshowStartPending && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (SlideshowStartPending && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        // Once the window is on screen; the expose itself is handled first.
+        SlideshowStartPending = false;
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (Slideshow_ && !Closed) {
+                Slideshow_->Start();
+            }
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSSWindow::DeactivateScrSaver(const ExitVerdict& verdict) {

@@ -101,6 +101,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildConfigurationBox();
@@ -153,6 +154,7 @@ private:
     bool Terminate = false;
     int ExitStatus = 0;
     bool Closed = false;
+    bool SlideshowStartPending = false;
 };
 
 }  // namespace glimmer

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/SSWindow.h"
@@ -13,6 +14,7 @@
 #include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
 #include "platform/linux/DesktopWallpaper.h"
+#include "platform/linux/QtMediaPlayer.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
 namespace {
@@ -50,9 +52,16 @@ int main(int argc, char** argv) {
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
     DesktopWallpaperSetter wallpaper;
-    RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"), host,
-                       options,      links,
-                       &wallpaper};
+    // Only a full-screen run plays sound and video; the other modes need not start the media
+    // framework.
+    std::unique_ptr<QtMediaPlayer> player;
+    if (commandLine->Mode == SaverMode::FullScreen) {
+        player = std::make_unique<QtMediaPlayer>();
+    }
+    RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"),
+                       host,         options,
+                       links,        &wallpaper,
+                       player.get()};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.

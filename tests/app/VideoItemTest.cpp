@@ -3,6 +3,7 @@
 // its end brings the next item at once and moves the playlist on.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <filesystem>
 
@@ -65,6 +66,13 @@ protected:
             RunContext{*arguments, Path, Host, Options, Links, nullptr, &Player});
         Window = std::make_unique<TSSWindow>(*Context);
         ASSERT_NE(Window->Slideshow(), nullptr);
+        EXPECT_EQ(Player.Played.size(), mute ? 0u : 1u) << "the music starts with the run";
+        EXPECT_EQ(Window->Slideshow()->State.ShownItem, -1) << "no item before the window shows";
+        Window->show();
+        for (int i = 0; i < 200 && Window->Slideshow()->State.ShownItem == -1; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(Window->Slideshow()->State.ShownItem, 0) << "the first item once it shows";
     }
 
     // The clock's next tick: presents the clip.

@@ -1,0 +1,270 @@
+// Sounds and video items in the real runtime on a private X server, with the real media player
+// and files made by the test: the playlist plays every sound to its end in order, and clips play
+// in their panel, over the background, before the show goes on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/MediaFiles.h"
+#include "support/Process.h"
+#include "support/SamplePackage.h"
+#include "support/XServer.h"
+
+namespace glimmer {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t Blue = 0x0000FF;
+constexpr std::uint32_t Yellow = 0xFFFF00;
+
+bool Near(long colour, std::uint32_t expected) {
+    if (colour < 0) {
+        return false;
+    }
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((colour >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > 48) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ItemInput PictureItem(std::uint32_t colour) {
+    ItemInput item;
+    item.Record.Ext = ".bmp";
+    item.Record.ItemStretch = 1;
+    item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, colour));
+    return item;
+}
+
+class MediaRun : public testing::Test {
+protected:
+    void SetUp() override {
+        Temp = Dir.Path() / "tmp";
+        std::filesystem::create_directories(Temp);
+        OldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        setenv("TMPDIR", Temp.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Dir.File("config").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("DISPLAY", OldDisplay.c_str(), 1);
+        unsetenv("TMPDIR");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    PackageContent Content(int seconds) const {
+        PackageContent content;
+        content.Header = DefaultOptionsHeader();
+        content.Header.Seconds = seconds;
+        content.Header.Loop = false;
+        content.Header.ExitMouseMove = false;
+        content.Header.BackColor1 = 0x000000;
+        content.Header.BackColor2 = 0x000000;
+        content.Texts.Title = "Media";
+        return content;
+    }
+
+    std::string WritePackage(const PackageContent& content) const {
+        auto bytes = BuildPackageBytes(content);
+        EXPECT_TRUE(bytes);
+        const std::string path = Dir.File("saver");
+        test::WriteFile(path, test::Concat(test::FakeRuntime(), *bytes));
+        return path;
+    }
+
+    std::string Media(const std::string& name, const test::MediaSpec& spec) const {
+        const std::string path = Dir.File(name);
+        test::WriteMedia(path, spec);
+        return path;
+    }
+
+    // The names of the files in the run's temporary folder.
+    std::vector<std::string> TempFiles() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Temp, ignored)) {
+            if (entry.is_regular_file(ignored)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    test::TempDir Dir;
+    std::filesystem::path Temp;
+    std::string OldDisplay;
+};
+
+TEST_F(MediaRun, SoundsPlayToTheirEndInOrderAndTheirFilesGo) {
+    test::XServer server(640, 480);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    PackageContent content = Content(60);
+    content.Items.push_back(PictureItem(Blue));
+    const std::vector<std::string> extensions = {".wav", ".mp3", ".ogg", ".wma"};
+    const std::vector<test::MediaKind> kinds = {test::MediaKind::Wav, test::MediaKind::Mp3,
+                                                test::MediaKind::Ogg, test::MediaKind::Wma};
+    constexpr double Length = 1.0;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SoundInput sound;
+        sound.Record.Ext = extensions[i];
+        sound.Source = EntrySource::FromFile(
+            Media("sound" + extensions[i], {.Kind = kinds[i], .Seconds = Length}));
+        sound.Compress = i % 2 == 1;
+        content.Sounds.push_back(std::move(sound));
+    }
+    test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
+
+    // Each sound's file lives while it plays; record when each is first and last seen.
+    struct Seen {
+        Clock::time_point First;
+        Clock::time_point Last;
+        bool Ever = false;
+    };
+    std::vector<Seen> seen(extensions.size());
+    const auto deadline = Clock::now() + 60s;
+    bool silent = false;
+    while (Clock::now() < deadline && !silent) {
+        const std::vector<std::string> files = TempFiles();
+        const auto now = Clock::now();
+        int playing = 0;
+        for (std::size_t i = 0; i < extensions.size(); ++i) {
+            if (std::find(files.begin(), files.end(), "SSSND" + extensions[i]) != files.end()) {
+                ++playing;
+                if (!seen[i].Ever) {
+                    seen[i].First = now;
+                    seen[i].Ever = true;
+                }
+                seen[i].Last = now;
+            }
+        }
+        EXPECT_LE(playing, 1) << "one sound at a time";
+        silent = seen.back().Ever && playing == 0;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(silent) << "the last sound ended";
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_TRUE(seen[i].Ever) << extensions[i];
+        // Played to its end: the file cannot go before the sound has had its whole length.
+        EXPECT_GE(seen[i].Last - seen[i].First, 800ms) << extensions[i];
+        if (i > 0) {
+            EXPECT_GT(seen[i].First, seen[i - 1].Last) << extensions[i] << " after the one before";
+        }
+    }
+    // Without repeat the playlist stays silent; the show goes on.
+    std::this_thread::sleep_for(1500ms);
+    for (const std::string& file : TempFiles()) {
+        EXPECT_EQ(file.rfind("SSSND", 0), std::string::npos) << file;
+    }
+    EXPECT_EQ(test::RunForLine({"xdotool", "key", "Escape"}).value_or(""), "");
+    const test::ProcessResult result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << result.Stderr;
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MediaRun, ClipsPlayInTheirPanelAndTheShowGoesOn) {
+    test::XServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    PackageContent content = Content(2);
+    content.Items.push_back(PictureItem(Blue));
+    struct Clip {
+        std::string Extension;
+        test::MediaKind Kind;
+        std::uint32_t Colour;
+        std::string ColourName;
+    };
+    const std::vector<Clip> clips = {{".avi", test::MediaKind::AviMpeg4, 0xFF0000, "0xFF0000"},
+                                     {".mpg", test::MediaKind::Mpg, 0x00FF00, "0x00FF00"},
+                                     {".wmv", test::MediaKind::Wmv, 0xFF00FF, "0xFF00FF"}};
+    for (const Clip& clip : clips) {
+        ItemInput item;
+        item.Record.Ext = clip.Extension;
+        item.Record.ItemStretch = 2;  // centred at its own size
+        item.Source =
+            EntrySource::FromFile(Media("clip" + clip.Extension, {.Kind = clip.Kind,
+                                                                  .Seconds = 2.0,
+                                                                  .Width = 320,
+                                                                  .Height = 240,
+                                                                  .Colour = clip.ColourName}));
+        content.Items.push_back(std::move(item));
+    }
+    content.Items.push_back(PictureItem(Yellow));
+    test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
+
+    // The centre shows blue, each clip's colour in turn, then yellow; while a clip plays, the
+    // screen around its 321x241 panel shows the background, not the picture before it.
+    std::size_t next = 0;  // the next clip to see
+    bool yellow = false;
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline && !yellow) {
+        const long centre = server.Pixel(512, 384);
+        if (next < clips.size() && Near(centre, clips[next].Colour)) {
+            EXPECT_TRUE(Near(server.Pixel(100, 100), 0x000000))
+                << clips[next].Extension << ": the background around the panel";
+            EXPECT_TRUE(Near(server.Pixel(512 + 150, 384 + 110), clips[next].Colour))
+                << clips[next].Extension << ": the panel is the clip's size";
+            ++next;
+        }
+        yellow = Near(centre, Yellow);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(next, clips.size()) << "every clip was seen on screen, in order";
+    ASSERT_TRUE(yellow) << "the show went on after the clips";
+    std::filesystem::create_directories(GLIMMER_SCREENSHOT_DIR);
+    test::Run({"import", "-display", server.Display(), "-window", "root",
+               (std::filesystem::path(GLIMMER_SCREENSHOT_DIR) / "after-clips.png").string()});
+    for (const std::string& file : TempFiles()) {
+        EXPECT_EQ(file.rfind("SSIMG", 0) == 0 && file != "SSIMG.bmp", false) << file;
+    }
+    EXPECT_EQ(test::RunForLine({"xdotool", "key", "Escape"}).value_or(""), "");
+    const test::ProcessResult result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << result.Stderr;
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MediaRun, MovingTheMouseOverAPlayingClipEndsTheRun) {
+    test::XServer server(800, 600);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    PackageContent content = Content(60);
+    content.Header.ExitMouseMove = true;
+    ItemInput item;
+    item.Record.Ext = ".avi";
+    item.Record.ItemStretch = 1;  // the whole screen
+    item.Source = EntrySource::FromFile(Media("clip.avi", {.Kind = test::MediaKind::AviMjpeg,
+                                                           .Seconds = 20.0,
+                                                           .Width = 160,
+                                                           .Height = 120,
+                                                           .Colour = "0xFF0000"}));
+    content.Items.push_back(std::move(item));
+    test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
+
+    // The clip is the first item: it shows at once, within its first play.
+    bool playing = false;
+    const auto deadline = Clock::now() + 15s;
+    while (Clock::now() < deadline && !playing) {
+        playing = Near(server.Pixel(400, 300), 0xFF0000);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(playing);
+    test::Run({"xdotool", "mousemove", "300", "200", "mousemove", "420", "320"});
+    const test::ProcessResult result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << "the clip does not swallow the user's input";
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+}  // namespace
+}  // namespace glimmer
