@@ -9,6 +9,7 @@
 #include "app/SSWindow.h"
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
+#include "display/PreviewImage.h"
 #include "package/TempFolder.h"
 #include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
@@ -46,13 +47,17 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
 
+    const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
+    if (commandLine->PreviewFillsHost && ReadPreviewPicture(packagePath).isNull()) {
+        // A package without a preview picture plays its slideshow in the settings' preview area.
+        commandLine = SlideshowInPreviewWindow(*commandLine);
+    }
+
     X11ScreenSaverHost host;
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
     DesktopWallpaperSetter wallpaper;
-    RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"), host,
-                       options,      links,
-                       &wallpaper};
+    RunContext context{*commandLine, packagePath, host, options, links, &wallpaper};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.
