@@ -27,7 +27,7 @@ struct CommandLine {
     std::optional<std::string> PackagePath;  // --package FILE; else the program's own file
     std::string ModeLetter;                  // "" or one upper-case character
     SaverMode Mode = SaverMode::Configuration;
-    std::optional<std::int64_t> HostWindow;     // the second argument, when it is a decimal integer
+    std::optional<std::int64_t> HostWindow;     // /p, /a: a decimal second argument; --window-id
     bool PreviewFillsHost = false;              // --window-id: the preview takes the window's size
     std::optional<std::uint64_t> HostedWindow;  // a hosted full-screen run draws into this window
     bool HostedOnRoot = false;                  // ... or into the root window
