@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace glimmer {
 
@@ -70,10 +72,13 @@ Expected<CommandLine, UsageError> ParseCommandLine(
             if (i + 1 >= arguments.size()) {
                 return MakeUnexpected(UsageError{"--window-id needs a window id"});
             }
-            result.HostedWindow = ParseWindowId(arguments[++i]);
-            if (!result.HostedWindow) {
+            const auto window = ParseWindowId(arguments[++i]);
+            if (!window ||
+                *window > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 return MakeUnexpected(UsageError{"--window-id: not a window id: " + arguments[i]});
             }
+            result.HostWindow = static_cast<std::int64_t>(*window);
+            result.PreviewFillsHost = true;
         } else if (argument == "--root") {
             result.HostedOnRoot = true;
         } else if (argument.rfind("--", 0) == 0) {
@@ -81,6 +86,11 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         } else {
             switches.push_back(argument);
         }
+    }
+    if (result.PreviewFillsHost) {
+        result.ModeLetter = "P";
+        result.Mode = SaverMode::Preview;
+        return result;
     }
     if (!result.Hosted() && switches.empty() && hostWindowVariable) {
         result.HostedWindow = ParseWindowId(*hostWindowVariable);
@@ -98,6 +108,15 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         result.HostWindow = DecimalInteger(switches[1]);
     }
     return result;
+}
+
+CommandLine SlideshowInPreviewWindow(CommandLine preview) {
+    preview.HostedWindow = static_cast<std::uint64_t>(preview.HostWindow.value_or(0));
+    preview.HostWindow.reset();
+    preview.PreviewFillsHost = false;
+    preview.ModeLetter = "S";
+    preview.Mode = SaverMode::FullScreen;
+    return preview;
 }
 
 }  // namespace glimmer

@@ -5,9 +5,11 @@
 // the configuration dialog. So /s, -S and /screen all mean full-screen, and /c:1234 or a lone
 // "s" mean configuration.
 //
-// XScreenSaver's conventions select a hosted full-screen run, drawn into a window of the host:
-// --window-id ID (decimal or 0x-hex), --root, or, when no switch is given, the window named by
-// the XSCREENSAVER_WINDOW variable.
+// XScreenSaver's conventions: its daemon names the window of a hosted full-screen run in the
+// XSCREENSAVER_WINDOW variable (or the hack draws on the root window with --root), while its
+// settings dialog names its preview area with --window-id ID (decimal or 0x-hex), setting the
+// variable as well. So --window-id selects the preview, filling that window; the variable, when
+// no switch is given, and --root select the hosted full-screen run.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,8 @@ struct CommandLine {
     std::optional<std::string> PackagePath;  // --package FILE; else the program's own file
     std::string ModeLetter;                  // "" or one upper-case character
     SaverMode Mode = SaverMode::Configuration;
-    std::optional<std::int64_t> HostWindow;     // the second argument, when it is a decimal integer
+    std::optional<std::int64_t> HostWindow;     // /p, /a: a decimal second argument; --window-id
+    bool PreviewFillsHost = false;              // --window-id: the preview takes the window's size
     std::optional<std::uint64_t> HostedWindow;  // a hosted full-screen run draws into this window
     bool HostedOnRoot = false;                  // ... or into the root window
     bool Hosted() const { return HostedWindow.has_value() || HostedOnRoot; }
@@ -39,6 +42,10 @@ struct UsageError {
 Expected<CommandLine, UsageError> ParseCommandLine(
     const std::vector<std::string>& arguments,
     const std::optional<std::string>& hostWindowVariable = std::nullopt);
+
+// The hosted full-screen run into the window of a --window-id preview: what a package without a
+// preview picture shows there.
+CommandLine SlideshowInPreviewWindow(CommandLine preview);
 
 // A window id written in decimal or as 0x-hex.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);

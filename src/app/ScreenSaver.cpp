@@ -70,8 +70,14 @@ void TScreenSaver::DispatchFullScreen() {
 void TScreenSaver::DispatchPreview() {
     Host.HideTaskbarEntry(MainWindow);
     if (CommandLine_.HostWindow) {
-        Host.EmbedInto(MainWindow, static_cast<NativeWindowId>(*CommandLine_.HostWindow),
-                       PreviewSize);
+        // XScreenSaver's settings give their preview area any size; /p hosts have the fixed one.
+        const auto window = static_cast<NativeWindowId>(*CommandLine_.HostWindow);
+        const auto size = CommandLine_.PreviewFillsHost ? Host.WindowSize(window) : PreviewSize;
+        const bool embedded = size && Host.EmbedInto(MainWindow, window, *size);
+        if (!embedded && CommandLine_.PreviewFillsHost) {
+            Terminate = true;  // the settings' preview area is gone: nothing to draw into
+            return;
+        }
     }
     if (Handlers.OnPreviewActive) {
         Handlers.OnPreviewActive();

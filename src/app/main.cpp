@@ -10,6 +10,7 @@
 #include "app/SSWindow.h"
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
+#include "display/PreviewImage.h"
 #include "package/TempFolder.h"
 #include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
@@ -48,20 +49,24 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
 
+    const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
+    const bool settingsPreview = commandLine->PreviewFillsHost;
+    if (settingsPreview && ReadPreviewPicture(packagePath).isNull()) {
+        // A package without a preview picture plays its slideshow in the settings' preview area.
+        commandLine = SlideshowInPreviewWindow(*commandLine);
+    }
+
     X11ScreenSaverHost host;
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
     DesktopWallpaperSetter wallpaper;
-    // Only a full-screen run plays sound and video; the other modes need not start the media
-    // framework.
+    // Only a full-screen run plays sound and video (a slideshow in the settings' preview area
+    // stays silent); the other modes need not start the media framework.
     std::unique_ptr<QtMediaPlayer> player;
-    if (commandLine->Mode == SaverMode::FullScreen) {
+    if (commandLine->Mode == SaverMode::FullScreen && !settingsPreview) {
         player = std::make_unique<QtMediaPlayer>();
     }
-    RunContext context{*commandLine, commandLine->PackagePath.value_or("/proc/self/exe"),
-                       host,         options,
-                       links,        &wallpaper,
-                       player.get()};
+    RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, player.get()};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.

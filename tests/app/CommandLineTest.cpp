@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 
 namespace glimmer {
@@ -37,6 +42,53 @@ TEST(CommandLine, ModeLetterIsTheSecondCharacterOfTheFirstArgument) {
         EXPECT_EQ(parsed->Mode, c.Mode) << shown;
         EXPECT_EQ(parsed->HostWindow, c.HostWindow) << shown;
     }
+}
+
+// XScreenSaver's daemon sets only XSCREENSAVER_WINDOW; its settings dialog appends --window-id
+// for its preview area and sets the variable too.
+TEST(CommandLine, XScreenSaverWindowsSelectTheHostedRunOrThePreview) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::optional<std::string> Variable;
+        SaverMode Mode;
+        std::optional<std::int64_t> PreviewWindow;
+        std::optional<std::uint64_t> HostedWindow;
+        bool OnRoot;
+    };
+    const std::vector<Case> cases = {
+        {{}, "0x600008", SaverMode::FullScreen, {}, 0x600008, false},
+        {{"--window-id", "0x400BD9"}, "0x400BD9", SaverMode::Preview, 0x400BD9, {}, false},
+        {{"--window-id", "4197337"}, {}, SaverMode::Preview, 4197337, {}, false},
+        {{"--root"}, "0x600008", SaverMode::FullScreen, {}, {}, true},
+        {{"--root"}, {}, SaverMode::FullScreen, {}, {}, true},
+        {{"/s"}, "0x600008", SaverMode::FullScreen, {}, {}, false},
+        {{}, {}, SaverMode::Configuration, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        auto parsed = ParseCommandLine(c.Arguments, c.Variable);
+        ASSERT_TRUE(parsed);
+        const std::string shown = (c.Arguments.empty() ? "(none)" : c.Arguments[0]) + " with " +
+                                  c.Variable.value_or("no variable");
+        EXPECT_EQ(parsed->Mode, c.Mode) << shown;
+        EXPECT_EQ(parsed->PreviewFillsHost, c.PreviewWindow.has_value()) << shown;
+        EXPECT_EQ(parsed->HostWindow, c.PreviewWindow) << shown;
+        EXPECT_EQ(parsed->HostedWindow, c.HostedWindow) << shown;
+        EXPECT_EQ(parsed->HostedOnRoot, c.OnRoot) << shown;
+    }
+    EXPECT_FALSE(ParseCommandLine({"--window-id", "0xZZ"}));
+    EXPECT_FALSE(ParseCommandLine({"--window-id"}));
+}
+
+TEST(CommandLine, PreviewWithoutPictureBecomesTheHostedRunInTheSameWindow) {
+    auto preview = ParseCommandLine({"--package", "f.scr", "--window-id", "0x400BD9"});
+    ASSERT_TRUE(preview);
+    const CommandLine run = SlideshowInPreviewWindow(*preview);
+    EXPECT_EQ(run.Mode, SaverMode::FullScreen);
+    EXPECT_EQ(run.ModeLetter, "S");
+    EXPECT_TRUE(run.Hosted());
+    EXPECT_EQ(run.HostedWindow, 0x400BD9u);
+    EXPECT_FALSE(run.PreviewFillsHost);
+    EXPECT_EQ(run.PackagePath, "f.scr");
 }
 
 TEST(CommandLine, PackageOptionIsTakenOut) {

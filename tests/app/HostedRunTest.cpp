@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,6 +22,51 @@ using namespace std::chrono_literals;
 
 using test::Eventually;
 using test::WaitForWindow;
+
+std::string HexId(std::uint32_t window) {
+    std::ostringstream hex;
+    hex << "0x" << std::uppercase << std::hex << window;
+    return hex.str();
+}
+
+// True when a mapped child of host covers it, at width x height.
+bool FilledBy(const test::HostWindow& host, int width, int height) {
+    for (const auto& child : host.Children()) {
+        if (child.Mapped && child.X == 0 && child.Y == 0 && child.Width == width &&
+            child.Height == height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The colour of one screen pixel, as "#RRGGBB".
+std::string ScreenColour(int x, int y) {
+    const auto pixel =
+        test::Run({"import", "-window", "root", "-crop",
+                   "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+    static const std::regex colour("#[0-9A-F]{6}\\b");
+    std::smatch match;
+    return std::regex_search(pixel.Stdout, match, colour) ? match.str() : std::string();
+}
+
+// A package whose one item is a stretched picture of one colour, with or without a preview
+// picture of another.
+PackageContent TwoColourContent(bool withPreview) {
+    PackageContent content;
+    content.Header = DefaultOptionsHeader();
+    content.Header.Seconds = 30;
+    content.Texts.Title = "Hosted Test";
+    ItemInput item;
+    item.Record.Ext = ".bmp";
+    item.Record.ItemStretch = 1;
+    item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0xFF0000));
+    content.Items.push_back(item);
+    if (withPreview) {
+        content.Preview = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0x00FF00));
+    }
+    return content;
+}
 
 class HostedRun : public testing::Test {
 protected:
@@ -79,20 +125,19 @@ TEST_F(HostedRun, PreviewEmbedsA152By112WindowIntoTheHost) {
     EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
 }
 
-TEST_F(HostedRun, WindowIdRunFillsTheHostUntilTerminated) {
+// XScreenSaver's daemon names its window in XSCREENSAVER_WINDOW only: the slideshow runs there,
+// even in a window of preview size and for a package with a preview picture.
+TEST_F(HostedRun, DaemonWindowRunsTheSlideshowUntilTerminated) {
+    auto bytes = BuildPackageBytes(TwoColourContent(true));
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
     test::HostWindow host(640, 480);
-    std::ostringstream hex;
-    hex << "0x" << std::uppercase << std::hex << host.Id();
-    test::Process saver({GLIMMER_SAVER, "--package", Package, "--window-id", hex.str()});
-    ASSERT_TRUE(Eventually([&] {
-        for (const auto& child : host.Children()) {
-            if (child.Mapped && child.Width == 640 && child.Height == 480) {
-                return true;
-            }
-        }
-        return false;
-    }));
-    std::this_thread::sleep_for(300ms);
+    setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+    test::Process saver({GLIMMER_SAVER, "--package", Package});
+    unsetenv("XSCREENSAVER_WINDOW");
+    ASSERT_TRUE(Eventually([&] { return FilledBy(host, 640, 480); }));
+    EXPECT_TRUE(Eventually([&] { return ScreenColour(10 + 320, 10 + 240) == "#FF0000"; }))
+        << ScreenColour(10 + 320, 10 + 240) << " shown";
     ::kill(saver.Id(), SIGTERM);
     const auto started = std::chrono::steady_clock::now();
     const auto result = saver.Wait(5s);
@@ -100,6 +145,37 @@ TEST_F(HostedRun, WindowIdRunFillsTheHostUntilTerminated) {
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+}
+
+// XScreenSaver's settings dialog runs the program with --window-id and XSCREENSAVER_WINDOW both
+// naming its preview area, which it sizes with the dialog (725x407 at its first size here). The
+// preview picture fills that area; a package without one plays its slideshow there.
+TEST_F(HostedRun, SettingsPreviewAreaShowsThePreviewPictureOrElseTheSlideshow) {
+    constexpr int Width = 725;
+    constexpr int Height = 407;
+    // The host window lies at (10, 10): its middle on the screen.
+    constexpr int MiddleX = 10 + Width / 2;
+    constexpr int MiddleY = 10 + Height / 2;
+    for (const bool withPreview : {true, false}) {
+        auto bytes = BuildPackageBytes(TwoColourContent(withPreview));
+        ASSERT_TRUE(bytes);
+        test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+        const std::string expected = withPreview ? "#00FF00" : "#FF0000";
+
+        test::HostWindow host(Width, Height);
+        setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+        test::Process saver({GLIMMER_SAVER, "--package", Package, "--window-id", HexId(host.Id())});
+        unsetenv("XSCREENSAVER_WINDOW");
+        EXPECT_TRUE(Eventually([&] { return FilledBy(host, Width, Height); })) << expected;
+        EXPECT_TRUE(Eventually([&] { return ScreenColour(MiddleX, MiddleY) == expected; }))
+            << expected << " expected, " << ScreenColour(MiddleX, MiddleY) << " shown";
+        // The settings end a preview with SIGTERM, as the daemon ends its run.
+        ::kill(saver.Id(), SIGTERM);
+        const auto result = saver.Wait(5s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
 }
 
 TEST_F(HostedRun, ConfigurationDialogStoresTheOptionsAndBadOnesStopTheNextStart) {

@@ -45,6 +45,7 @@ protected:
 TEST_F(Modes, FlagsFollowTheMode) {
     for (const ModeCase& c :
          {ModeCase{{"/s"}, true, false, false}, ModeCase{{"/p", "77"}, true, true, false},
+          ModeCase{{"--window-id", "0x40"}, true, true, false},
           ModeCase{{"/c"}, false, false, false}, ModeCase{{}, false, false, false},
           ModeCase{{"/a", "5"}, false, false, true}}) {
         const std::string shown = c.Arguments.empty() ? "(none)" : c.Arguments[0];
@@ -80,14 +81,19 @@ TEST_F(Modes, EachModeArrangesItsWindow) {
     struct Case {
         std::vector<std::string> Arguments;
         std::vector<std::string> Calls;  // what Dispatch asks of the host
+        std::optional<std::string> HostWindowVariable = std::nullopt;
     };
     const std::vector<Case> cases = {
         {{"/s"},
          {"HideTaskbarEntry", "SetScreenSaverRunning(1)", "ShowCursor(0)", "MakeFullScreen",
           "IgnoreStartRequests(1)"}},
-        {{"--window-id", "0x40"},
+        // XScreenSaver's daemon names its window in the variable alone: the hosted run.
+        {{},
          {"HideTaskbarEntry", "SetScreenSaverRunning(1)", "ShowCursor(0)", "EmbedInto(64,640x480)",
-          "IgnoreStartRequests(1)"}},
+          "IgnoreStartRequests(1)"},
+         "0x40"},
+        // Its settings dialog adds --window-id for the preview area, which the preview fills.
+        {{"--window-id", "0x40"}, {"HideTaskbarEntry", "EmbedInto(64,640x480)"}, "0x40"},
         {{"/p", "1234"}, {"HideTaskbarEntry", "EmbedInto(1234,152x112)"}},
         {{"/p"}, {"HideTaskbarEntry"}},
         {{"/c"}, {"ShowAsCentredDialog(505x381)", "Disable(42)", "BringToForeground(42)"}},
@@ -100,13 +106,15 @@ TEST_F(Modes, EachModeArrangesItsWindow) {
         host.Windows[DisplayPropertiesTitle] = 42;
         QWidget window;
         QWidget panel(&window);
-        auto saver = std::make_unique<TScreenSaver>(Parsed(c.Arguments), host, window, panel,
-                                                    TScreenSaver::Events{});
+        auto parsed = ParseCommandLine(c.Arguments, c.HostWindowVariable);
+        ASSERT_TRUE(parsed);
+        auto saver =
+            std::make_unique<TScreenSaver>(*parsed, host, window, panel, TScreenSaver::Events{});
         saver->Dispatch();
-        EXPECT_EQ(host.Calls, c.Calls) << c.Arguments[0];
-        EXPECT_EQ(panel.isVisibleTo(&window),
-                  c.Arguments[0] == "/c" || c.Arguments[0] == "/c:1234" || c.Arguments[0] == "-x")
-            << c.Arguments[0];
+        const std::string shown = c.Arguments.empty() ? "XSCREENSAVER_WINDOW" : c.Arguments[0];
+        EXPECT_EQ(host.Calls, c.Calls) << shown;
+        EXPECT_EQ(panel.isVisibleTo(&window), shown == "/c" || shown == "/c:1234" || shown == "-x")
+            << shown;
         saver.reset();
         if (host.Enabled.count(42) != 0) {
             EXPECT_TRUE(host.Enabled[42]) << "Display Properties enabled again";

@@ -35,19 +35,21 @@ void HostWindow::Destroy() {
     }
 }
 
-std::vector<ChildWindow> HostWindow::Children() const {
+namespace {
+
+std::vector<ChildWindow> ChildrenOf(xcb_connection_t* connection, std::uint32_t window) {
     std::vector<ChildWindow> result;
     xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Window), nullptr);
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
     if (tree == nullptr) {
         return result;
     }
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, children[i]), nullptr);
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            Connection, xcb_get_window_attributes(Connection, children[i]), nullptr);
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
         if (geometry != nullptr && attributes != nullptr) {
             result.push_back({children[i], geometry->x, geometry->y, geometry->width,
                               geometry->height, attributes->map_state == XCB_MAP_STATE_VIEWABLE});
@@ -57,6 +59,33 @@ std::vector<ChildWindow> HostWindow::Children() const {
     }
     std::free(tree);
     return result;
+}
+
+}  // namespace
+
+std::vector<ChildWindow> HostWindow::Children() const {
+    return ChildrenOf(Connection, Window);
+}
+
+std::vector<ChildWindow> ChildrenOf(std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::vector<ChildWindow> children;
+    if (!xcb_connection_has_error(connection)) {
+        children = ChildrenOf(connection, window);
+    }
+    xcb_disconnect(connection);
+    return children;
+}
+
+std::pair<int, int> ScreenSize() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::pair<int, int> size{0, 0};
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        size = {screen->width_in_pixels, screen->height_in_pixels};
+    }
+    xcb_disconnect(connection);
+    return size;
 }
 
 }  // namespace glimmer::test

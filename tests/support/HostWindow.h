@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -14,6 +15,12 @@ struct ChildWindow {
     int X, Y, Width, Height;
     bool Mapped;
 };
+
+// The children of any window on the display, such as a screen-saver daemon's window.
+std::vector<ChildWindow> ChildrenOf(std::uint32_t window);
+
+// The size of the display's first screen, as {width, height}.
+std::pair<int, int> ScreenSize();
 
 class HostWindow {
 public:

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
-#include <string>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Build.h"
 #include "Extract.h"
+#include "Install.h"
 #include "Listing.h"
 #include "Render.h"
 #include "package/PackageReader.h"
@@ -30,6 +32,8 @@ constexpr std::string_view Usage =
     "       glimmer-pack list FILE [--json]\n"
     "       glimmer-pack extract FILE DIR\n"
     "       glimmer-pack render FILE INDEX --size WxH -o OUT.png [--seed N]\n"
+    "       glimmer-pack install FILE [--name NAME]\n"
+    "       glimmer-pack uninstall NAME\n"
     "\n"
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
     "           with the package that MANIFEST.json describes appended to it\n"
@@ -38,7 +42,11 @@ constexpr std::string_view Usage =
     "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n"
     "  render   write the picture the runtime composes for item INDEX (0-based) on a WxH\n"
     "           screen: background, placed picture, mask and caption; --seed N fixes the\n"
-    "           random choices\n";
+    "           random choices\n"
+    "  install  make the screen saver FILE one of XScreenSaver's programs for this user, with\n"
+    "           a menu entry for its settings; NAME (lower-case letters, digits, '-') defaults\n"
+    "           to one made from the title\n"
+    "  uninstall  remove what install put in place for NAME\n";
 
 // Splits the arguments after the command into positional ones and known options.
 struct Arguments {
@@ -48,6 +56,7 @@ struct Arguments {
     bool Json = false;
     std::string Size;
     std::string Seed;
+    std::optional<std::string> Name;
 };
 
 Expected<Arguments, ToolError> ParseArguments(std::string_view command,
@@ -76,6 +85,12 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
             if (!takeValue(arg == "--size" ? parsed.Size : parsed.Seed)) {
                 return Failure(arg + " needs a value");
             }
+        } else if (command == "install" && arg == "--name") {
+            std::string name;
+            if (!takeValue(name)) {
+                return Failure("--name needs a name");
+            }
+            parsed.Name = name;
         } else if (command == "list" && arg == "--json") {
             parsed.Json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -153,7 +168,8 @@ Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
         return Failure("no command given (see glimmer-pack --help)");
     }
     const std::string& command = argv[0];
-    if (command != "build" && command != "list" && command != "extract" && command != "render") {
+    if (command != "build" && command != "list" && command != "extract" && command != "render" &&
+        command != "install" && command != "uninstall") {
         return Failure("unknown command " + command + " (see glimmer-pack --help)");
     }
     auto args = ParseArguments(command, {argv.begin() + 1, argv.end()});
@@ -178,6 +194,18 @@ Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
     }
     if (command == "render") {
         return Render(*args);
+    }
+    if (command == "install") {
+        if (auto ok = WantPositional(*args, 1, "install FILE [--name NAME]"); !ok) {
+            return ok;
+        }
+        return glimmer::pack::InstallScreenSaver({args->Positional[0], args->Name});
+    }
+    if (command == "uninstall") {
+        if (auto ok = WantPositional(*args, 1, "uninstall NAME"); !ok) {
+            return ok;
+        }
+        return glimmer::pack::UninstallScreenSaver(args->Positional[0]);
     }
     if (auto ok = WantPositional(*args, 2, "extract FILE DIR"); !ok) {
         return ok;

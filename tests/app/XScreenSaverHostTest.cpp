@@ -1,0 +1,235 @@
+// An installed screen saver run by the real XScreenSaver daemon on the test's X server.
+//
+// What the daemon needs here (XScreenSaver 6.06): it refuses to run hacks as root, so under root
+// it runs as "nobody" (setpriv), with a home, a TMPDIR and an XDG_RUNTIME_DIR of its own owned by
+// that user; a clean environment (env -i) with DISPLAY, HOME and PATH; -no-splash; and
+// `fade: False`, `unfade: False` in ~/.xscreensaver so that the screen shows the hack at once.
+// Its hacks inherit that environment plus XSCREENSAVER_WINDOW. The test becomes a child
+// subreaper, so that our runtime, whose parent (xscreensaver-gfx) exits right after sending it
+// SIGTERM, is handed to the test, which then collects its exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/HostWindow.h"
+#include "support/Process.h"
+#include "support/SamplePackage.h"
+#include "support/TestFiles.h"
+
+namespace glimmer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t Nobody = 65534;
+
+std::string ScreenColour(int x, int y) {
+    const auto pixel =
+        test::Run({"import", "-window", "root", "-crop",
+                   "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+    static const std::regex colour("#[0-9A-F]{6}\\b");
+    std::smatch match;
+    return std::regex_search(pixel.Stdout, match, colour) ? match.str() : std::string();
+}
+
+template <typename Check>
+bool WaitUntil(Check check, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (check()) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return check();
+}
+
+// The process whose executable is path, found through /proc.
+std::optional<pid_t> ProcessRunning(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) == path) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> EnvironmentOf(pid_t pid, const std::string& variable) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string item; std::getline(in, item, '\0');) {
+        if (item.rfind(variable + "=", 0) == 0) {
+            return item.substr(variable.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+void GiveToNobody(const fs::path& folder) {
+    ::chown(folder.c_str(), Nobody, Nobody);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        ::lchown(entry.path().c_str(), Nobody, Nobody);
+    }
+}
+
+class XScreenSaverHost : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::system("command -v xscreensaver >/dev/null") != 0) {
+            GTEST_SKIP() << "XScreenSaver is not installed (scripts/setup installs it)";
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+        for (const char* folder : {"home", "tmp", "runtime", "build"}) {
+            fs::create_directories(Dir.Path() / folder);
+        }
+        fs::permissions(Dir.Path() / "runtime", fs::perms::owner_all);
+        Home = Dir.Path() / "home";
+        Tmp = Dir.Path() / "tmp";
+    }
+
+    void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // A screen saver whose one item is a stretched solid red picture, built by glimmer-pack.
+    std::string BuildSolidRedSaver() {
+        const fs::path build = Dir.Path() / "build";
+        test::WriteFile((build / "red.bmp").string(), test::SolidBitmapFile(40, 30, 0xFF0000));
+        std::ofstream(build / "manifest.json")
+            << R"({"header": {"Seconds": 60}, "texts": {"Title": "Solid Red"},)"
+            << R"( "items": [{"file": "red.bmp", "ItemStretch": 1}]})";
+        const std::string saver = (build / "solid-red").string();
+        const auto built =
+            test::Run({GLIMMER_PACK_PATH, "build", (build / "manifest.json").string(), "-o", saver,
+                       "--runtime", GLIMMER_SAVER});
+        EXPECT_EQ(built.ExitCode, 0) << built.Stderr;
+        return saver;
+    }
+
+    // Installs the saver into the test's home through glimmer-pack, over settings that make the
+    // daemon show it at once.
+    void InstallInFreshHome(const std::string& saver) {
+        std::ofstream(Home / ".xscreensaver") << "fade:\t\tFalse\nunfade:\t\tFalse\n"
+                                                 "splash:\t\tFalse\nlock:\t\tFalse\n"
+                                                 "timeout:\t0:30:00\nmode:\t\tone\nselected:\t0\n";
+        const char* oldHome = std::getenv("HOME");
+        const std::string restore = oldHome != nullptr ? oldHome : "";
+        setenv("HOME", Home.c_str(), 1);
+        const auto installed = test::Run({GLIMMER_PACK_PATH, "install", saver});
+        setenv("HOME", restore.c_str(), 1);
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Stderr;
+        if (::getuid() == 0) {
+            GiveToNobody(Home);
+            GiveToNobody(Tmp);
+            GiveToNobody(Dir.Path() / "runtime");
+        }
+    }
+
+    // A command run in the daemon's own clean environment, as nobody when the test runs as root.
+    std::vector<std::string> AsDaemonUser(const std::vector<std::string>& command) const {
+        std::vector<std::string> full;
+        if (::getuid() == 0) {
+            full = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        const char* display = std::getenv("DISPLAY");
+        const std::vector<std::string> environment = {
+            "env",
+            "-i",
+            "DISPLAY=" + std::string(display != nullptr ? display : ""),
+            "HOME=" + Home.string(),
+            "PATH=/usr/bin:/bin",
+            "TMPDIR=" + Tmp.string(),
+            "XDG_RUNTIME_DIR=" + (Dir.Path() / "runtime").string()};
+        full.insert(full.end(), environment.begin(), environment.end());
+        full.insert(full.end(), command.begin(), command.end());
+        return full;
+    }
+
+    test::ProcessResult Command(const std::string& verb) {
+        return test::Run(AsDaemonUser({"xscreensaver-command", verb}), 10s);
+    }
+
+    test::TempDir Dir;
+    fs::path Home;
+    fs::path Tmp;
+};
+
+TEST_F(XScreenSaverHost, DaemonRunsTheInstalledSaverInItsWindowAndEndsItCleanly) {
+    InstallInFreshHome(BuildSolidRedSaver());
+    const fs::path executable = Home / ".local/libexec/glimmer/solid-red";
+    ASSERT_TRUE(fs::exists(executable));
+
+    test::Process daemon(AsDaemonUser({"xscreensaver", "-no-splash", "-verbose"}));
+    ASSERT_TRUE(WaitUntil([&] { return Command("-version").ExitCode == 0; }, 10s))
+        << "the daemon did not start";
+
+    const auto activated = Clock::now();
+    ASSERT_EQ(Command("-activate").ExitCode, 0);
+    std::optional<pid_t> saver;
+    ASSERT_TRUE(WaitUntil([&] { return (saver = ProcessRunning(executable)).has_value(); }, 10s))
+        << "the daemon did not start our program";
+    // The first item, stretched over the whole screen.
+    const auto [width, height] = test::ScreenSize();
+    ASSERT_TRUE(WaitUntil([&] { return ScreenColour(width / 2, height / 2) == "#FF0000"; }, 20s))
+        << ScreenColour(width / 2, height / 2) << " in the middle of the screen";
+    const auto firstItem = Clock::now();
+    EXPECT_EQ(ScreenColour(2, 2), "#FF0000");
+    EXPECT_EQ(ScreenColour(width - 3, height - 3), "#FF0000");
+
+    // It draws into the daemon's window: ours is a full-size child of XSCREENSAVER_WINDOW.
+    const auto window = EnvironmentOf(*saver, "XSCREENSAVER_WINDOW");
+    ASSERT_TRUE(window);
+    bool filled = false;
+    for (const auto& child :
+         test::ChildrenOf(static_cast<std::uint32_t>(std::stoul(*window, nullptr, 16)))) {
+        filled = filled || (child.Mapped && child.Width == width && child.Height == height);
+    }
+    EXPECT_TRUE(filled) << "no full-screen child in the daemon's window " << *window;
+
+    const auto deactivated = Clock::now();
+    ASSERT_EQ(Command("-deactivate").ExitCode, 0);
+    int status = -1;
+    ASSERT_TRUE(WaitUntil([&] { return ::waitpid(*saver, &status, WNOHANG) == *saver; }, 10s))
+        << "our program did not end";
+    const auto ended = Clock::now();
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(Tmp)) << "temporary files left in TMPDIR";
+
+    using Ms = std::chrono::milliseconds;
+    const auto toFirstItem = std::chrono::duration_cast<Ms>(firstItem - activated).count();
+    const auto toExit = std::chrono::duration_cast<Ms>(ended - deactivated).count();
+    RecordProperty("ActivateToFirstItemMs", std::to_string(toFirstItem));
+    RecordProperty("DeactivateToExitMs", std::to_string(toExit));
+    std::cout << "activate to first item: " << toFirstItem << " ms; deactivate to exit: " << toExit
+              << " ms\n";
+
+    Command("-exit");
+    const auto stopped = daemon.Wait(10s);
+    EXPECT_TRUE(stopped.Exited) << stopped.Stderr;
+}
+
+}  // namespace
+}  // namespace glimmer

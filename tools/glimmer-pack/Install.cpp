@@ -1,0 +1,392 @@
+#include "Install.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+
+#include "ProgramsList.h"
+#include "package/PackageReader.h"
+#include "package/Windows1252.h"
+
+namespace glimmer::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t MaxNameLength = 64;
+
+// XScreenSaver 6 reads a hack's description, options and settings page from this folder, by
+// the base name of the hack's command: a NAME found there would take another hack's page.
+constexpr const char* HackConfigFolder = "/usr/share/xscreensaver/config";
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool IsValidName(const std::string& name) {
+    return !name.empty() && name.size() <= MaxNameLength && name.front() != '-' &&
+           std::all_of(name.begin(), name.end(), IsNameCharacter);
+}
+
+// Lower-case ASCII letters and digits of text; every other run of characters becomes one '-'.
+std::string NameFrom(std::string_view text) {
+    std::string name;
+    for (char c : text) {
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (IsNameCharacter(lower) && lower != '-') {
+            name += lower;
+        } else if (!name.empty() && name.back() != '-') {
+            name += '-';
+        }
+    }
+    if (name.size() > MaxNameLength) {
+        name.resize(MaxNameLength);
+    }
+    while (!name.empty() && name.back() == '-') {
+        name.pop_back();
+    }
+    return name;
+}
+
+std::string DefaultName(const std::string& title, const std::string& file) {
+    std::string name = NameFrom(title);
+    if (name.empty()) {
+        name = NameFrom(fs::path(file).stem().string());
+    }
+    return name.empty() ? "glimmer-screen-saver" : name;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The title as the programs list shows it: one line, and no '"', which would end the name.
+std::string VisibleName(std::string title, const std::string& name) {
+    std::replace_if(
+        title.begin(), title.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    std::replace(title.begin(), title.end(), '"', '\'');
+    const bool blank = title.find_first_not_of(' ') == std::string::npos;
+    return blank ? name : title;
+}
+
+Expected<fs::path, ToolError> HomeFolder() {
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr) {
+        home = variable;
+    }
+    if (home.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
+            home = user->pw_dir;
+        }
+    }
+    if (home.empty() || home.front() != '/') {
+        return Failure("cannot find the home folder: set HOME to an absolute path");
+    }
+    if (HasControlCharacter(home)) {
+        // A line break in a path cannot be written into XScreenSaver's one-line program entries.
+        return Failure("the home folder's path holds a control character: " + home);
+    }
+    return fs::path(home);
+}
+
+fs::path DataHome(const fs::path& home) {
+    const char* variable = std::getenv("XDG_DATA_HOME");
+    if (variable != nullptr && variable[0] == '/') {
+        return fs::path(variable);
+    }
+    return home / ".local" / "share";
+}
+
+struct InstalledPaths {
+    fs::path Executable;
+    fs::path DesktopEntry;
+    fs::path Preferences;
+};
+
+InstalledPaths PathsFor(const fs::path& home, const std::string& name) {
+    return {home / ".local" / "libexec" / "glimmer" / name,
+            DataHome(home) / "applications" / ("glimmer-" + name + ".desktop"),
+            home / ".xscreensaver"};
+}
+
+// Writes a file through a temporary beside it that is renamed over it when complete, so a
+// failure leaves the old file as it was.
+Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode,
+                                    const std::function<bool(std::ostream&)>& write) {
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) {
+        return Failure("cannot write in " + target.parent_path().string() + ": " +
+                       std::strerror(errno));
+    }
+    ::close(descriptor);
+    bool written = false;
+    {
+        std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
+        written = write(out) && out.flush().good();
+    }
+    const int reopened = ::open(pattern.c_str(), O_RDONLY | O_CLOEXEC);
+    written = written && reopened >= 0 && ::fchmod(reopened, mode) == 0 && ::fsync(reopened) == 0;
+    const int savedErrno = errno;
+    if (reopened >= 0) {
+        ::close(reopened);
+    }
+    if (!written || ::rename(pattern.c_str(), target.c_str()) != 0) {
+        const std::string reason = std::strerror(written ? errno : savedErrno);
+        ::unlink(pattern.c_str());
+        return Failure("cannot write " + target.string() + ": " + reason);
+    }
+    return Ok{};
+}
+
+Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode, const std::string& text) {
+    return ReplaceFile(target, mode, [&text](std::ostream& out) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return out.good();
+    });
+}
+
+Expected<Ok, ToolError> MakeFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        return Failure("cannot make " + folder.string() + ": " + error.message());
+    }
+    return Ok{};
+}
+
+Expected<Ok, ToolError> CopyExecutable(const std::string& file, const fs::path& target) {
+    if (auto made = MakeFolder(target.parent_path()); !made) {
+        return made;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return Failure(file + ": cannot open: " + std::strerror(errno));
+    }
+    return ReplaceFile(target, 0755, [&in](std::ostream& out) {
+        out << in.rdbuf();
+        return !in.bad();
+    });
+}
+
+// A desktop entry's string value: backslash escapes for the characters that need them.
+std::string DesktopString(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += c;
+        }
+    }
+    if (!escaped.empty() && escaped.front() == ' ') {
+        escaped.replace(0, 1, "\\s");
+    }
+    return escaped;
+}
+
+// One argument of an Exec line: double-quoted with '"', '`', '$' and '\' escaped, '%' doubled
+// (a field code otherwise), then escaped once more as a string value.
+std::string DesktopExecArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    return DesktopString(quoted + "\"");
+}
+
+std::string DesktopEntry(const std::string& title, const fs::path& executable) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           DesktopString(title) +
+           "\n"
+           "Comment=Screen saver settings\n"
+           "Exec=" +
+           DesktopExecArgument(executable.string()) +
+           " /c\n"
+           "Icon=preferences-desktop-screensaver\n"
+           "Categories=Settings;DesktopSettings;\n"
+           "Terminal=false\n";
+}
+
+Expected<std::string, ToolError> ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Failure("cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return Failure("cannot read " + path.string());
+    }
+    return text;
+}
+
+// The preferences file as XScreenSaver writes it: through a symbolic link to its target, with
+// the old file's permissions (readable and writable by its owner, executable by none).
+Expected<Ok, ToolError> RewritePreferences(const fs::path& preferences, const std::string& old,
+                                           const std::string& updated) {
+    std::error_code error;
+    const fs::path target = fs::canonical(preferences, error);
+    if (error) {
+        return Failure("cannot resolve " + preferences.string() + ": " + error.message());
+    }
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) {
+        return Failure("cannot read " + target.string() + ": " + std::strerror(errno));
+    }
+    const mode_t mode = (status.st_mode & 07777 & ~mode_t{0111}) | S_IRUSR | S_IWUSR;
+    if (auto backup = ReplaceFile(target.string() + ".bak", mode, old); !backup) {
+        return backup;
+    }
+    return ReplaceFile(target, mode, updated);
+}
+
+Expected<Ok, ToolError> AddProgramsEntry(const fs::path& preferences,
+                                         const std::string& visibleName,
+                                         const std::string& command) {
+    if (!fs::exists(fs::symlink_status(preferences))) {
+        return ReplaceFile(preferences, 0644, NewPreferencesFile(visibleName, command));
+    }
+    auto old = ReadText(preferences);
+    if (!old) {
+        return MakeUnexpected(old.Error());
+    }
+    const std::string updated = WithProgramsEntry(*old, visibleName, command);
+    if (updated == *old) {
+        return Ok{};
+    }
+    return RewritePreferences(preferences, *old, updated);
+}
+
+// True when an entry was removed.
+Expected<bool, ToolError> RemoveProgramsEntry(const fs::path& preferences,
+                                              const std::string& command) {
+    if (!fs::exists(preferences)) {
+        return false;
+    }
+    auto old = ReadText(preferences);
+    if (!old) {
+        return MakeUnexpected(old.Error());
+    }
+    const auto updated = WithoutProgramsEntry(*old, command);
+    if (!updated) {
+        return false;
+    }
+    if (auto written = RewritePreferences(preferences, *old, *updated); !written) {
+        return MakeUnexpected(written.Error());
+    }
+    return true;
+}
+
+Expected<bool, ToolError> RemoveFile(const fs::path& path) {
+    std::error_code error;
+    const bool removed = fs::remove(path, error);
+    if (error) {
+        return Failure("cannot remove " + path.string() + ": " + error.message());
+    }
+    return removed;
+}
+
+Unexpected<ToolError> BadName(const std::string& name) {
+    return Failure("not a screen saver name: \"" + name +
+                   "\" (use lower-case letters, digits and '-', at most 64)");
+}
+
+}  // namespace
+
+Expected<Ok, ToolError> InstallScreenSaver(const InstallRequest& request) {
+    auto package = ReadPackage(request.File, ReadScope::Everything);
+    if (!package) {
+        return Failure(request.File + ": not a readable package: " + package.Error().Detail);
+    }
+    const std::string& storedTitle = package->ExtraData.Title;
+    const std::string name = request.Name.value_or(DefaultName(storedTitle, request.File));
+    if (!IsValidName(name)) {
+        return BadName(name);
+    }
+    if (fs::exists(fs::path(HackConfigFolder) / (name + ".xml"))) {
+        return Failure("\"" + name +
+                       "\" is the name of an XScreenSaver hack; choose another with " + "--name");
+    }
+    const auto home = HomeFolder();
+    if (!home) {
+        return MakeUnexpected(home.Error());
+    }
+    const InstalledPaths paths = PathsFor(*home, name);
+    const std::string title = Windows1252ToUtf8(storedTitle);
+    const std::string visibleName = VisibleName(title, name);
+    if (auto copied = CopyExecutable(request.File, paths.Executable); !copied) {
+        return copied;
+    }
+    if (auto made = MakeFolder(paths.DesktopEntry.parent_path()); !made) {
+        return made;
+    }
+    if (auto written =
+            ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(visibleName, paths.Executable));
+        !written) {
+        return written;
+    }
+    if (auto added = AddProgramsEntry(paths.Preferences, visibleName,
+                                      ShellCommandFor(paths.Executable.string()));
+        !added) {
+        return added;
+    }
+    std::cout << "installed \"" << visibleName << "\" as " << name << ": "
+              << paths.Executable.string() << "\n";
+    return Ok{};
+}
+
+Expected<Ok, ToolError> UninstallScreenSaver(const std::string& name) {
+    if (!IsValidName(name)) {
+        return BadName(name);
+    }
+    const auto home = HomeFolder();
+    if (!home) {
+        return MakeUnexpected(home.Error());
+    }
+    const InstalledPaths paths = PathsFor(*home, name);
+    auto entry = RemoveProgramsEntry(paths.Preferences, ShellCommandFor(paths.Executable.string()));
+    if (!entry) {
+        return MakeUnexpected(entry.Error());
+    }
+    auto executable = RemoveFile(paths.Executable);
+    if (!executable) {
+        return MakeUnexpected(executable.Error());
+    }
+    auto desktopEntry = RemoveFile(paths.DesktopEntry);
+    if (!desktopEntry) {
+        return MakeUnexpected(desktopEntry.Error());
+    }
+    if (!*entry && !*executable && !*desktopEntry) {
+        return Failure(name + " is not installed");
+    }
+    std::cout << "uninstalled " << name << "\n";
+    return Ok{};
+}
+
+}  // namespace glimmer::pack
