@@ -7,6 +7,7 @@
 // between the end of one frame's paints and the next (the first measured from the start);
 // floor_ms, the median time of one memcpy of a whole frame, measured in the same run, which is
 // the physical floor frame times are read against.
+#include <QColorSpace>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
@@ -333,6 +334,11 @@ int Main(QCoreApplication& app) {
         if (from.isNull() || to.isNull()) {
             return Fail("cannot read the --from or --to picture");
         }
+        // The engine moves pixels, not colours: a colour space read from one file (a PNG's
+        // sRGB chunk, a JPEG's profile) would make the final picture differ from the new one
+        // when they are compared, though every pixel matches.
+        from.setColorSpace(QColorSpace());
+        to.setColorSpace(QColorSpace());
         options.Size = to.size();
     }
     if (parser.isSet("size")) {
