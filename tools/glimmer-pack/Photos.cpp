@@ -42,7 +42,7 @@ Unexpected<std::string> Problem(std::string text) {
 enum class PictureKind { Jpeg, Png, Bmp, Tiff, Other };
 
 // Told by the first bytes, as the runtime's decoders do, not by the name.
-PictureKind KindOf(const fs::path& file) {
+PictureKind SniffKind(const fs::path& file) {
     std::array<unsigned char, 4> head{};
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), head.size());
@@ -296,12 +296,11 @@ Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options) {
     }
     const auto tag = FindOrientation(*jpeg);
     const int orientation = tag ? tag->Value : 1;
+    if (orientation == 1 && !options.MaxSize) {
+        return std::optional<Bytes>();  // most photos: nothing to do, not even to decode
+    }
     const auto info = ReadJpegInfo(*jpeg);
     if (!info) {
-        // Nothing to do for it anyway: a damaged file with no turn asked is not our business.
-        if (orientation == 1 && !options.MaxSize) {
-            return std::optional<Bytes>();
-        }
         return Problem(info.Error());
     }
     const bool fits = FitsIn(UprightSize(info->Size, orientation), options.MaxSize);
@@ -347,7 +346,7 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
 }
 
 Preparation PreparePicture(const fs::path& file, const PhotoOptions& options) {
-    switch (KindOf(file)) {
+    switch (SniffKind(file)) {
         case PictureKind::Jpeg:
             return PrepareJpeg(file, options);
         case PictureKind::Png:
