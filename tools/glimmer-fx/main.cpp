@@ -7,6 +7,7 @@
 // between the end of one frame's paints and the next (the first measured from the start);
 // floor_ms, the median time of one memcpy of a whole frame, measured in the same run, which is
 // the physical floor frame times are read against.
+#include <QColorSpace>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
@@ -200,6 +201,42 @@ void Print(const FxOptions& options, const Figures& f, double floorMs) {
     std::fflush(stdout);
 }
 
+// A family's name for people: the gallery groups its contact sheets by it.
+std::string_view FamilyName(EffectFamily family) {
+    switch (family) {
+        case EffectFamily::Slides:
+            return "Slides";
+        case EffectFamily::Folds:
+            return "Folds";
+        case EffectFamily::LineDrops:
+            return "Line drops";
+        case EffectFamily::BoxOut:
+            return "Box out";
+        case EffectFamily::BoxIn:
+            return "Box in";
+        case EffectFamily::Ellipses:
+            return "Ellipses";
+        case EffectFamily::Diagonals:
+            return "Diagonals";
+        case EffectFamily::RandomShapes:
+            return "Random shapes";
+        case EffectFamily::InsideOutSweeps:
+            return "Inside-out sweeps";
+        case EffectFamily::Zooms:
+            return "Zooms";
+        case EffectFamily::Fades:
+            return "Fades";
+    }
+    return "Other";
+}
+
+void PrintEffectList() {
+    for (const EffectInfo& info : Effects()) {
+        std::printf("%d\t%s\t%s\n", info.Number, std::string(FamilyName(info.Family)).c_str(),
+                    std::string(info.Name).c_str());
+    }
+}
+
 int Fail(const QString& message) {
     std::fprintf(stderr, "glimmer-fx: %s\n", qPrintable(message));
     return 2;
@@ -221,6 +258,7 @@ int Main(QCoreApplication& app) {
     parser.addOptions({
         {"effect", "Effect number to run (0 to 255; above 116 picks one at random).", "N"},
         {"all", "Run effects 1 to 116."},
+        {"list", "Print every effect: number, family and name, separated by tabs."},
         {"size", "Picture size (default 800x600).", "WxH"},
         {"steps", "Number of steps S (default 32).", "S"},
         {"frame-delay", "Minimum frame duration in ms (default 10).", "MS"},
@@ -232,6 +270,11 @@ int Main(QCoreApplication& app) {
         {"json", "One JSON object per effect."},
     });
     parser.process(app);
+
+    if (parser.isSet("list")) {
+        PrintEffectList();
+        return 0;
+    }
 
     FxOptions options;
     options.Json = parser.isSet("json");
@@ -291,6 +334,11 @@ int Main(QCoreApplication& app) {
         if (from.isNull() || to.isNull()) {
             return Fail("cannot read the --from or --to picture");
         }
+        // The engine moves pixels, not colours: a colour space read from one file (a PNG's
+        // sRGB chunk, a JPEG's profile) would make the final picture differ from the new one
+        // when they are compared, though every pixel matches.
+        from.setColorSpace(QColorSpace());
+        to.setColorSpace(QColorSpace());
         options.Size = to.size();
     }
     if (parser.isSet("size")) {

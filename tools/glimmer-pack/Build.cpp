@@ -158,6 +158,9 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request) {
     if (!content) {
         return MakeUnexpected(content.Error());
     }
+    if (auto ok = PreparePhotos(content->Items, request.Photos, std::cerr); !ok) {
+        return ok;
+    }
     auto runtime = RuntimePath(request);
     if (!runtime) {
         return MakeUnexpected(runtime.Error());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FieldValues.h"
+#include "Photos.h"
 
 namespace glimmer::pack {
 
@@ -11,6 +12,7 @@ struct BuildRequest {
     std::string Manifest;
     std::string Output;
     std::string Runtime;  // empty: glimmer-saver beside this program
+    PhotoOptions Photos;
 };
 
 // The output is written to a temporary file beside it and renamed over it only when complete,

@@ -15,6 +15,7 @@
 
 #include "Build.h"
 #include "Extract.h"
+#include "Init.h"
 #include "Install.h"
 #include "Listing.h"
 #include "Render.h"
@@ -28,7 +29,8 @@ using glimmer::pack::Failure;
 using glimmer::pack::ToolError;
 
 constexpr std::string_view Usage =
-    "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH]\n"
+    "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH]\n"
+    "       glimmer-pack init DIR [--title T] [--force]\n"
     "       glimmer-pack list FILE [--json]\n"
     "       glimmer-pack extract FILE DIR\n"
     "       glimmer-pack render FILE INDEX --size WxH -o OUT.png [--seed N]\n"
@@ -36,7 +38,11 @@ constexpr std::string_view Usage =
     "       glimmer-pack uninstall NAME\n"
     "\n"
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
-    "           with the package that MANIFEST.json describes appended to it\n"
+    "           with the package that MANIFEST.json describes appended to it; JPEG photos\n"
+    "           are turned upright by their EXIF orientation, and --max-size reduces\n"
+    "           pictures larger than WxH to fit\n"
+    "  init     write DIR/manifest.json, a starter manifest listing the pictures, video clips\n"
+    "           and sounds in DIR by name; --force replaces an existing one\n"
     "  list     show the package at the end of FILE: header, texts, items, masks, sounds;\n"
     "           --json prints it as one JSON object\n"
     "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n"
@@ -57,6 +63,9 @@ struct Arguments {
     std::string Size;
     std::string Seed;
     std::optional<std::string> Name;
+    std::string MaxSize;
+    std::string Title;
+    bool Force = false;
 };
 
 Expected<Arguments, ToolError> ParseArguments(std::string_view command,
@@ -81,6 +90,10 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
             if (!takeValue(parsed.Runtime)) {
                 return Failure("--runtime needs a file name");
             }
+        } else if (building && arg == "--max-size") {
+            if (!takeValue(parsed.MaxSize)) {
+                return Failure("--max-size needs a size WxH");
+            }
         } else if (rendering && (arg == "--size" || arg == "--seed")) {
             if (!takeValue(arg == "--size" ? parsed.Size : parsed.Seed)) {
                 return Failure(arg + " needs a value");
@@ -91,6 +104,12 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
                 return Failure("--name needs a name");
             }
             parsed.Name = name;
+        } else if (command == "init" && arg == "--title") {
+            if (!takeValue(parsed.Title)) {
+                return Failure("--title needs a title");
+            }
+        } else if (command == "init" && arg == "--force") {
+            parsed.Force = true;
         } else if (command == "list" && arg == "--json") {
             parsed.Json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -163,13 +182,32 @@ Expected<Ok, ToolError> Render(const Arguments& args) {
     return glimmer::pack::RenderItem(request);
 }
 
+Expected<Ok, ToolError> Build(const Arguments& args) {
+    constexpr std::string_view Form =
+        "build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH]";
+    if (auto ok = WantPositional(args, 1, Form); !ok) {
+        return ok;
+    }
+    if (args.Output.empty()) {
+        return Failure("build needs -o OUT");
+    }
+    glimmer::pack::BuildRequest request{args.Positional[0], args.Output, args.Runtime, {}};
+    if (!args.MaxSize.empty()) {
+        request.Photos.MaxSize = glimmer::pack::ParseScreenSize(args.MaxSize);
+        if (!request.Photos.MaxSize) {
+            return Failure("--max-size takes WxH, each side from 1 to 16384 pixels");
+        }
+    }
+    return glimmer::pack::BuildScreenSaver(request);
+}
+
 Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
     if (argv.empty()) {
         return Failure("no command given (see glimmer-pack --help)");
     }
     const std::string& command = argv[0];
-    if (command != "build" && command != "list" && command != "extract" && command != "render" &&
-        command != "install" && command != "uninstall") {
+    if (command != "build" && command != "init" && command != "list" && command != "extract" &&
+        command != "render" && command != "install" && command != "uninstall") {
         return Failure("unknown command " + command + " (see glimmer-pack --help)");
     }
     auto args = ParseArguments(command, {argv.begin() + 1, argv.end()});
@@ -177,14 +215,14 @@ Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
         return glimmer::MakeUnexpected(args.Error());
     }
     if (command == "build") {
-        constexpr std::string_view Form = "build MANIFEST.json -o OUT [--runtime PATH]";
-        if (auto ok = WantPositional(*args, 1, Form); !ok) {
+        return Build(*args);
+    }
+    if (command == "init") {
+        if (auto ok = WantPositional(*args, 1, "init DIR [--title T] [--force]"); !ok) {
             return ok;
         }
-        if (args->Output.empty()) {
-            return Failure("build needs -o OUT");
-        }
-        return glimmer::pack::BuildScreenSaver({args->Positional[0], args->Output, args->Runtime});
+        return glimmer::pack::WriteStarterManifest({args->Positional[0], args->Title, args->Force},
+                                                   std::cout);
     }
     if (command == "list") {
         if (auto ok = WantPositional(*args, 1, "list FILE [--json]"); !ok) {

@@ -1,0 +1,328 @@
+#include "Init.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "package/PackageWriter.h"
+#include "package/Windows1252.h"
+
+namespace glimmer::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view ManifestName = "manifest.json";
+
+enum class MediaKind { Picture, Video, Sound, Other };
+
+struct KnownExtension {
+    std::string_view Ext;
+    MediaKind Kind;
+    bool Compress;  // stored uncompressed by nature, so worth deflating in the package
+};
+
+// What the runtime plays: its picture decoders, the video panel and the playlist.
+constexpr std::array KnownExtensions{
+    KnownExtension{".jpg", MediaKind::Picture, false},
+    KnownExtension{".jpeg", MediaKind::Picture, false},
+    KnownExtension{".jpe", MediaKind::Picture, false},
+    KnownExtension{".jfif", MediaKind::Picture, false},
+    KnownExtension{".png", MediaKind::Picture, false},
+    KnownExtension{".gif", MediaKind::Picture, false},
+    KnownExtension{".bmp", MediaKind::Picture, true},
+    KnownExtension{".dib", MediaKind::Picture, true},
+    KnownExtension{".rle", MediaKind::Picture, false},
+    KnownExtension{".tif", MediaKind::Picture, true},
+    KnownExtension{".tiff", MediaKind::Picture, true},
+    KnownExtension{".ico", MediaKind::Picture, false},
+    KnownExtension{".wmf", MediaKind::Picture, true},
+    KnownExtension{".emf", MediaKind::Picture, true},
+    KnownExtension{".avi", MediaKind::Video, false},
+    KnownExtension{".mpg", MediaKind::Video, false},
+    KnownExtension{".mpeg", MediaKind::Video, false},
+    KnownExtension{".wmv", MediaKind::Video, false},
+    KnownExtension{".asf", MediaKind::Video, false},
+    KnownExtension{".wav", MediaKind::Sound, true},
+    KnownExtension{".mp3", MediaKind::Sound, false},
+    KnownExtension{".ogg", MediaKind::Sound, false},
+    KnownExtension{".wma", MediaKind::Sound, false},
+    KnownExtension{".mid", MediaKind::Sound, true},
+    KnownExtension{".midi", MediaKind::Sound, true},
+};
+
+// The options a builder most often changes, written out at the packer's defaults so that they
+// are there to edit.
+constexpr std::array StarterOptions{
+    std::string_view("Seconds"),       std::string_view("DisplayOrder"),
+    std::string_view("Stretch"),       std::string_view("EffectSpeed"),
+    std::string_view("BackColor1"),    std::string_view("BackColor2"),
+    std::string_view("GradientKind"),  std::string_view("Loop"),
+    std::string_view("ShuffleMelody"), std::string_view("ExitMouseMove"),
+};
+
+struct MediaFile {
+    std::string Name;  // UTF-8
+    const KnownExtension* Known = nullptr;
+};
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+const KnownExtension* Classify(const fs::path& file) {
+    const std::string ext = Lowered(file.extension().string());
+    const auto known = std::find_if(KnownExtensions.begin(), KnownExtensions.end(),
+                                    [&](const KnownExtension& k) { return k.Ext == ext; });
+    return known == KnownExtensions.end() ? nullptr : &*known;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Names as people read them: case aside, and runs of digits by their value.
+bool NaturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < a.size() && IsDigit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && IsDigit(b[endB])) {
+                ++endB;
+            }
+            std::string_view numberA(a.data() + i, endA - i);
+            std::string_view numberB(b.data() + j, endB - j);
+            numberA.remove_prefix(std::min(numberA.find_first_not_of('0'), numberA.size()));
+            numberB.remove_prefix(std::min(numberB.find_first_not_of('0'), numberB.size()));
+            if (numberA.size() != numberB.size()) {
+                return numberA.size() < numberB.size();
+            }
+            if (numberA != numberB) {
+                return numberA < numberB;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[j]));
+        if (ca != cb) {
+            return ca < cb;
+        }
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) {
+        return a.size() - i < b.size() - j;
+    }
+    return a < b;  // only case or leading zeros differ: still one fixed order
+}
+
+bool IsUtf8(const std::string& name) {
+    return QString::fromStdString(name).toStdString() == name;
+}
+
+Expected<std::vector<MediaFile>, ToolError> MediaFilesIn(const fs::path& folder) {
+    std::vector<MediaFile> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const KnownExtension* known = Classify(entry.path());
+        if (known == nullptr || name.front() == '.' || !entry.is_regular_file(error)) {
+            continue;
+        }
+        if (!IsUtf8(name)) {
+            std::cerr << "glimmer-pack: warning: " << entry.path().string()
+                      << " is left out: its name is not UTF-8 text\n";
+            continue;
+        }
+        files.push_back({name, known});
+    }
+    if (error) {
+        return Failure("cannot read the folder " + folder.string() + ": " + error.message());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const MediaFile& a, const MediaFile& b) { return NaturalLess(a.Name, b.Name); });
+    return files;
+}
+
+std::string JsonString(const std::string& text) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();  // the string without "[" and "]"
+}
+
+std::string OptionValue(const PackageHeader& header, std::string_view name) {
+    for (const auto& field : HeaderNumberFields()) {
+        if (field.Name != name) {
+            continue;
+        }
+        const std::int64_t value = GetNumber(header, field);
+        switch (KindOf(field)) {
+            case ValueKind::Color:
+                return JsonString(ColorName(static_cast<ColorRef>(value)));
+            case ValueKind::Flag:
+                return value != 0 ? "true" : "false";
+            case ValueKind::Byte:
+            case ValueKind::Integer:
+                break;
+        }
+        return std::to_string(value);
+    }
+    return "null";
+}
+
+// Written by hand rather than through QJsonDocument, which would sort the keys: "file" first
+// and the options in a reading order make the starter easier to edit.
+std::string ManifestText(const std::string& title, const std::vector<MediaFile>& files) {
+    const PackageHeader defaults = DefaultOptionsHeader();
+    std::string text = "{\n    \"header\": {\n";
+    for (std::size_t i = 0; i < StarterOptions.size(); ++i) {
+        text += "        " + JsonString(std::string(StarterOptions[i])) + ": " +
+                OptionValue(defaults, StarterOptions[i]) +
+                (i + 1 < StarterOptions.size() ? ",\n" : "\n");
+    }
+    text += "    },\n    \"texts\": {\n";
+    text += "        \"Title\": " + JsonString(title) + ",\n";
+    text += "        \"AboutText\": " + JsonString(title) + ",\n";
+    text += "        \"Effect\": \"all\"\n    },\n";
+
+    auto list = [&](const char* key, auto wanted, bool withCaption) {
+        std::vector<std::string> lines;
+        for (const MediaFile& file : files) {
+            if (!wanted(file.Known->Kind)) {
+                continue;
+            }
+            std::string line = "        {\"file\": " + JsonString(file.Name);
+            if (file.Known->Compress) {
+                line += ", \"compress\": true";
+            }
+            if (withCaption && file.Known->Kind == MediaKind::Picture) {
+                line += ", \"Caption\": \"\"";
+            }
+            lines.push_back(line + "}");
+        }
+        text += "    \"" + std::string(key) + "\": [\n";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+        }
+        text += "    ]";
+    };
+    list(
+        "items",
+        [](MediaKind kind) { return kind == MediaKind::Picture || kind == MediaKind::Video; },
+        true);
+    text += ",\n";
+    list(
+        "sounds", [](MediaKind kind) { return kind == MediaKind::Sound; }, false);
+    return text + "\n}\n";
+}
+
+// Writes beside the target and moves into place: a replaced manifest is never half-written,
+// and without force an existing one is never replaced, even by a race.
+Expected<Ok, ToolError> WriteNewFile(const fs::path& target, const std::string& text,
+                                     bool replace) {
+    std::string pattern = (target.parent_path() / ".manifest.json.XXXXXX").string();
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) {
+        return Failure("cannot write in " + target.parent_path().string() + ": " +
+                       std::strerror(errno));
+    }
+    const bool written =
+        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fchmod(descriptor, 0644) == 0 && ::fsync(descriptor) == 0;
+    const int writeErrno = errno;
+    ::close(descriptor);
+    if (!written) {
+        ::unlink(pattern.c_str());
+        return Failure("cannot write " + target.string() + ": " + std::strerror(writeErrno));
+    }
+    const int placed = replace ? ::rename(pattern.c_str(), target.c_str())
+                               : ::link(pattern.c_str(), target.c_str());
+    const int placeErrno = errno;
+    ::unlink(pattern.c_str());
+    if (placed != 0 && placeErrno == EEXIST) {
+        return Failure(target.string() + " already exists; give --force to replace it");
+    }
+    if (placed != 0) {
+        return Failure("cannot write " + target.string() + ": " + std::strerror(placeErrno));
+    }
+    return Ok{};
+}
+
+// The folder's own name ("photos" for "photos/" or "."), as a title people recognise.
+std::string FolderTitle(const fs::path& folder) {
+    fs::path normal = fs::absolute(folder).lexically_normal();
+    if (normal.filename().empty()) {
+        normal = normal.parent_path();
+    }
+    const std::string name = normal.filename().string();
+    return name.empty() ? "Slideshow" : name;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::ostream& out) {
+    const fs::path folder(request.Folder);
+    if (!fs::is_directory(folder)) {
+        return Failure(request.Folder + " is not a folder");
+    }
+    const fs::path target = folder / ManifestName;
+    if (!request.Force && fs::exists(target)) {
+        return Failure(target.string() + " already exists; give --force to replace it");
+    }
+    const std::string title = request.Title.empty() ? FolderTitle(folder) : request.Title;
+    if (!Utf8ToWindows1252(title)) {
+        return Failure("the title \"" + title +
+                       "\" has characters a package cannot hold (Windows-1252 only); give "
+                       "--title");
+    }
+    auto files = MediaFilesIn(folder);
+    if (!files) {
+        return MakeUnexpected(files.Error());
+    }
+    const auto count = [&](MediaKind kind) {
+        return static_cast<std::size_t>(
+            std::count_if(files->begin(), files->end(),
+                          [&](const MediaFile& f) { return f.Known->Kind == kind; }));
+    };
+    if (count(MediaKind::Picture) + count(MediaKind::Video) == 0) {
+        return Failure(request.Folder + " holds no pictures or video clips to show");
+    }
+    if (auto ok = WriteNewFile(target, ManifestText(title, *files), request.Force); !ok) {
+        return ok;
+    }
+    out << "Wrote " << target.string() << ": "
+        << Counted(count(MediaKind::Picture), "picture", "pictures") << ", "
+        << Counted(count(MediaKind::Video), "video clip", "video clips") << ", "
+        << Counted(count(MediaKind::Sound), "sound", "sounds") << ".\n"
+        << "Build it with: glimmer-pack build " << target.string() << " -o my-saver\n";
+    return Ok{};
+}
+
+}  // namespace glimmer::pack

@@ -1,0 +1,25 @@
+// `glimmer-pack init`: a starter manifest for a folder of pictures.
+//
+// The manifest lists the folder's pictures and video clips as items and its sounds as the
+// playlist, each sorted by name (numbers in names compare as numbers, so "photo 9" comes before
+// "photo 10"), with the options people most often change written out at their defaults. It is
+// meant to be built at once and edited afterwards. Other files, hidden files and folders are
+// left out.
+#pragma once
+
+#include <string>
+
+#include "FieldValues.h"
+
+namespace glimmer::pack {
+
+struct InitRequest {
+    std::string Folder;
+    std::string Title;   // empty: the folder's name
+    bool Force = false;  // replace an existing manifest.json
+};
+
+// Writes Folder/manifest.json and prints what it listed and how to build it on out.
+Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::ostream& out);
+
+}  // namespace glimmer::pack

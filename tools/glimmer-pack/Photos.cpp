@@ -1,0 +1,412 @@
+#include "Photos.h"
+
+#include <turbojpeg.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ExifOrientation.h"
+#include "package/TempFolder.h"
+
+namespace glimmer::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// High enough that a photo re-encoded once shows no artefacts on a screen; above it the files
+// grow quickly for nothing one can see.
+constexpr int ReencodeQuality = 92;
+
+// Nothing: the picture stays as it is. An error: it stays as it is, and the user is told why.
+using Preparation = Expected<std::optional<Bytes>, std::string>;
+
+Unexpected<std::string> Problem(std::string text) {
+    return MakeUnexpected(std::move(text));
+}
+
+enum class PictureKind { Jpeg, Png, Bmp, Tiff, Other };
+
+// Told by the first bytes, as the runtime's decoders do, not by the name.
+PictureKind SniffKind(const fs::path& file) {
+    std::array<unsigned char, 4> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    if (in.gcount() < static_cast<std::streamsize>(head.size())) {
+        return PictureKind::Other;
+    }
+    if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        return PictureKind::Jpeg;
+    }
+    if (head == std::array<unsigned char, 4>{0x89, 'P', 'N', 'G'}) {
+        return PictureKind::Png;
+    }
+    if (head[0] == 'B' && head[1] == 'M') {
+        return PictureKind::Bmp;
+    }
+    if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+        (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)) {
+        return PictureKind::Tiff;
+    }
+    return PictureKind::Other;
+}
+
+std::optional<Bytes> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool FitsIn(QSize size, const std::optional<QSize>& limit) {
+    return !limit || (size.width() <= limit->width() && size.height() <= limit->height());
+}
+
+QSize FittedSize(QSize size, QSize limit) {
+    const QSize fitted = size.scaled(limit, Qt::KeepAspectRatio);
+    return {std::max(1, fitted.width()), std::max(1, fitted.height())};
+}
+
+bool Transposes(int orientation) {
+    return orientation >= 5;
+}
+
+QSize UprightSize(QSize stored, int orientation) {
+    return Transposes(orientation) ? stored.transposed() : stored;
+}
+
+// TurboJPEG's handles and buffers, freed on every path.
+struct HandleCloser {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Bytes TakeBuffer(unsigned char* buffer, unsigned long size) {
+    Bytes bytes(buffer, buffer + size);
+    tjFree(buffer);
+    return bytes;
+}
+
+std::string LastError(const Handle& handle) {
+    return tjGetErrorStr2(handle.get());
+}
+
+struct JpegInfo {
+    QSize Size;
+    int Subsampling = TJSAMP_444;
+    int Colorspace = TJCS_YCbCr;
+};
+
+Expected<JpegInfo, std::string> ReadJpegInfo(const Bytes& jpeg) {
+    const Handle handle(tjInitDecompress());
+    int width = 0;
+    int height = 0;
+    JpegInfo info;
+    if (tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height,
+                            &info.Subsampling, &info.Colorspace) != 0) {
+        return Problem(LastError(handle));
+    }
+    info.Size = QSize(width, height);
+    return info;
+}
+
+// The transform that shows a photo of this EXIF orientation upright.
+TJXOP UprightOperation(int orientation) {
+    switch (orientation) {
+        case 2:
+            return TJXOP_HFLIP;
+        case 3:
+            return TJXOP_ROT180;
+        case 4:
+            return TJXOP_VFLIP;
+        case 5:
+            return TJXOP_TRANSPOSE;
+        case 6:
+            return TJXOP_ROT90;
+        case 7:
+            return TJXOP_TRANSVERSE;
+        case 8:
+            return TJXOP_ROT270;
+        default:
+            return TJXOP_NONE;
+    }
+}
+
+void ResetOrientation(Bytes& jpeg) {
+    if (const auto tag = FindOrientation(jpeg)) {
+        WriteOrientation(jpeg, *tag, 1);
+    }
+}
+
+// The photo turned upright block by block, with its markers copied; nothing when partial edge
+// blocks make a perfect transform impossible.
+std::optional<Bytes> TurnLosslessly(const Bytes& jpeg, int orientation) {
+    const Handle handle(tjInitTransform());
+    tjtransform transform{};
+    transform.op = UprightOperation(orientation);
+    transform.options = TJXOPT_PERFECT;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (tjTransform(handle.get(), jpeg.data(), jpeg.size(), 1, &out, &outSize, &transform, 0) !=
+        0) {
+        tjFree(out);
+        return std::nullopt;
+    }
+    Bytes turned = TakeBuffer(out, outSize);
+    ResetOrientation(turned);
+    return turned;
+}
+
+// The smallest DCT scaling whose result still covers needed, so that only a smooth reduction
+// is left to do.
+tjscalingfactor DecodeScale(QSize stored, QSize needed) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        const int w = TJSCALED(stored.width(), f);
+        const int h = TJSCALED(stored.height(), f);
+        if (w >= needed.width() && h >= needed.height() && w < TJSCALED(stored.width(), best)) {
+            best = f;
+        }
+    }
+    return best;
+}
+
+Expected<QImage, std::string> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info,
+                                         tjscalingfactor scale) {
+    if (info.Colorspace == TJCS_CMYK || info.Colorspace == TJCS_YCCK) {
+        return Problem("a CMYK photo is turned only when its size allows a lossless transform");
+    }
+    const bool gray = info.Colorspace == TJCS_GRAY;
+    QImage picture(TJSCALED(info.Size.width(), scale), TJSCALED(info.Size.height(), scale),
+                   gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (picture.isNull()) {
+        return Problem("too large to decode here");
+    }
+    const Handle handle(tjInitDecompress());
+    if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), picture.bits(), picture.width(),
+                      static_cast<int>(picture.bytesPerLine()), picture.height(),
+                      gray ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
+        return Problem(LastError(handle));
+    }
+    return picture;
+}
+
+// The pixels as the EXIF orientation says they are meant to be seen.
+QImage Upright(const QImage& picture, int orientation) {
+    switch (orientation) {
+        case 2:
+            return picture.mirrored(true, false);
+        case 3:
+            return picture.mirrored(true, true);
+        case 4:
+            return picture.mirrored(false, true);
+        case 5:
+            return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6:
+            return picture.transformed(QTransform().rotate(90));
+        case 7:
+            return picture.transformed(QTransform().rotate(90)).mirrored(false, true);
+        case 8:
+            return picture.transformed(QTransform().rotate(270));
+        default:
+            return picture;
+    }
+}
+
+// The source's chroma subsampling, turned with the picture; uncommon ones become 4:4:4.
+int EncodingSubsampling(const JpegInfo& info, int orientation) {
+    switch (info.Subsampling) {
+        case TJSAMP_GRAY:
+        case TJSAMP_444:
+        case TJSAMP_420:
+            return info.Subsampling;
+        case TJSAMP_422:
+            return Transposes(orientation) ? TJSAMP_440 : TJSAMP_422;
+        case TJSAMP_440:
+            return Transposes(orientation) ? TJSAMP_422 : TJSAMP_440;
+        default:
+            return TJSAMP_444;
+    }
+}
+
+Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling) {
+    const bool gray = subsampling == TJSAMP_GRAY;
+    const QImage pixels =
+        picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const Handle handle(tjInitCompress());
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (tjCompress2(handle.get(), pixels.constBits(), pixels.width(),
+                    static_cast<int>(pixels.bytesPerLine()), pixels.height(),
+                    gray ? TJPF_GRAY : TJPF_RGB, &out, &outSize, subsampling, ReencodeQuality,
+                    TJFLAG_ACCURATEDCT) != 0) {
+        tjFree(out);
+        return Problem(LastError(handle));
+    }
+    return TakeBuffer(out, outSize);
+}
+
+// Decodes, turns upright, reduces to fit limit (when given) and encodes once, keeping the
+// metadata segments with the orientation set to upright.
+Preparation Reencode(const Bytes& jpeg, const JpegInfo& info, int orientation,
+                     const std::optional<QSize>& limit) {
+    const QSize upright = UprightSize(info.Size, orientation);
+    const QSize target = limit ? FittedSize(upright, *limit) : upright;
+    const auto picture =
+        DecodeJpeg(jpeg, info, DecodeScale(info.Size, UprightSize(target, orientation)));
+    if (!picture) {
+        return Problem(picture.Error());
+    }
+    QImage turned = Upright(*picture, orientation);
+    if (turned.size() != target) {
+        turned = turned.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const auto encoded = EncodeJpeg(turned, EncodingSubsampling(info, orientation));
+    if (!encoded) {
+        return Problem(encoded.Error());
+    }
+    Bytes prepared = WithSegments(*encoded, MetadataSegments(jpeg));
+    ResetOrientation(prepared);
+    return std::optional<Bytes>(std::move(prepared));
+}
+
+Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options) {
+    const auto jpeg = ReadBytes(file);
+    if (!jpeg) {
+        return Problem("cannot be read");
+    }
+    const auto tag = FindOrientation(*jpeg);
+    const int orientation = tag ? tag->Value : 1;
+    if (orientation == 1 && !options.MaxSize) {
+        return std::optional<Bytes>();  // most photos: nothing to do, not even to decode
+    }
+    const auto info = ReadJpegInfo(*jpeg);
+    if (!info) {
+        return Problem(info.Error());
+    }
+    const bool fits = FitsIn(UprightSize(info->Size, orientation), options.MaxSize);
+    if (fits && orientation == 1) {
+        return std::optional<Bytes>();
+    }
+    if (fits) {
+        if (auto turned = TurnLosslessly(*jpeg, orientation)) {
+            return turned;
+        }
+    }
+    return Reencode(*jpeg, *info, orientation, fits ? std::nullopt : options.MaxSize);
+}
+
+// PNG, BMP and TIFF: reduced and written in their own format, which loses nothing more.
+Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSize limit) {
+    QImageReader reader(QString::fromStdString(file.string()), format);
+    reader.setAllocationLimit(0);  // photos are larger than Qt's default limit allows
+    const QSize size = reader.size();
+    if (size.isValid() && FitsIn(size, limit)) {
+        return std::optional<Bytes>();
+    }
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        return Problem(reader.errorString().toStdString());
+    }
+    if (FitsIn(picture.size(), limit)) {
+        return std::optional<Bytes>();
+    }
+    const QImage reduced = picture.scaled(FittedSize(picture.size(), limit), Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation);
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (std::strcmp(format, "tiff") == 0) {
+        writer.setCompression(1);  // LZW, as cameras and scanners write it
+    }
+    if (!writer.write(reduced)) {
+        return Problem(writer.errorString().toStdString());
+    }
+    return std::optional<Bytes>(Bytes(written.begin(), written.end()));
+}
+
+Preparation PreparePicture(const fs::path& file, const PhotoOptions& options) {
+    switch (SniffKind(file)) {
+        case PictureKind::Jpeg:
+            return PrepareJpeg(file, options);
+        case PictureKind::Png:
+            return options.MaxSize ? ReduceLosslessPicture(file, "png", *options.MaxSize)
+                                   : std::optional<Bytes>();
+        case PictureKind::Bmp:
+            return options.MaxSize ? ReduceLosslessPicture(file, "bmp", *options.MaxSize)
+                                   : std::optional<Bytes>();
+        case PictureKind::Tiff:
+            return options.MaxSize ? ReduceLosslessPicture(file, "tiff", *options.MaxSize)
+                                   : std::optional<Bytes>();
+        case PictureKind::Other:
+            break;
+    }
+    return std::optional<Bytes>();
+}
+
+Expected<fs::path, ToolError> WritePrepared(const Bytes& bytes, std::size_t index) {
+    const std::string folder = GetTempFolder();
+    if (folder.empty()) {
+        return Failure("cannot make a private folder for the prepared photos");
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "photo-%06zu", index);
+    const fs::path path = fs::path(folder) / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        return Failure("cannot write " + path.string());
+    }
+    return path;
+}
+
+}  // namespace
+
+Expected<Ok, ToolError> PreparePhotos(std::vector<ItemInput>& items, const PhotoOptions& options,
+                                      std::ostream& warnings) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const fs::path source = items[i].Source.File;
+        if (source.empty()) {
+            continue;
+        }
+        const Preparation prepared = PreparePicture(source, options);
+        if (!prepared) {
+            warnings << "glimmer-pack: warning: items[" << i << "]: " << source.string()
+                     << " is packed as it is: " << prepared.Error() << "\n";
+            continue;
+        }
+        if (!*prepared) {
+            continue;
+        }
+        auto path = WritePrepared(**prepared, i);
+        if (!path) {
+            return MakeUnexpected(path.Error());
+        }
+        items[i].Source = EntrySource::FromFile(*path);
+    }
+    return Ok{};
+}
+
+}  // namespace glimmer::pack

@@ -1,0 +1,45 @@
+// Photos as users have them, made ready for the package at build time.
+//
+// Cameras store many photos sideways with an EXIF orientation tag, which the runtime does not
+// read; phones make pictures far larger than any screen. So before the package is written, each
+// item picture is looked at:
+//
+// - A JPEG whose orientation is not upright (2 to 8) is turned upright with a lossless transform
+//   of its DCT blocks, and its orientation tag is set to 1; the rest of the EXIF block, the
+//   colour profile and the other metadata are kept as they are.
+// - The lossless transform moves whole blocks only. When the picture's width or height is not a
+//   multiple of its block size, the partial blocks at the right or bottom edge would end up at
+//   the left or top edge, and "trimming" them would change the picture's size. Such a picture
+//   is decoded, turned and re-encoded once at quality 92 instead: the right size and clean
+//   edges, at the cost of one generation of (invisible) loss.
+// - With a largest size, a picture larger than it is reduced to fit, keeping its aspect: a JPEG
+//   is decoded (DCT-scaled towards the target), turned upright, scaled smoothly and re-encoded
+//   at quality 92 with its metadata; PNG, BMP and TIFF pictures are scaled and written in their
+//   own lossless format. GIF (it may be animated), icons, metafiles and anything else are left
+//   as they are; so is every picture that already fits, byte for byte.
+//
+// A picture that cannot be read is packed as it is, with a warning: the runtime reports it then
+// as it reports any broken picture. A damaged EXIF block counts as no orientation.
+#pragma once
+
+#include <QSize>
+
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "FieldValues.h"
+#include "package/PackageWriter.h"
+
+namespace glimmer::pack {
+
+struct PhotoOptions {
+    std::optional<QSize> MaxSize;  // reduce pictures larger than this
+};
+
+// Points each item that needs preparing at a prepared copy in the run's private folder; a
+// warning line per picture left as it is goes to warnings.
+Expected<Ok, ToolError> PreparePhotos(std::vector<ItemInput>& items, const PhotoOptions& options,
+                                      std::ostream& warnings);
+
+}  // namespace glimmer::pack
