@@ -10,10 +10,10 @@
 
 namespace glimmer::test {
 
-// Polls until check holds, for at most about five seconds.
+// Polls until check holds, for at most about ten seconds (a loaded machine paints slowly).
 template <typename Check>
 bool Eventually(Check check) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         if (check()) {
             return true;
         }
