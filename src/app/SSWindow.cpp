@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include "app/TransitionLog.h"
@@ -36,6 +37,15 @@ namespace {
 
 QString FromPackageText(const std::string& text) {
     return QString::fromStdString(Windows1252ToUtf8(text));
+}
+
+// Sounds that are not muted, or a video item.
+bool HasSomethingToPlay(const Package& package) {
+    if (package.Header.SoundCount > 0 && !package.Header.Mute) {
+        return true;
+    }
+    return std::any_of(package.Items.begin(), package.Items.end(),
+                       [](const ItemRecord& item) { return IsVideoExtension(item.Ext); });
 }
 
 }  // namespace
@@ -151,7 +161,10 @@ void TSSWindow::StartFullScreenRun() {
 }
 
 void TSSWindow::StartPlaylist() {
-    MPlay = Context.Player;
+    if (!Context.Player || !HasSomethingToPlay(Package_)) {
+        return;
+    }
+    MPlay = Context.Player();
     if (MPlay == nullptr) {
         return;
     }

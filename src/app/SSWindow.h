@@ -45,8 +45,10 @@ struct RunContext {
     LinkOpener& Links;
     // The desktop's wallpaper, for F2; without one F2 sets none.
     WallpaperSetter* Wallpaper = nullptr;
-    // Plays the sounds and the video items of a full-screen run; without one neither plays.
-    MediaPlayer* Player = nullptr;
+    // Makes the player of the sounds and the video items of a full-screen run, called only when
+    // the package has something to play (starting the media framework costs time); the caller
+    // owns the player. Without one neither plays.
+    std::function<MediaPlayer*()> Player = nullptr;
 };
 
 // The builder's web page: F1 during a run opens it instead of the package's exit link.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -63,10 +64,14 @@ int main(int argc, char** argv) {
     // Only a full-screen run plays sound and video (a slideshow in the settings' preview area
     // stays silent); the other modes need not start the media framework.
     std::unique_ptr<QtMediaPlayer> player;
+    std::function<MediaPlayer*()> makePlayer;
     if (commandLine->Mode == SaverMode::FullScreen && !settingsPreview) {
-        player = std::make_unique<QtMediaPlayer>();
+        makePlayer = [&player] {
+            player = std::make_unique<QtMediaPlayer>();
+            return player.get();
+        };
     }
-    RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, player.get()};
+    RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, makePlayer};
 
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.

@@ -25,7 +25,8 @@ namespace {
 class VideoRun : public testing::Test {
 protected:
     // Items: a picture, a clip ("clip.mpg", size and position mode 2), a picture; two sounds.
-    void Write(bool mute) {
+    // Without the clip, the second item is a picture too.
+    void Write(bool mute, bool withClip) {
         PackageContent content;
         content.Header = DefaultOptionsHeader();
         content.Header.RandomColors = false;
@@ -38,7 +39,7 @@ protected:
         content.Header.BackColor2 = 0x800000;
         content.Texts.Title = "Video";
         content.Texts.Effect = "\x01";
-        for (const char* extension : {".bmp", ".mpg", ".bmp"}) {
+        for (const char* extension : {".bmp", withClip ? ".mpg" : ".bmp", ".bmp"}) {
             ItemInput item;
             item.Record.Ext = extension;
             item.Record.ItemStretch = -1;
@@ -57,13 +58,16 @@ protected:
         test::WriteFile(Path, test::Concat(test::FakeRuntime(), *bytes));
     }
 
-    void Start(bool mute = false) {
-        Write(mute);
+    void Start(bool mute = false, bool withClip = true) {
+        Write(mute, withClip);
         Player.PictureSize = QSize(320, 240);
         auto arguments = ParseCommandLine({"/s"});
         ASSERT_TRUE(arguments);
         Context = std::make_unique<RunContext>(
-            RunContext{*arguments, Path, Host, Options, Links, nullptr, &Player});
+            RunContext{*arguments, Path, Host, Options, Links, nullptr, [this] {
+                           ++PlayersMade;
+                           return &Player;
+                       }});
         Window = std::make_unique<TSSWindow>(*Context);
         ASSERT_NE(Window->Slideshow(), nullptr);
         EXPECT_EQ(Player.Played.size(), mute ? 0u : 1u) << "the music starts with the run";
@@ -98,6 +102,7 @@ protected:
     MemoryOptionStore Options;
     RecordingLinkOpener Links;
     RecordingMediaPlayer Player;
+    int PlayersMade = 0;
     std::unique_ptr<RunContext> Context;
     std::unique_ptr<TSSWindow> Window;
 };
@@ -156,6 +161,21 @@ TEST_F(VideoRun, MutedRunsPlayTheClipButNoSound) {
     Player.Finish(MediaNotification::Successful);
     EXPECT_EQ(Player.Played, std::vector<std::string>{GetTempFolder() + "SSIMG.mpg"});
     EXPECT_TRUE(Window->Slideshow()->Running());
+}
+
+TEST_F(VideoRun, ThePlayerIsMadeOnlyWhenThereIsSomethingToPlay) {
+    struct Case {
+        bool Mute;
+        bool WithClip;
+        int PlayersMade;
+    };
+    for (const Case& c : {Case{false, false, 1}, Case{true, true, 1}, Case{true, false, 0}}) {
+        PlayersMade = 0;
+        Player = RecordingMediaPlayer();
+        Start(c.Mute, c.WithClip);
+        EXPECT_EQ(PlayersMade, c.PlayersMade) << "mute " << c.Mute << ", clip " << c.WithClip;
+        Window.reset();
+    }
 }
 
 TEST_F(VideoRun, AClipThatCannotBeOpenedIsSkippedLikeABrokenPicture) {
