@@ -39,6 +39,22 @@ QString FromPackageText(const std::string& text) {
     return QString::fromStdString(Windows1252ToUtf8(text));
 }
 
+// Counts a media command that may wait for the player in a local event loop; the slideshow's
+// clock holds its ticks meanwhile, so that no item change reaches the player in the middle.
+class MediaCommand {
+public:
+    explicit MediaCommand(int& waits) : Waits(waits) { ++Waits; }
+    ~MediaCommand() { --Waits; }
+    MediaCommand(const MediaCommand&) = delete;
+    MediaCommand& operator=(const MediaCommand&) = delete;
+
+private:
+    int& Waits;
+};
+
+// How long the first item waits for the window to be exposed.
+constexpr int ExposeWaitMs = 1000;
+
 // Sounds that are not muted, or a video item.
 bool HasSomethingToPlay(const Package& package) {
     if (package.Header.SoundCount > 0 && !package.Header.Mute) {
@@ -154,6 +170,7 @@ void TSSWindow::StartFullScreenRun() {
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
+    hooks.Busy = [this] { return MediaWaits > 0; };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
     // The first item is presented once the window is on screen: a clip started in a window that
     // is not yet on screen would play without a picture.
@@ -171,6 +188,7 @@ void TSSWindow::StartPlaylist() {
     MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
     StopMedia = [this] { StopPlayer(); };
     Playlist_ = std::make_unique<TPlaylist>(Package_, *MPlay, RunRandom());
+    const MediaCommand command(MediaWaits);
     Playlist_->Start();
 }
 
@@ -193,23 +211,31 @@ void TSSWindow::MPlayNotify(MediaNotification value) {
         // A clip that fails while it plays ends its item; otherwise the clock, stopped for the
         // clip, would never start again. A sound that fails leaves the playlist where it is.
         if (value == MediaNotification::Failure && Slideshow_->State.VideoPlaying) {
-            EndVideoItem();
+            CloseClip();
+            Slideshow_->VideoEnded();
         }
         return;
     }
-    if (Slideshow_->State.VideoPlaying) {
-        EndVideoItem();
+    const bool clipEnded = Slideshow_->State.VideoPlaying;
+    if (clipEnded) {
+        CloseClip();
     } else {
         MPlay->Close();
     }
-    Playlist_->PlayNext();
+    {
+        const MediaCommand command(MediaWaits);
+        Playlist_->PlayNext();
+    }
+    if (clipEnded && !Closed) {
+        Slideshow_->VideoEnded();  // the next item follows at once
+    }
 }
 
-void TSSWindow::EndVideoItem() {
+// The clip's end: its panel and its file go. The caller restarts the clock.
+void TSSWindow::CloseClip() {
     LogRunEvent("video_end");
     StopPlayer();
     PanelDisplay->hide();
-    Slideshow_->VideoEnded();
 }
 
 void TSSWindow::ApplyWallpaper() {
@@ -318,6 +344,7 @@ bool TSSWindow::PlayVideoItem(const ComposedItem& item) {
     // playlist on.
     MPlay->SetDisplay(nullptr, {});
     MPlay->Close();
+    const MediaCommand command(MediaWaits);
     if (!MPlay->Open(item.VideoFile) || Closed) {
         return broken();
     }
@@ -437,20 +464,27 @@ void TSSWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (SlideshowStartPending && windowHandle() != nullptr) {
         windowHandle()->installEventFilter(this);
+        // Without an expose (a window that starts fully covered) the show starts anyway.
+        QTimer::singleShot(ExposeWaitMs, this, [this] { StartSlideshow(); });
     }
+}
+
+void TSSWindow::StartSlideshow() {
+    if (!SlideshowStartPending || !Slideshow_ || Closed) {
+        return;
+    }
+    SlideshowStartPending = false;
+    if (windowHandle() != nullptr) {
+        windowHandle()->removeEventFilter(this);
+    }
+    Slideshow_->Start();
 }
 
 bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
     if (SlideshowStartPending && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         // Once the window is on screen; the expose itself is handled first.
-        SlideshowStartPending = false;
-        windowHandle()->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (Slideshow_ && !Closed) {
-                Slideshow_->Start();
-            }
-        });
+        QTimer::singleShot(0, this, [this] { StartSlideshow(); });
     }
     return QWidget::eventFilter(watched, event);
 }

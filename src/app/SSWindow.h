@@ -122,7 +122,8 @@ private:
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
     bool PlayVideoItem(const ComposedItem& item);
-    void EndVideoItem();
+    void CloseClip();
+    void StartSlideshow();
     void StartPlaylist();
     void StopPlayer();
     void ShowPreviewPicture();
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<TSlideshow> Slideshow_;
     MediaPlayer* MPlay = nullptr;
     QWidget* PanelDisplay = nullptr;
+    int MediaWaits = 0;  // media commands under way that may wait for the player
     std::unique_ptr<TPlaylist> Playlist_;
     Package Package_;
     OptionsModel OptionControls;

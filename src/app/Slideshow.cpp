@@ -4,6 +4,13 @@
 
 namespace glimmer {
 
+namespace {
+
+// How soon a tick that found the item display busy comes again.
+constexpr int BusyRetryMs = 10;
+
+}  // namespace
+
 TSlideshow::TSlideshow(Package& package, RandomGenerator& random, Hooks hooks)
     : Data(package), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
@@ -69,6 +76,10 @@ void TSlideshow::Start() {
 }
 
 void TSlideshow::TimerTimer() {
+    if (Calls.Busy && Calls.Busy()) {
+        Timer.start(BusyRetryMs);
+        return;
+    }
     if (TransitionAbort) {
         Calls.FinishPending();
         return;

@@ -34,6 +34,9 @@ public:
         std::function<void(int index, bool fromDesktop)> LoadImage;
         // A finish is pending: the finish routine is to run again.
         std::function<void()> FinishPending;
+        // True while the item display cannot take an item (the media player is opening a file);
+        // a tick then comes again a little later.
+        std::function<bool()> Busy;
     };
 
     TSlideshow(Package& package, RandomGenerator& random, Hooks hooks);

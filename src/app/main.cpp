@@ -73,9 +73,20 @@ int main(int argc, char** argv) {
     }
     RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, makePlayer};
 
+    // The host ends a run with a signal: the run closes as if the user had ended it, then exits
+    // at once (after re-parenting into a foreign window the loop cannot be left normally). The
+    // handler is in place before the window is built, which may take a while with media.
+    QPointer<TSSWindow> window;
+    HandleTerminationSignals([&window] {
+        if (window) {
+            window->close();
+        }
+        RemoveTempFolder();
+        std::exit(0);
+    });
+
     // A failure while the main window is built is absorbed: the About window then becomes the
     // first window and the loop shows it.
-    QPointer<TSSWindow> window;
     try {
         window = new TSSWindow(context);
     } catch (const std::exception& error) {
@@ -88,17 +99,9 @@ int main(int argc, char** argv) {
         delete window;
         return status;
     }
-    // The host ends a run with a signal: the run closes as if the user had ended it, then exits
-    // at once (after re-parenting into a foreign window the loop cannot be left normally).
-    HandleTerminationSignals([&window] {
-        if (window) {
-            window->close();
-        }
-        RemoveTempFolder();
-        std::exit(0);
-    });
     QWidget* mainWindow = window ? static_cast<QWidget*>(window.data()) : &about;
-    mainWindow->setAttribute(Qt::WA_DeleteOnClose, mainWindow != &about);
+    // Closed, the window stays until the loop has ended: a close can come while a media command
+    // waits in a local event loop with the window's functions still on the stack.
     mainWindow->show();
     const int status = QApplication::exec();
     delete window;

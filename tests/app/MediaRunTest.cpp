@@ -200,6 +200,17 @@ TEST_F(MediaRun, ClipsPlayInTheirPanelAndTheShowGoesOn) {
         content.Items.push_back(std::move(item));
     }
     content.Items.push_back(PictureItem(Yellow));
+    // Music plays on: each clip cuts it off and each clip's end opens the next sound, while the
+    // next item (a clip again) is due at once.
+    content.Header.Loop = true;
+    for (int i = 0; i < 2; ++i) {
+        SoundInput sound;
+        sound.Record.Ext = ".wav";
+        const std::string path = Dir.File("music" + std::to_string(i) + ".wav");
+        test::WriteToneWav(path, 30.0);
+        sound.Source = EntrySource::FromFile(path);
+        content.Sounds.push_back(std::move(sound));
+    }
     test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
 
     // The centre shows blue, each clip's colour in turn, then yellow; while a clip plays, the

@@ -23,6 +23,21 @@ void WaitUntil(QEventLoop& loop, std::chrono::milliseconds limit, Done done) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Marks the loop a command waits in, so that Close can end the wait.
+class WaitingIn {
+public:
+    WaitingIn(QEventLoop*& active, QEventLoop& loop) : Active(active), Outer(active) {
+        Active = &loop;
+    }
+    ~WaitingIn() { Active = Outer; }
+    WaitingIn(const WaitingIn&) = delete;
+    WaitingIn& operator=(const WaitingIn&) = delete;
+
+private:
+    QEventLoop*& Active;
+    QEventLoop* Outer;
+};
+
 }  // namespace
 
 QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits) {
@@ -69,7 +84,9 @@ bool QtMediaPlayer::WaitUntilLoaded() {
     // Qt 6.4 keeps the error of an earlier file until another error replaces it, so only an
     // error reported during this wait counts.
     bool failed = false;
+    const std::uint64_t generation = Generation;
     QEventLoop loop;
+    const WaitingIn waiting(ActiveWait, loop);
     const auto settled = [&] {
         const auto status = Player.mediaStatus();
         return failed || status == QMediaPlayer::LoadedMedia ||
@@ -85,7 +102,7 @@ bool QtMediaPlayer::WaitUntilLoaded() {
         loop.quit();
     });
     WaitUntil(loop, Limit.OpenWait, settled);
-    return !failed && Player.mediaStatus() == QMediaPlayer::LoadedMedia;
+    return !failed && generation == Generation && Player.mediaStatus() == QMediaPlayer::LoadedMedia;
 }
 
 std::optional<QSize> QtMediaPlayer::VideoSize() {
@@ -122,6 +139,7 @@ std::optional<QSize> QtMediaPlayer::WaitForFirstFrame() {
 std::optional<QSize> QtMediaPlayer::WaitForFrame() {
     std::optional<QSize> size;
     QEventLoop loop;
+    const WaitingIn waiting(ActiveWait, loop);
     connect(Screen().videoSink(), &QVideoSink::videoFrameChanged, &loop,
             [&](const QVideoFrame& frame) {
                 if (frame.isValid() && !frame.size().isEmpty()) {
@@ -175,6 +193,9 @@ void QtMediaPlayer::Play() {
 
 void QtMediaPlayer::Close() {
     ++Generation;
+    if (ActiveWait != nullptr) {
+        ActiveWait->quit();  // a command waiting for this file gives up at once
+    }
     AwaitingEnd = false;
     Watchdog.stop();
     Player.stop();

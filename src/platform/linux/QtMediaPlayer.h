@@ -19,6 +19,7 @@
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,7 @@ private:
     QElapsedTimer PlayClock;  // time since Play, for re-arming the watchdog
     std::string OpenFile;
     std::optional<std::optional<QSize>> PictureSize;  // outer: measured yet for this file
+    QEventLoop* ActiveWait = nullptr;                 // the loop Open or VideoSize waits in
     std::uint64_t Generation = 0;                     // advanced by every Close
     bool AwaitingEnd = false;                         // a playback has started and not yet notified
 };
