@@ -26,7 +26,7 @@ namespace {
 using glimmer::MediaNotification;
 using glimmer::QtMediaPlayer;
 using glimmer::test::MediaKind;
-using glimmer::test::MediaSpec;
+using glimmer::test::MediaRecipe;
 
 // A figure measured on a broken run would mislead: stop with the reason instead.
 void Require(bool holds, const std::string& what) {
@@ -100,9 +100,9 @@ void FullHdCpu(const glimmer::test::TempDir& folder) {
     std::printf("1920x1080 clip of %.0f s in a 1920x1080 widget (CPU of the process):\n", seconds);
     for (const auto& clip : clips) {
         const std::string path = folder.File(std::string("hd.") + clip.Extension);
-        MediaSpec spec{clip.Kind, seconds, 1920, 1080};
-        spec.Moving = true;
-        glimmer::test::WriteMedia(path, spec);
+        MediaRecipe recipe{clip.Kind, seconds, 1920, 1080};
+        recipe.Moving = true;
+        glimmer::test::WriteMedia(path, recipe);
         QtMediaPlayer player;
         Require(player.Open(path), "cannot open " + path);
         player.SetDisplay(&window, window.rect());

@@ -81,9 +81,9 @@ protected:
         return path;
     }
 
-    std::string Media(const std::string& name, const test::MediaSpec& spec) const {
+    std::string Media(const std::string& name, const test::MediaRecipe& recipe) const {
         const std::string path = Dir.File(name);
-        test::WriteMedia(path, spec);
+        test::WriteMedia(path, recipe);
         return path;
     }
 

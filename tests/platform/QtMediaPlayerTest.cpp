@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::MediaKind;
-using test::MediaSpec;
+using test::MediaRecipe;
 
 constexpr int Patience = 30'000;  // ms: how long a notification may take before the test fails
 
@@ -34,9 +34,9 @@ QtMediaPlayer::Limits WatchdogOutOfTheWay() {
 
 class MediaPlayerTest : public testing::Test {
 protected:
-    std::string Make(const std::string& name, const MediaSpec& spec) {
+    std::string Make(const std::string& name, const MediaRecipe& recipe) {
         const std::string path = Folder.File(name);
-        test::WriteMedia(path, spec);
+        test::WriteMedia(path, recipe);
         return path;
     }
 

@@ -83,24 +83,24 @@ void WriteToneWav(const std::string& path, double seconds, int frequency) {
     }
 }
 
-void WriteMedia(const std::string& path, const MediaSpec& spec) {
-    if (spec.Kind == MediaKind::Wav) {
-        WriteToneWav(path, spec.Seconds);
+void WriteMedia(const std::string& path, const MediaRecipe& recipe) {
+    if (recipe.Kind == MediaKind::Wav) {
+        WriteToneWav(path, recipe.Seconds);
         return;
     }
     std::vector<std::string> command = {"ffmpeg",    "-nostdin", "-hide_banner",
                                         "-loglevel", "error",    "-y"};
-    if (IsClip(spec.Kind)) {
-        const std::string size = std::to_string(spec.Width) + "x" + std::to_string(spec.Height);
+    if (IsClip(recipe.Kind)) {
+        const std::string size = std::to_string(recipe.Width) + "x" + std::to_string(recipe.Height);
         const std::string source =
-            spec.Moving ? "testsrc2=s=" + size : "color=c=" + spec.Colour + ":s=" + size;
+            recipe.Moving ? "testsrc2=s=" + size : "color=c=" + recipe.Colour + ":s=" + size;
         command.insert(command.end(),
-                       {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(spec.Seconds)});
+                       {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(recipe.Seconds)});
     }
     command.insert(command.end(),
                    {"-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=44100:duration=" + Seconds(spec.Seconds)});
-    const auto encoder = Encoder(spec.Kind);
+                    "sine=frequency=440:sample_rate=44100:duration=" + Seconds(recipe.Seconds)});
+    const auto encoder = Encoder(recipe.Kind);
     command.insert(command.end(), encoder.begin(), encoder.end());
     command.push_back(path);
     const ProcessResult result = Run(command, std::chrono::seconds(120));

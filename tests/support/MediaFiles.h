@@ -9,7 +9,7 @@ namespace glimmer::test {
 
 enum class MediaKind { Wav, Mp3, Ogg, Wma, AviMpeg4, AviMjpeg, Mpg, Wmv };
 
-struct MediaSpec {
+struct MediaRecipe {
     MediaKind Kind = MediaKind::Wav;
     double Seconds = 1.0;
     // Clips only: the picture's size and its one colour (an ffmpeg colour name or 0xRRGGBB).
@@ -22,7 +22,7 @@ struct MediaSpec {
 bool IsClip(MediaKind kind);
 
 // Writes the file; throws std::runtime_error with ffmpeg's complaint when encoding fails.
-void WriteMedia(const std::string& path, const MediaSpec& spec);
+void WriteMedia(const std::string& path, const MediaRecipe& recipe);
 
 // A 16-bit mono PCM tone of the given length, synthesised here.
 void WriteToneWav(const std::string& path, double seconds, int frequency = 440);
