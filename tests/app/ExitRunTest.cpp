@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/FakeLinkHandler.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 
@@ -32,31 +33,17 @@ void PrintTo(const ExitCase& c, std::ostream* out) {
 
 class ExitRun : public testing::TestWithParam<ExitCase> {
 protected:
-    void SetUp() override {
-        // A stand-in for the desktop's link handler that writes down what it was given.
-        const auto bin = Dir.Path() / "bin";
-        std::filesystem::create_directories(bin);
-        std::ofstream(bin / "xdg-open")
-            << "#!/bin/sh\necho \"$1\" >> " << Dir.File("opened") << "\n";
-        ::chmod((bin / "xdg-open").c_str(), 0755);
-        OldPath = std::getenv("PATH");
-        setenv("PATH", (bin.string() + ":" + OldPath).c_str(), 1);
-        setenv("XDG_CONFIG_HOME", Dir.File("config").c_str(), 1);
-    }
-    void TearDown() override {
-        setenv("PATH", OldPath.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void SetUp() override { setenv("XDG_CONFIG_HOME", Dir.File("config").c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
+    // The first address opened, or "".
     std::string Opened() const {
-        std::ifstream in(Dir.File("opened"));
-        std::string line;
-        std::getline(in, line);
-        return line;
+        const std::vector<std::string> opened = Links.Opened();
+        return opened.empty() ? std::string() : opened.front();
     }
 
     test::TempDir Dir;
-    std::string OldPath;
+    test::FakeLinkHandler Links{Dir.Path()};
 };
 
 TEST_P(ExitRun, EndsOnTheConfiguredInputOnly) {

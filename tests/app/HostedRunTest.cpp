@@ -4,8 +4,8 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <regex>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::Eventually;
+using test::ScreenColour;
 using test::WaitForWindow;
 
 std::string HexId(std::uint32_t window) {
@@ -38,16 +39,6 @@ bool FilledBy(const test::HostWindow& host, int width, int height) {
         }
     }
     return false;
-}
-
-// The colour of one screen pixel, as "#RRGGBB".
-std::string ScreenColour(int x, int y) {
-    const auto pixel =
-        test::Run({"import", "-window", "root", "-crop",
-                   "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
-    static const std::regex colour("#[0-9A-F]{6}\\b");
-    std::smatch match;
-    return std::regex_search(pixel.Stdout, match, colour) ? match.str() : std::string();
 }
 
 // A package whose one item is a stretched picture of one colour, with or without a preview

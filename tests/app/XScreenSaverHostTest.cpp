@@ -30,6 +30,7 @@
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/TestFiles.h"
+#include "support/WindowWaits.h"
 
 namespace glimmer {
 namespace {
@@ -38,16 +39,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr uid_t Nobody = 65534;
+using test::ScreenColour;
 
-std::string ScreenColour(int x, int y) {
-    const auto pixel =
-        test::Run({"import", "-window", "root", "-crop",
-                   "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
-    static const std::regex colour("#[0-9A-F]{6}\\b");
-    std::smatch match;
-    return std::regex_search(pixel.Stdout, match, colour) ? match.str() : std::string();
-}
+constexpr uid_t Nobody = 65534;
 
 template <typename Check>
 bool WaitUntil(Check check, std::chrono::milliseconds limit) {

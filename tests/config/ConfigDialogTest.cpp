@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/FakeLinkHandler.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/WindowWaits.h"
@@ -106,21 +107,10 @@ protected:
         Content = test::SamplePackageContent();
         Content.Texts.Title = "Dialog Test";
         Content.Banner = EntrySource::FromBytes(test::SmallBitmapFile(468, 60));
-        // A stand-in for the desktop's link handler that writes down what it was given.
-        const auto bin = Dir.Path() / "bin";
-        std::filesystem::create_directories(bin);
-        std::ofstream(bin / "xdg-open")
-            << "#!/bin/sh\necho \"$1\" >> " << Dir.File("opened") << "\n";
-        ::chmod((bin / "xdg-open").c_str(), 0755);
-        OldPath = std::getenv("PATH");
-        setenv("PATH", (bin.string() + ":" + OldPath).c_str(), 1);
         setenv("XDG_CONFIG_HOME", Dir.File("config").c_str(), 1);
     }
 
-    void TearDown() override {
-        setenv("PATH", OldPath.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
     std::string WritePackage() {
         auto bytes = BuildPackageBytes(Content);
@@ -139,14 +129,7 @@ protected:
         return lines;
     }
 
-    std::vector<std::string> Opened() const {
-        std::ifstream in(Dir.File("opened"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> Opened() const { return Links.Opened(); }
 
     static void Screenshot(const std::string& window, const std::string& name) {
         std::filesystem::create_directories(GLIMMER_SCREENSHOT_DIR);
@@ -156,7 +139,7 @@ protected:
 
     test::TempDir Dir;
     PackageContent Content;
-    std::string OldPath;
+    test::FakeLinkHandler Links{Dir.Path()};
 };
 
 struct CloseCase {

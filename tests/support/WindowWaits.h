@@ -1,8 +1,9 @@
-// Polling helpers for tests that wait for a program's window on the X server.
+// Helpers for tests that watch a program's window on the X server: polling and screen pixels.
 #pragma once
 
 #include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,16 @@ inline std::optional<std::string> WaitForWindow(const std::string& title) {
         return id.has_value();
     });
     return id;
+}
+
+// The colour of one pixel of the root window as "#RRGGBB", or "" when it cannot be read.
+inline std::string ScreenColour(int x, int y) {
+    const auto pixel =
+        Run({"import", "-window", "root", "-crop",
+             "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+    static const std::regex colour("#[0-9A-F]{6}\\b");
+    std::smatch match;
+    return std::regex_search(pixel.Stdout, match, colour) ? match.str() : std::string();
 }
 
 }  // namespace glimmer::test
