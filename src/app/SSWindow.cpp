@@ -580,7 +580,11 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     }
     // The worker paints through this window's controls: let it end before they go.
     WaitForTransitionEnd();
-    SecondForms.clear();
+    // The input that ends the run may be delivered to a further monitor's window right now: it
+    // is hidden here and destroyed with this window, once the loop has ended.
+    for (const auto& form : SecondForms) {
+        form->hide();
+    }
     RemoveTempFolder();
     event->accept();
 }
