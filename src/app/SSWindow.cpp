@@ -451,6 +451,8 @@ void TSSWindow::InstallExitTest() {
     Conditions = {header.ExitMouseMove, header.ExitMouseButton, header.ExitKeyboard,
                   header.ExitESC};
     ExitLink = Package_.ExtraData.Exitlink;
+    // A held F2 must not end the run before it is let go.
+    Context.Host.ReportHeldKeysAsPresses();
     ExitFilter = std::make_unique<TExitFilter>(
         Conditions, QCursor::pos(),
         [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });

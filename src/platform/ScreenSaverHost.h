@@ -59,6 +59,11 @@ public:
     virtual void SetWindowEnabled(NativeWindowId window, bool enabled) = 0;
     virtual void BringToForeground(NativeWindowId window) = 0;
 
+    // From now on a held key repeats as presses alone, without a release before each repeat, so
+    // that every key release the application sees is the key's real release. A desktop that
+    // cannot do this keeps its own way.
+    virtual void ReportHeldKeysAsPresses() = 0;
+
     // While ignoring, the host's requests to start another screen saver are swallowed.
     virtual void IgnoreStartRequests(QWidget& window, bool ignore) = 0;
 

@@ -14,6 +14,10 @@
 
 // XCB after Qt: its headers define names that Qt's use too.
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace glimmer {
 
@@ -163,6 +167,27 @@ void X11ScreenSaverHost::ShowCursor(bool show) {
     } else if (!wasShown && shown) {
         QApplication::restoreOverrideCursor();
     }
+}
+
+void X11ScreenSaverHost::ReportHeldKeysAsPresses() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    // XKB's "detectable auto-repeat" for this client. Every XKB request needs the extension's
+    // use announced on the connection first; Qt has done so, and once more does no harm.
+    auto use = Owned(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    if (!use || use->supported == 0) {
+        return;
+    }
+    const std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    Owned(
+        xcb_xkb_per_client_flags_reply(connection,
+                                       xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD,
+                                                                detectable, detectable, 0, 0, 0),
+                                       nullptr));
 }
 
 void X11ScreenSaverHost::MakeFullScreen(QWidget& window) {
