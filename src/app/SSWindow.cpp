@@ -273,6 +273,7 @@ void TSSWindow::CoverFurtherMonitors() {
         image->setObjectName(QStringLiteral("SecondImage"));
         image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
         image->SetPicture(Background.Bitmap());
+        Context.Host.HideTaskbarEntry(*form);
         form->show();
         ImageTargets.push_back(image);
         SecondForms.push_back(std::move(form));

@@ -23,7 +23,8 @@ class ScreenSaverHost {
 public:
     virtual ~ScreenSaverHost() = default;
 
-    // Keeps the application out of the taskbar and window lists.
+    // Keeps the window out of the taskbar and the pagers for as long as it lives, also when its
+    // native window is made again; called for every top-level window of a run before it shows.
     virtual void HideTaskbarEntry(QWidget& window) = 0;
 
     // The desktop's flag that a screen saver is running (set for the full-screen run).
