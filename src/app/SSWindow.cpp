@@ -541,6 +541,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
         StopMedia();
     }
     if (!TransitionRunning) {
+        EndedByUser = true;
         close();
         return;
     }
@@ -574,7 +575,8 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         Playlist_->DeleteCurrentFile();
     }
     if (!PreviewMode_) {
-        if (SaverActive_ && !ExitLink.empty()) {
+        // Only the user's leaving opens the link: a host's stop or a logout (a signal) does not.
+        if (SaverActive_ && EndedByUser && !ExitLink.empty()) {
             Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone
         }
         if (!SaverActive_ && !Terminate) {

@@ -159,6 +159,7 @@ private:
     bool Terminate = false;
     int ExitStatus = 0;
     bool Closed = false;
+    bool EndedByUser = false;  // the finish routine ended the run on the user's input
     bool SlideshowStartPending = false;
 };
 

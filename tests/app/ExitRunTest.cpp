@@ -1,5 +1,7 @@
 // Ending a full-screen run with real input on a real X server.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -140,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ExitRun,
                                                   "https://example.org/thanks"}),
                          [](const testing::TestParamInfo<ExitCase>& row) {
                              return row.param.Name;
+                         });
+
+// A host's stop or a logout ends the run with a signal; that is not the user leaving the saver,
+// so the exit link stays unopened.
+class SignalEndsRun : public RunWithExitLink, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalEndsRun, WithoutOpeningTheExitLink) {
+    const auto saver = StartRun(true, true, true, true);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(::kill(saver->Id(), GetParam()), 0);
+    const auto result = saver->Wait(5s);
+    ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 0);
+    std::this_thread::sleep_for(500ms);  // the link handler runs detached
+    EXPECT_EQ(Opened(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndsRun, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
                          });
 
 }  // namespace
