@@ -92,8 +92,15 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         result.Mode = SaverMode::Preview;
         return result;
     }
-    if (!result.Hosted() && switches.empty() && hostWindowVariable) {
-        result.HostedWindow = ParseWindowId(*hostWindowVariable);
+    if (!result.Hosted() && switches.empty() && hostWindowVariable &&
+        !hostWindowVariable->empty()) {
+        const auto window = ParseWindowId(*hostWindowVariable);
+        if (!window || *window == 0 || *window > std::numeric_limits<std::uint32_t>::max()) {
+            return MakeUnexpected(UsageError{std::string(HostWindowVariableName) + "=" +
+                                                 *hostWindowVariable + " is not a window id",
+                                             false});
+        }
+        result.HostedWindow = window;
     }
     if (result.Hosted()) {
         result.ModeLetter = "S";

@@ -36,9 +36,13 @@ struct CommandLine {
 
 struct UsageError {
     std::string Detail;
+    bool ShowUsage = true;  // false where the fault is not in the arguments
 };
 
 // Parses the arguments after the program name; hostWindowVariable is XSCREENSAVER_WINDOW's value.
+// A variable that is to name the hosted run's window but is no window id (not a number, 0, more
+// than X's 32 bits) is a usage error: a host that set it wants no configuration dialog. An empty
+// variable counts as unset.
 Expected<CommandLine, UsageError> ParseCommandLine(
     const std::vector<std::string>& arguments,
     const std::optional<std::string>& hostWindowVariable = std::nullopt);
@@ -52,6 +56,9 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
 // The mode letter of a first argument: its second character, upper-cased, or "".
 std::string ModeLetterOf(const std::string& firstArgument);
+
+// The name of the variable in which XScreenSaver's daemon names the window of a hosted run.
+inline constexpr const char* HostWindowVariableName = "XSCREENSAVER_WINDOW";
 
 inline constexpr const char* UsageLine =
     "usage: glimmer-saver [--package FILE] [/s | /p WINDOW | /c | /a WINDOW | --window-id ID | "

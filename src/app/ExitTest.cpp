@@ -10,6 +10,10 @@ namespace glimmer {
 ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions,
                        QPoint startCursorPos) {
     ExitVerdict verdict;
+    const bool keyEvent = input.Kind == InputKind::KeyPress || input.Kind == InputKind::KeyRelease;
+    if (keyEvent && input.AutoRepeat) {
+        return verdict;
+    }
     switch (input.Kind) {
         case InputKind::MouseMove: {
             const bool moved =
@@ -71,6 +75,7 @@ InputEvent ToInput(QObject* watched, QEvent* event) {
                 input.Kind =
                     event->type() == QEvent::KeyPress ? InputKind::KeyPress : InputKind::KeyRelease;
                 input.Key = static_cast<QKeyEvent*>(event)->key();
+                input.AutoRepeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
             }
             break;
         case QEvent::MouseButtonPress:
@@ -99,12 +104,32 @@ InputEvent ToInput(QObject* watched, QEvent* event) {
 
 }  // namespace
 
+void TExitFilter::FollowHeldKeys(QEvent* event, InputEvent& input) {
+    if (input.Kind == InputKind::Activation) {
+        // Keys released while another program has the keyboard never reach us.
+        HeldKeys.clear();
+        return;
+    }
+    if (input.Kind != InputKind::KeyPress && input.Kind != InputKind::KeyRelease) {
+        return;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const quint32 code =
+        key->nativeScanCode() != 0 ? key->nativeScanCode() : static_cast<quint32>(key->key());
+    if (input.Kind == InputKind::KeyPress) {
+        input.AutoRepeat = input.AutoRepeat || HeldKeys.count(code) != 0;
+        HeldKeys.insert(code);
+    } else if (!input.AutoRepeat) {
+        HeldKeys.erase(code);
+    }
+}
+
 bool TExitFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (!Suspended) {
-        const InputEvent input = ToInput(watched, event);
-        if (input.Kind != InputKind::Other) {
-            Handler(JudgeInput(input, Conditions, StartCursorPos));
-        }
+    InputEvent input = ToInput(watched, event);
+    // Keys are followed while suspended too: a key may be let go under the password question.
+    FollowHeldKeys(event, input);
+    if (!Suspended && input.Kind != InputKind::Other) {
+        Handler(JudgeInput(input, Conditions, StartCursorPos));
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <set>
 
 namespace glimmer {
 
@@ -16,8 +17,9 @@ enum class InputKind { MouseMove, KeyPress, KeyRelease, ButtonPress, Activation,
 
 struct InputEvent {
     InputKind Kind = InputKind::Other;
-    QPoint Position;  // screen coordinates of a mouse move
-    int Key = 0;      // Qt::Key of a key event
+    QPoint Position;          // screen coordinates of a mouse move
+    int Key = 0;              // Qt::Key of a key event
+    bool AutoRepeat = false;  // a key event the keyboard repeats while the key is held
 };
 
 struct ExitConditions {
@@ -35,6 +37,7 @@ struct ExitVerdict {
 };
 
 // A move ends the run when it leaves the start position by more than this in x or in y.
+// Only a key's real press and release count: the repeats of a held key have no verdict.
 inline constexpr int MouseMoveThreshold = 5;
 
 ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions,
@@ -58,10 +61,15 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks the repeats of a held key: a press of a key already down is one, whatever the
+    // platform says (a desktop may repeat a held key as presses alone).
+    void FollowHeldKeys(QEvent* event, InputEvent& input);
+
     const ExitConditions& Conditions;
     QPoint StartCursorPos;
     VerdictHandler Handler;
     bool Suspended = false;
+    std::set<quint32> HeldKeys;  // native scan codes (or Qt keys) pressed and not yet released
 };
 
 }  // namespace glimmer

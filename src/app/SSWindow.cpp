@@ -273,6 +273,7 @@ void TSSWindow::CoverFurtherMonitors() {
         image->setObjectName(QStringLiteral("SecondImage"));
         image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
         image->SetPicture(Background.Bitmap());
+        Context.Host.HideTaskbarEntry(*form);
         form->show();
         ImageTargets.push_back(image);
         SecondForms.push_back(std::move(form));
@@ -451,6 +452,8 @@ void TSSWindow::InstallExitTest() {
     Conditions = {header.ExitMouseMove, header.ExitMouseButton, header.ExitKeyboard,
                   header.ExitESC};
     ExitLink = Package_.ExtraData.Exitlink;
+    // A held F2 must not end the run before it is let go.
+    Context.Host.ReportHeldKeysAsPresses();
     ExitFilter = std::make_unique<TExitFilter>(
         Conditions, QCursor::pos(),
         [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });
@@ -538,6 +541,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
         StopMedia();
     }
     if (!TransitionRunning) {
+        EndedByUser = true;
         close();
         return;
     }
@@ -571,7 +575,8 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         Playlist_->DeleteCurrentFile();
     }
     if (!PreviewMode_) {
-        if (SaverActive_ && !ExitLink.empty()) {
+        // Only the user's leaving opens the link: a host's stop or a logout (a signal) does not.
+        if (SaverActive_ && EndedByUser && !ExitLink.empty()) {
             Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone
         }
         if (!SaverActive_ && !Terminate) {
@@ -580,7 +585,11 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     }
     // The worker paints through this window's controls: let it end before they go.
     WaitForTransitionEnd();
-    SecondForms.clear();
+    // The input that ends the run may be delivered to a further monitor's window right now: it
+    // is hidden here and destroyed with this window, once the loop has ended.
+    for (const auto& form : SecondForms) {
+        form->hide();
+    }
     RemoveTempFolder();
     event->accept();
 }

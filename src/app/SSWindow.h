@@ -141,6 +141,7 @@ private:
 
     ImageControl* Image32 = nullptr;  // fills the window: the slideshow or the preview picture
     std::vector<ImageControl*> ImageTargets;
+    // One per further monitor; hidden at the close, destroyed with this window.
     std::vector<std::unique_ptr<QWidget>> SecondForms;
     std::size_t NextTarget = 0;
     TBackground Background;
@@ -158,6 +159,7 @@ private:
     bool Terminate = false;
     int ExitStatus = 0;
     bool Closed = false;
+    bool EndedByUser = false;  // the finish routine ended the run on the user's input
     bool SlideshowStartPending = false;
 };
 

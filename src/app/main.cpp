@@ -40,15 +40,28 @@ std::optional<std::string> Environment(const char* name) {
 int main(int argc, char** argv) {
     using namespace glimmer;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto commandLine = ParseCommandLine(arguments, Environment("XSCREENSAVER_WINDOW"));
+    const auto hostWindowVariable = Environment(HostWindowVariableName);
+    auto commandLine = ParseCommandLine(arguments, hostWindowVariable);
     if (!commandLine) {
-        std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n" << UsageLine << "\n";
+        std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n";
+        if (commandLine.Error().ShowUsage) {
+            std::cerr << UsageLine << "\n";
+        }
         return 2;
     }
 
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
+
+    X11ScreenSaverHost host;
+    // Only the variable names a hosted run's window here; a window that is not there is the
+    // host's mistake, reported as unusable arguments are.
+    if (commandLine->HostedWindow && !host.WindowSize(*commandLine->HostedWindow)) {
+        std::cerr << "glimmer-saver: " << HostWindowVariableName << "="
+                  << hostWindowVariable.value_or("") << " names no window on this display\n";
+        return 2;
+    }
 
     const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
     const bool settingsPreview = commandLine->PreviewFillsHost;
@@ -57,7 +70,6 @@ int main(int argc, char** argv) {
         commandLine = SlideshowInPreviewWindow(*commandLine);
     }
 
-    X11ScreenSaverHost host;
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
     DesktopWallpaperSetter wallpaper;

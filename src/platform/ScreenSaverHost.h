@@ -23,7 +23,8 @@ class ScreenSaverHost {
 public:
     virtual ~ScreenSaverHost() = default;
 
-    // Keeps the application out of the taskbar and window lists.
+    // Keeps the window out of the taskbar and the pagers for as long as it lives, also when its
+    // native window is made again; called for every top-level window of a run before it shows.
     virtual void HideTaskbarEntry(QWidget& window) = 0;
 
     // The desktop's flag that a screen saver is running (set for the full-screen run).
@@ -58,6 +59,11 @@ public:
     virtual std::optional<NativeWindowId> FindTopLevelWindow(const std::string& title) = 0;
     virtual void SetWindowEnabled(NativeWindowId window, bool enabled) = 0;
     virtual void BringToForeground(NativeWindowId window) = 0;
+
+    // From now on a held key repeats as presses alone, without a release before each repeat, so
+    // that every key release the application sees is the key's real release. A desktop that
+    // cannot do this keeps its own way.
+    virtual void ReportHeldKeysAsPresses() = 0;
 
     // While ignoring, the host's requests to start another screen saver are swallowed.
     virtual void IgnoreStartRequests(QWidget& window, bool ignore) = 0;

@@ -63,6 +63,9 @@ TEST(CommandLine, XScreenSaverWindowsSelectTheHostedRunOrThePreview) {
         {{"--root"}, {}, SaverMode::FullScreen, {}, {}, true},
         {{"/s"}, "0x600008", SaverMode::FullScreen, {}, {}, false},
         {{}, {}, SaverMode::Configuration, {}, {}, false},
+        {{}, "", SaverMode::Configuration, {}, {}, false},
+        // Switches win over the variable, whatever it holds.
+        {{"/c"}, "window", SaverMode::Configuration, {}, {}, false},
     };
     for (const Case& c : cases) {
         auto parsed = ParseCommandLine(c.Arguments, c.Variable);
@@ -77,6 +80,16 @@ TEST(CommandLine, XScreenSaverWindowsSelectTheHostedRunOrThePreview) {
     }
     EXPECT_FALSE(ParseCommandLine({"--window-id", "0xZZ"}));
     EXPECT_FALSE(ParseCommandLine({"--window-id"}));
+}
+
+// A variable that cannot name the hosted run's window opens no configuration dialog.
+TEST(CommandLine, UnusableXScreenSaverWindowIsAUsageError) {
+    for (const std::string value : {"window", "0", "0x0", "-5", "0x100000040", "12abc"}) {
+        const auto parsed = ParseCommandLine({}, value);
+        ASSERT_FALSE(parsed) << value;
+        EXPECT_EQ(parsed.Error().Detail, "XSCREENSAVER_WINDOW=" + value + " is not a window id");
+        EXPECT_FALSE(parsed.Error().ShowUsage) << value;
+    }
 }
 
 TEST(CommandLine, PreviewWithoutPictureBecomesTheHostedRunInTheSameWindow) {

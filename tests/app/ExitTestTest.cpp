@@ -20,6 +20,13 @@ InputEvent Press(int key) {
 InputEvent Release(int key) {
     return {InputKind::KeyRelease, {}, key};
 }
+// What the keyboard sends while a key is held.
+InputEvent RepeatedPress(int key) {
+    return {InputKind::KeyPress, {}, key, true};
+}
+InputEvent RepeatedRelease(int key) {
+    return {InputKind::KeyRelease, {}, key, true};
+}
 InputEvent Other(InputKind kind) {
     return {kind, {}, 0};
 }
@@ -54,6 +61,17 @@ TEST(ExitTest, VerdictsFollowTheExitConditions) {
         {"F2 pressed with keyboard exit", Press(Qt::Key_F2), OnlyKeyboard,
          Verdict(false, false, false, true)},
         {"F2 released with keyboard exit", Release(Qt::Key_F2), KeyboardAndEscape, Verdict(true)},
+        {"held key repeats with keyboard exit", RepeatedPress(Qt::Key_A), OnlyKeyboard,
+         Verdict(false)},
+        {"held key's repeated release with keyboard exit", RepeatedRelease(Qt::Key_A), OnlyKeyboard,
+         Verdict(false)},
+        {"held F2 repeats: no second wallpaper", RepeatedPress(Qt::Key_F2), OnlyKeyboard,
+         Verdict(false)},
+        {"held F2's repeated release", RepeatedRelease(Qt::Key_F2), KeyboardAndEscape,
+         Verdict(false)},
+        {"held F1 repeats", RepeatedPress(Qt::Key_F1), OnlyKeyboard, Verdict(false)},
+        {"held Escape repeats with Escape exit", RepeatedPress(Qt::Key_Escape), OnlyEscape,
+         Verdict(false)},
         {"button with button exit", Other(InputKind::ButtonPress), OnlyButton, Verdict(true)},
         {"button without button exit", Other(InputKind::ButtonPress), OnlyKeyboard, Verdict(false)},
         {"deactivation with button exit", Other(InputKind::Activation), OnlyButton, Verdict(true)},

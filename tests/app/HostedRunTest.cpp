@@ -169,6 +169,58 @@ TEST_F(HostedRun, SettingsPreviewAreaShowsThePreviewPictureOrElseTheSlideshow) {
     }
 }
 
+// A daemon's window that cannot be used is a mistake in the host's set-up: the program says so in
+// one line and ends with the usage status, without opening the dialog or writing options.
+TEST_F(HostedRun, UnusableDaemonWindowEndsWithTheUsageStatus) {
+    struct Case {
+        const char* Value;
+        bool OptionsStored;  // an options file that must stay as it is
+    };
+    // A window id of the display that no window has: above any id the server hands out.
+    const std::string noWindow = "0x7FFFFFF0";
+    for (const Case& c : {Case{"window", false}, Case{"0", false}, Case{noWindow.c_str(), false},
+                          Case{"window", true}, Case{noWindow.c_str(), true}}) {
+        std::filesystem::remove_all(Dir.Path() / "config");
+        const std::string stored = "Seconds=dword:9\n";
+        if (c.OptionsStored) {
+            std::filesystem::create_directories(Dir.Path() / "config" / "Glimmerbox");
+            std::ofstream(ConfigFile()) << stored;
+        }
+        setenv("XSCREENSAVER_WINDOW", c.Value, 1);
+        test::Process saver({GLIMMER_SAVER, "--package", Package});
+        unsetenv("XSCREENSAVER_WINDOW");
+        // A dialog would wait for the user: end it as a logout would.
+        Eventually([&] {
+            return !saver.Running() || test::RunForLine({"xdotool", "search", "--onlyvisible",
+                                                         "--name", "^Hosted Test$"});
+        });
+        if (saver.Running()) {
+            ::kill(saver.Id(), SIGTERM);
+        }
+        const auto result = saver.Wait(10s);
+        ASSERT_TRUE(result.Exited) << c.Value << ": signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 2) << c.Value;
+        EXPECT_NE(result.Stderr.find("XSCREENSAVER_WINDOW"), std::string::npos)
+            << c.Value << ": " << result.Stderr;
+        EXPECT_NE(result.Stderr.find(c.Value), std::string::npos)
+            << c.Value << ": " << result.Stderr;
+        std::istringstream lines(result.Stderr);
+        int ours = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ours += line.find("glimmer-saver") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(ours, 1) << c.Value << ": " << result.Stderr;
+        if (c.OptionsStored) {
+            std::ifstream file(ConfigFile());
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(text.str(), stored) << c.Value;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(ConfigFile())) << c.Value;
+        }
+    }
+}
+
 TEST_F(HostedRun, ConfigurationDialogStoresTheOptionsAndBadOnesStopTheNextStart) {
     {
         test::Process saver({GLIMMER_SAVER, "--package", Package, "/c"});

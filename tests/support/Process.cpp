@@ -65,31 +65,41 @@ Process::~Process() {
     ::unlink(ErrPath.c_str());
 }
 
+bool Process::Reap(bool block) {
+    if (Reaped) {
+        return true;
+    }
+    if (::waitpid(Pid, &Status, block ? 0 : WNOHANG) == Pid) {
+        Reaped = true;
+    }
+    return Reaped;
+}
+
+bool Process::Running() {
+    return !Reap(false);
+}
+
 ProcessResult Process::Wait(std::chrono::milliseconds limit) {
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(Pid, &status, WNOHANG);
-        if (done == Pid) {
-            break;
-        }
+    bool killed = false;
+    while (!Reap(false)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, &status, 0);
-            Reaped = true;
-            result.Stdout = ReadAll(OutPath);
-            result.Stderr = ReadAll(ErrPath);
-            return result;
+            Reap(true);
+            killed = true;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    Reaped = true;
-    result.Exited = WIFEXITED(status);
-    result.ExitCode = result.Exited ? WEXITSTATUS(status) : -1;
-    result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.Stdout = ReadAll(OutPath);
     result.Stderr = ReadAll(ErrPath);
+    if (killed) {
+        return result;
+    }
+    result.Exited = WIFEXITED(Status);
+    result.ExitCode = result.Exited ? WEXITSTATUS(Status) : -1;
+    result.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
     return result;
 }
 

@@ -29,11 +29,19 @@ public:
     // Where the program's standard output goes while it runs.
     const std::string& OutputPath() const { return OutPath; }
 
+    // True while the program runs. (A program that has ended but is not yet waited for still
+    // answers kill(pid, 0), so that is no test of it.)
+    bool Running();
+
     // Waits up to limit; a program still running then is killed and reported as not exited.
     ProcessResult Wait(std::chrono::milliseconds limit);
 
 private:
+    // Collects the program's status once it has ended; false while it runs.
+    bool Reap(bool block);
+
     int Pid = -1;
+    int Status = 0;
     std::string OutPath;
     std::string ErrPath;
     bool Reaped = false;

@@ -6,6 +6,10 @@
 
 #include "support/Process.h"
 
+// Xlib after the standard headers: it defines names that others use.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace glimmer::test {
 
 namespace {
@@ -54,6 +58,30 @@ long XServer::Pixel(int x, int y) const {
         return -1;
     }
     return std::stol(match[1].str(), nullptr, 16);
+}
+
+int XServer::VisibleCursorPixels() const {
+    ::Display* display = XOpenDisplay(Name.c_str());
+    if (display == nullptr) {
+        return -1;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int visible = -1;
+    if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+            visible = 0;
+            for (int i = 0; i < image->width * image->height; ++i) {
+                // Each pixel is ARGB in an unsigned long; alpha 0 draws nothing.
+                if (((image->pixels[i] >> 24) & 0xFF) != 0) {
+                    ++visible;
+                }
+            }
+            XFree(image);
+        }
+    }
+    XCloseDisplay(display);
+    return visible;
 }
 
 }  // namespace glimmer::test

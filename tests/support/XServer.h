@@ -22,6 +22,10 @@ public:
     // The colour of one pixel of the root window, as 0xRRGGBB; -1 when it cannot be read.
     long Pixel(int x, int y) const;
 
+    // How many pixels of the pointer's image the server draws now (not fully transparent);
+    // 0 for a hidden pointer, -1 when the image cannot be read.
+    int VisibleCursorPixels() const;
+
 private:
     std::unique_ptr<Process> Server;
     std::string Name;

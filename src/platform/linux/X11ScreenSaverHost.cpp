@@ -14,6 +14,10 @@
 
 // XCB after Qt: its headers define names that Qt's use too.
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace glimmer {
 
@@ -141,17 +145,52 @@ void X11ScreenSaverHost::WatchWindow(NativeWindowId window,
     xcb_flush(connection);
 }
 
-void X11ScreenSaverHost::HideTaskbarEntry(QWidget& window) {
-    xcb_connection_t* connection = Connection();
-    if (connection == nullptr) {
-        return;
-    }
-    const auto id = static_cast<xcb_window_t>(window.winId());
+namespace {
+
+// Adds the states that keep a window out of taskbars and pagers to its X window. Set before the
+// window is mapped, they are what a window manager reads when it takes the window on; Qt keeps
+// them when it adds its own states at the mapping.
+void SetSkipTaskbarStates(xcb_connection_t* connection, WId window) {
+    const auto id = static_cast<xcb_window_t>(window);
     const xcb_atom_t states[] = {Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                  Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, Atom(connection, "_NET_WM_STATE"),
                         XCB_ATOM_ATOM, 32, 2, states);
     xcb_flush(connection);
+}
+
+// Sets the states on every X window the widget gets: a change of window flags (full-screen,
+// stay-on-top) makes a new one, which starts without them. Lives as the widget's child.
+class SkipTaskbarKeeper : public QObject {
+public:
+    explicit SkipTaskbarKeeper(QWidget& window) : QObject(&window) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WinIdChange) {
+            const WId id = static_cast<QWidget*>(watched)->internalWinId();
+            xcb_connection_t* connection = Connection();
+            if (id != 0 && connection != nullptr) {
+                SetSkipTaskbarStates(connection, id);
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void X11ScreenSaverHost::HideTaskbarEntry(QWidget& window) {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    // The X window is left to be made when the window shows, in its final form.
+    if (window.internalWinId() != 0) {
+        SetSkipTaskbarStates(connection, window.internalWinId());
+    }
+    new SkipTaskbarKeeper(window);
 }
 
 void X11ScreenSaverHost::ShowCursor(bool show) {
@@ -163,6 +202,27 @@ void X11ScreenSaverHost::ShowCursor(bool show) {
     } else if (!wasShown && shown) {
         QApplication::restoreOverrideCursor();
     }
+}
+
+void X11ScreenSaverHost::ReportHeldKeysAsPresses() {
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    // XKB's "detectable auto-repeat" for this client. Every XKB request needs the extension's
+    // use announced on the connection first; Qt has done so, and once more does no harm.
+    auto use = Owned(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    if (!use || use->supported == 0) {
+        return;
+    }
+    const std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    Owned(
+        xcb_xkb_per_client_flags_reply(connection,
+                                       xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD,
+                                                                detectable, detectable, 0, 0, 0),
+                                       nullptr));
 }
 
 void X11ScreenSaverHost::MakeFullScreen(QWidget& window) {

@@ -30,6 +30,7 @@ public:
     std::optional<NativeWindowId> FindTopLevelWindow(const std::string& title) override;
     void SetWindowEnabled(NativeWindowId window, bool enabled) override;
     void BringToForeground(NativeWindowId window) override;
+    void ReportHeldKeysAsPresses() override;
     void IgnoreStartRequests(QWidget&, bool) override {}
     bool VerifyPassword(NativeWindowId) override { return true; }
     void ChangePassword(NativeWindowId) override {}

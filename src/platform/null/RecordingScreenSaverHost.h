@@ -54,6 +54,7 @@ public:
     void BringToForeground(NativeWindowId window) override {
         Calls.push_back("BringToForeground(" + std::to_string(window) + ")");
     }
+    void ReportHeldKeysAsPresses() override { Calls.push_back("ReportHeldKeysAsPresses"); }
     void IgnoreStartRequests(QWidget&, bool ignore) override {
         Calls.push_back(ignore ? "IgnoreStartRequests(1)" : "IgnoreStartRequests(0)");
     }
