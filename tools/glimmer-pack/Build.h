@@ -1,6 +1,7 @@
 // `glimmer-pack build`: a copy of the runtime with the manifest's package appended.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "FieldValues.h"
@@ -15,8 +16,9 @@ struct BuildRequest {
     PhotoOptions Photos;
 };
 
-// The output is written to a temporary file beside it and renamed over it only when complete,
-// so a failure, or an interrupt, leaves an existing output as it was.
-Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request);
+// Checks every entry as the runtime will read it, then writes the output to a temporary file
+// beside it and renames it over the output only when complete, so a failure, or an interrupt,
+// leaves an existing output as it was. Progress goes to stderr, the closing summary to out.
+Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out);
 
 }  // namespace glimmer::pack

@@ -201,8 +201,6 @@ template <typename Record>
 Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<Record>& field,
                                                              const QJsonValue& value,
                                                              const std::string& where) const {
-    constexpr std::int64_t Min32 = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t Max32 = std::numeric_limits<std::int32_t>::max();
     switch (KindOf(field)) {
         case ValueKind::Color:
             if (value.isString()) {
@@ -223,13 +221,15 @@ Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<R
             if (!value.isDouble()) {
                 return Fail(where, "expected true, false or a number");
             }
-            return ReadInteger(value, where, Min32, Max32);
+            break;
         case ValueKind::Byte:
-            return ReadInteger(value, where, 0, 255);
+            return ReadInteger(value, where, std::max<std::int64_t>(field.Min, 0),
+                               std::min<std::int64_t>(field.Max, 255));
         case ValueKind::Integer:
             break;
     }
-    return ReadInteger(value, where, Min32, Max32);
+    // The field table holds the range the runtime gives a meaning to.
+    return ReadInteger(value, where, field.Min, field.Max);
 }
 
 Expected<Ok, ToolError> ManifestReader::CheckExtension(const std::string& ext,

@@ -198,7 +198,7 @@ Expected<Ok, ToolError> Build(const Arguments& args) {
             return Failure("--max-size takes WxH, each side from 1 to 16384 pixels");
         }
     }
-    return glimmer::pack::BuildScreenSaver(request);
+    return glimmer::pack::BuildScreenSaver(request, std::cout);
 }
 
 Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
