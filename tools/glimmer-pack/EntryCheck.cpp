@@ -20,7 +20,8 @@ constexpr int CheckReduction = 8;
 
 class EntryChecker {
 public:
-    explicit EntryChecker(std::string manifest) : Manifest(std::move(manifest)) {}
+    explicit EntryChecker(std::string manifest)
+        : Manifest(std::move(manifest)), Folder(fs::path(Manifest).parent_path()) {}
 
     void Item(const std::string& where, const ItemInput& item) {
         const std::string& ext = item.Record.Ext;
@@ -115,12 +116,21 @@ private:
         return "the format " + ext + " is not supported";
     }
 
+    // The file as the manifest names it, relative to the manifest's folder.
+    std::string Named(const EntrySource& source) const {
+        const fs::path relative = source.File.lexically_relative(Folder.empty() ? "." : Folder);
+        if (relative.empty() || *relative.begin() == "..") {
+            return source.File.lexically_normal().string();
+        }
+        return relative.string();
+    }
+
     void Problem(const std::string& where, const EntrySource& source, const std::string& why) {
-        Lines.push_back(Manifest + ": " + where + ": " + source.File.lexically_normal().string() +
-                        ": " + why);
+        Lines.push_back(Manifest + ": " + where + ": " + Named(source) + ": " + why);
     }
 
     std::string Manifest;
+    fs::path Folder;
     std::vector<std::string> Lines;
 };
 
