@@ -473,12 +473,14 @@ QImage GrainyPicture(QSize size) {
     return picture;
 }
 
-// A one-bit palette PNG of pixel-sized squares: tiny as it is, large once smoothed into greys.
-Bytes CheckerboardPng(QSize size) {
+// A one-bit palette PNG of random dots: small as it is, large once smoothed into greys.
+Bytes DottedPng(QSize size) {
     QImage picture(size, QImage::Format_Mono);
+    std::uint32_t seed = 777;
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
-            picture.setPixel(x, y, static_cast<uint>((x + y) % 2));
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed >> 31);
         }
     }
     return Encode(picture, "PNG");
@@ -518,9 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           return Encode(GrainyPicture({800, 600}), "JPG", 30);
                                       },
                                       "790x600"},
-                      NeverLargerCase{"PalettePngReduced", "board.png",
+                      NeverLargerCase{"PalettePngReduced", "dots.png",
                                       [] {
-                                          return CheckerboardPng({300, 300});
+                                          return DottedPng({300, 300});
                                       },
                                       "200x200"}),
     [](const ::testing::TestParamInfo<NeverLargerCase>& param) { return param.param.Name; });
