@@ -731,6 +731,92 @@ TEST_F(GlimmerPackTest, ExtractedManifestBuildsTheSamePackage) {
     }
 }
 
+// A package is someone else's file: its texts must not drive the terminal that lists it.
+TEST_F(GlimmerPackTest, ListShowsControlCharactersEscaped) {
+    PackageContent content;
+    content.Texts.Title = "\x1B]0;owned\x07";    // retitles a terminal
+    content.Texts.AboutText = "\x1B[2Jcleared";  // clears it
+    ItemInput item;
+    item.Record.Ext = "\x1B[5m";
+    item.Record.Caption = "a\x81\x7F b";  // a C1 control by way of an undefined code
+    item.Source = EntrySource::FromText("x");
+    content.Items.push_back(item);
+    const auto package = BuildPackageBytes(content);
+    ASSERT_TRUE(package);
+    const fs::path saver =
+        File("hostile", ReadAll(Runtime) + Bytes(package->begin(), package->end()));
+
+    const PackRun run = Pack({"list", saver.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char c : run.Out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "byte " << static_cast<int>(byte);
+        EXPECT_NE(byte, 0x7F);
+    }
+    EXPECT_NE(run.Out.find("\\x1B]0;owned\\x07"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x1B[2Jcleared"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x1B[5m"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("a\\x81\\x7F b"), std::string::npos) << run.Out;
+}
+
+TEST_F(GlimmerPackTest, ExtractNeverWritesThroughALink) {
+    File("a.png", PictureFile("PNG"));
+    const fs::path saver = Build(Manifest({{"items", QJsonArray{QJsonObject{{"file", "a.png"}}}}}));
+    const fs::path out = Folder / "out";
+    fs::create_directory(out);
+    for (const char* name : {"texts.json", "manifest.json", "item-0000.png"}) {
+        const fs::path victim = File(std::string("victim-") + name, "mine");
+        fs::create_symlink(victim, out / name);
+    }
+    const PackRun run = Pack({"extract", saver.string(), out.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* name : {"texts.json", "manifest.json", "item-0000.png"}) {
+        EXPECT_EQ(ReadAll(Folder / (std::string("victim-") + name)), "mine") << name;
+        EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    }
+}
+
+// A manifest someone hands you must not pack your private files: whatever leads out of its
+// folder ("..", an absolute path, a link) is refused, or packed with a warning when allowed.
+TEST_F(GlimmerPackTest, EntriesOutsideTheManifestsFolderNeedAllowing) {
+    File("outside.png", PictureFile("PNG"));
+    fs::create_directory(Folder / "album");
+    File("album/inside.png", PictureFile("PNG"));
+    fs::create_symlink(Folder / "outside.png", Folder / "album" / "link.png");
+    const fs::path manifest = Manifest(
+        {{"items",
+          QJsonArray{QJsonObject{{"file", "inside.png"}}, QJsonObject{{"file", "../outside.png"}},
+                     QJsonObject{{"file", "link.png"}},
+                     QJsonObject{{"file", Q((Folder / "outside.png").string())}}}}},
+        "album/manifest.json");
+    const fs::path saver = Folder / "saver";
+    const std::vector<std::string> build{"build",        manifest.string(), "-o",
+                                         saver.string(), "--runtime",       Runtime.string()};
+
+    const PackRun refused = Pack(build);
+    EXPECT_EQ(refused.Status, 1);
+    const std::string where = "glimmer-pack: " + manifest.string() + ": items[";
+    const std::string outside =
+        " resolves to " + (Folder / "outside.png").string() + ", outside the manifest's folder";
+    EXPECT_EQ(refused.Err, where + "1].file: ../outside.png" + outside +
+                               "; give --allow-outside to pack it\n" + where + "2].file: link.png" +
+                               outside + "; give --allow-outside to pack it\n" + where +
+                               "3].file: " + (Folder / "outside.png").string() + outside +
+                               "; give --allow-outside to pack it\n");
+    EXPECT_FALSE(fs::exists(saver));
+
+    std::vector<std::string> allowed = build;
+    allowed.push_back("--allow-outside");
+    const PackRun packed = Pack(allowed);
+    EXPECT_EQ(packed.Status, 0) << packed.Err;
+    EXPECT_EQ(std::count(packed.Err.begin(), packed.Err.end(), '\n'), 3) << packed.Err;
+    EXPECT_NE(packed.Err.find("warning: " + manifest.string() + ": items[2].file: link.png"),
+              std::string::npos)
+        << packed.Err;
+    EXPECT_EQ(List(saver)["items"].toArray().size(), 4);
+}
+
 TEST_F(GlimmerPackTest, UsageErrorsGiveOneLine) {
     File("good.jpg", PictureFile("JPG"));
     const std::string manifest =

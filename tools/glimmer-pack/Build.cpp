@@ -237,7 +237,7 @@ std::string SummaryLine(const std::string& output, const PackageContent& content
 }  // namespace
 
 Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
-    auto content = ReadManifest(request.Manifest);
+    auto content = ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr});
     if (!content) {
         return MakeUnexpected(content.Error());
     }

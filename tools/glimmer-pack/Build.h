@@ -14,6 +14,7 @@ struct BuildRequest {
     std::string Output;
     std::string Runtime;  // empty: glimmer-saver beside this program
     PhotoOptions Photos;
+    bool AllowOutside = false;  // pack entries whose files lie outside the manifest's folder
 };
 
 // Checks every entry as the runtime will read it, then writes the output to a temporary file
