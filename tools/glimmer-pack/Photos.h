@@ -21,8 +21,9 @@
 //   (turned upright losslessly where it must be). GIF (it may be animated), icons, metafiles and
 //   anything else are left as they are; so is every picture that already fits, byte for byte.
 //
-// A picture that cannot be read is packed as it is, with a warning: the runtime reports it then
-// as it reports any broken picture. A damaged EXIF block counts as no orientation.
+// Pictures the runtime could not decode never get here: the build refuses them first. One that
+// cannot be prepared (a CMYK photo that only a re-encode could turn) is packed as it is, with a
+// warning. A damaged EXIF block counts as no orientation.
 #pragma once
 
 #include <QSize>
