@@ -1,7 +1,6 @@
 #include "config/BannerPicture.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -12,37 +11,6 @@
 #include "package/TempFolder.h"
 
 namespace glimmer {
-
-namespace {
-
-// The extension of the picture format that bytes begin with, or empty.
-std::string_view ExtensionOf(const std::vector<char>& bytes) {
-    auto startsWith = [&](std::string_view magic) {
-        return bytes.size() >= magic.size() &&
-               std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
-    };
-    if (startsWith("BM")) {
-        return ".bmp";
-    }
-    if (startsWith("\xFF\xD8\xFF")) {
-        return ".jpg";
-    }
-    if (startsWith("GIF87a") || startsWith("GIF89a")) {
-        return ".gif";
-    }
-    if (startsWith("\x89PNG\r\n\x1A\n")) {
-        return ".png";
-    }
-    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4))) {
-        return ".tif";
-    }
-    if (startsWith(std::string_view("\0\0\1\0", 4))) {
-        return ".ico";
-    }
-    return {};
-}
-
-}  // namespace
 
 QImage LoadBannerPicture(const Package& package) {
     const EntryLocation entry = package.BannerEntry();
@@ -58,7 +26,8 @@ QImage LoadBannerPicture(const Package& package) {
     if (!file->ReadExactly(entry.Position, bytes.data(), entry.Size)) {
         return {};
     }
-    const std::string_view extension = ExtensionOf(bytes);
+    const std::string_view extension =
+        PictureExtensionOfContent(std::string_view(bytes.data(), bytes.size()));
     const std::string folder = GetTempFolder();
     if (extension.empty() || folder.empty()) {
         return {};

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,10 @@ namespace {
 Unexpected<LoadFailure> Fail(std::string detail) {
     return MakeUnexpected(LoadFailure{std::move(detail)});
 }
+
+// The item extensions, upper-cased, that play as video clips rather than load as pictures.
+constexpr std::array<std::string_view, 5> VideoExtensions = {".ASF", ".WMV", ".AVI", ".MPEG",
+                                                             ".MPG"};
 
 std::string Upper(const std::string& text) {
     std::string upper = text;
@@ -63,9 +68,18 @@ int RandomEffect(const std::string& selection, RandomGenerator& random) {
 }
 
 bool IsVideoExtension(const std::string& extension) {
-    const std::string upper = Upper(extension);
-    return upper == ".ASF" || upper == ".WMV" || upper == ".AVI" || upper == ".MPEG" ||
-           upper == ".MPG";
+    return std::find(VideoExtensions.begin(), VideoExtensions.end(), Upper(extension)) !=
+           VideoExtensions.end();
+}
+
+std::string VideoExtensionList() {
+    std::string list;
+    for (std::string_view ext : VideoExtensions) {
+        list += (list.empty() ? "" : ", ") + std::string(ext);
+    }
+    std::transform(list.begin(), list.end(), list.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return list;
 }
 
 ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,

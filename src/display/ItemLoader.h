@@ -58,6 +58,9 @@ int RandomEffect(const std::string& selection, RandomGenerator& random);
 // Whether an item extension names a video clip (compared without letter case).
 bool IsVideoExtension(const std::string& extension);
 
+// The video clip extensions for people: ".asf, .wmv, ...".
+std::string VideoExtensionList();
+
 class ItemLoader {
 public:
     ItemLoader(Package& package, TBackground& background, QSize screen, RandomGenerator& random,

@@ -123,6 +123,39 @@ PictureFormat PictureFormatOf(std::string_view extension) {
     return PictureFormat::None;
 }
 
+std::string PictureExtensionList() {
+    std::string list;
+    for (const ExtensionRow& row : ExtensionTable) {
+        if (!row.Extension.empty()) {
+            list += (list.empty() ? "." : ", .") + std::string(row.Extension);
+        }
+    }
+    return list;
+}
+
+std::string_view PictureExtensionOfContent(std::string_view head) {
+    auto startsWith = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+    if (startsWith("BM")) {
+        return ".bmp";
+    }
+    if (startsWith("\xFF\xD8\xFF")) {
+        return ".jpg";
+    }
+    if (startsWith("GIF87a") || startsWith("GIF89a")) {
+        return ".gif";
+    }
+    if (startsWith("\x89PNG\r\n\x1A\n")) {
+        return ".png";
+    }
+    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4))) {
+        return ".tif";
+    }
+    if (startsWith(std::string_view("\0\0\1\0", 4))) {
+        return ".ico";
+    }
+    return {};
+}
+
 Expected<PictureSource, PictureError> PictureSource::Open(const std::string& path,
                                                           std::string_view extension) {
     PictureSource source;

@@ -32,6 +32,13 @@ enum class PictureFormat { None, Bitmap, Icon, Metafile, EnhancedMetafile, Jpeg,
 // The format for an extension, with or without its dot, in any letter case.
 PictureFormat PictureFormatOf(std::string_view extension);
 
+// Every picture extension, with its dot, for people: ".bmp, .dib, ...".
+std::string PictureExtensionList();
+
+// The extension of the picture format that a file's first bytes announce (BMP, JPEG, GIF, PNG,
+// TIFF, icon), for pictures stored without a name; empty when they announce none of these.
+std::string_view PictureExtensionOfContent(std::string_view head);
+
 // The largest decoded picture accepted, in bytes (a 50-megapixel photo takes 200 MB).
 inline constexpr qint64 MaxPictureBytes = 512LL * 1024 * 1024;
 

@@ -69,7 +69,7 @@ private:
     // milliseconds for 100 MB). If the removal fails, truncation still replaces the contents.
     static int Create(const std::string& path) {
         ::unlink(path.c_str());
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
 
     std::string Path;

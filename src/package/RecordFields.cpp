@@ -10,13 +10,16 @@ using H = PackageHeader;
 constexpr auto Packer = FieldOwner::Packer;
 constexpr auto Author = FieldOwner::Author;
 
+// The ranges are those of the options panel and of the item display: a Stretch of 0 to 5, a
+// caption position of 0 to 6, a gradient kind of 0 (plain) to 8, and so on. The panel and the
+// display give other values a meaning of their own at most by accident.
 const std::array<NumberField<H>, 38> HeaderNumbers = {{
     {"PackageSize", 0, &H::PackageSize, Packer},
     {"ItemCount", 8, &H::ItemCount, Packer},
     {"SoundCount", 12, &H::SoundCount, Packer},
     {"MaskCount", 16, &H::MaskCount, Packer},
-    {"Seconds", 20, &H::Seconds, Author},
-    {"DisplayOrder", 24, &H::DisplayOrder, Author},
+    {"Seconds", 20, &H::Seconds, Author, 1, MaxDisplaySeconds},
+    {"DisplayOrder", 24, &H::DisplayOrder, Author, 0, 2},
     {"ItemTableSize", 28, &H::ItemTableSize, Packer},
     {"BackgroundPackedSize", 32, &H::BackgroundPackedSize, Packer},
     {"BackgroundSize", 36, &H::BackgroundSize, Packer},
@@ -27,12 +30,12 @@ const std::array<NumberField<H>, 38> HeaderNumbers = {{
     {"EntryDataSize", 60, &H::EntryDataSize, Packer},
     {"BackColor1", 64, &H::BackColor1, Author},
     {"BackColor2", 68, &H::BackColor2, Author},
-    {"GradientKind", 72, &H::GradientKind, Author},
-    {"BackPictureMode", 76, &H::BackPictureMode, Author},
+    {"GradientKind", 72, &H::GradientKind, Author, 0, 8},
+    {"BackPictureMode", 76, &H::BackPictureMode, Author, 0, 2},
     {"RandomColors", 80, &H::RandomColors, Author},
     {"RandomGradient", 81, &H::RandomGradient, Author},
     {"RenewBackground", 82, &H::RenewBackground, Author},
-    {"Stretch", 84, &H::Stretch, Author},
+    {"Stretch", 84, &H::Stretch, Author, 0, 5},
     {"Loop", 88, &H::Loop, Author},
     {"Mute", 89, &H::Mute, Author},
     {"ShuffleMelody", 90, &H::ShuffleMelody, Author},
@@ -48,7 +51,7 @@ const std::array<NumberField<H>, 38> HeaderNumbers = {{
     {"HideEffectsTab", 100, &H::HideEffectsTab, Author},
     {"HideSoundTab", 101, &H::HideSoundTab, Author},
     {"HideBehaviorTab", 102, &H::HideBehaviorTab, Author},
-    {"EffectSpeed", 104, &H::EffectSpeed, Author},
+    {"EffectSpeed", 104, &H::EffectSpeed, Author, 1, 10},
 }};
 
 const std::array<TextField<H>, 1> HeaderTexts = {{
@@ -60,19 +63,19 @@ const std::array<NumberField<I>, 16> ItemNumbers = {{
     {"Start", 0, &I::Start, Packer},
     {"Size", 4, &I::Size, Packer},
     {"PackedSize", 8, &I::PackedSize, Packer},
-    {"CaptionPosition", 20, &I::CaptionPosition, Author},
+    {"CaptionPosition", 20, &I::CaptionPosition, Author, 0, 6},
     {"CaptionColor", 24, &I::CaptionColor, Author},
-    {"CaptionMargin", 28, &I::CaptionMargin, Author},
+    {"CaptionMargin", 28, &I::CaptionMargin, Author, 0, 10000},
     {"CaptionBoxColor", 32, &I::CaptionBoxColor, Author},
-    {"CaptionStyle", 288, &I::CaptionStyle, Author},
-    {"CaptionSize", 292, &I::CaptionSize, Author},
-    {"CaptionTransparent", 548, &I::CaptionTransparent, Author},
-    {"CaptionSmooth", 552, &I::CaptionSmooth, Author},
-    {"CaptionShadow", 556, &I::CaptionShadow, Author},
-    {"ItemSeconds", 560, &I::ItemSeconds, Author},
-    {"ItemStretch", 564, &I::ItemStretch, Author},
-    {"MaskIndex", 568, &I::MaskIndex, Author},
-    {"ItemEffect", 572, &I::ItemEffect, Author},
+    {"CaptionStyle", 288, &I::CaptionStyle, Author, 0, 15},
+    {"CaptionSize", 292, &I::CaptionSize, Author, 1, 1000},
+    {"CaptionTransparent", 548, &I::CaptionTransparent, Author, 0, 1},
+    {"CaptionSmooth", 552, &I::CaptionSmooth, Author, 0, 1},
+    {"CaptionShadow", 556, &I::CaptionShadow, Author, 0, 1},
+    {"ItemSeconds", 560, &I::ItemSeconds, Author, 0, MaxDisplaySeconds},
+    {"ItemStretch", 564, &I::ItemStretch, Author, -1, 5},
+    {"MaskIndex", 568, &I::MaskIndex, Author, -1},
+    {"ItemEffect", 572, &I::ItemEffect, Author, 0, 2},
 }};
 
 const std::array<TextField<I>, 3> ItemTexts = {{
@@ -86,7 +89,7 @@ const std::array<NumberField<M>, 4> MaskNumbers = {{
     {"Start", 0, &M::Start, Packer},
     {"Size", 4, &M::Size, Packer},
     {"PackedSize", 8, &M::PackedSize, Packer},
-    {"MaskFormat", 12, &M::MaskFormat, Author},
+    {"MaskFormat", 12, &M::MaskFormat, Author, 0, 2},
 }};
 
 using S = SoundRecord;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "package/PackageFormat.h"
 
 namespace glimmer {
+
+// The longest display time of an item, in seconds (a day): far beyond any slideshow, and far
+// from where the time in milliseconds leaves 32 bits.
+inline constexpr std::int32_t MaxDisplaySeconds = 86400;
 
 // Who sets a field when a package is built: the packer (counts, sizes, offsets) or the author.
 enum class FieldOwner { Packer, Author };
@@ -24,6 +29,10 @@ struct NumberField {
     std::variant<std::int32_t Record::*, ColorRef Record::*, bool Record::*, std::uint8_t Record::*>
         Member;
     FieldOwner Owner;
+    // The values the runtime gives a meaning to, as the format documents them; a builder refuses
+    // others. Colours are bounded by their kind (0 to 0xFFFFFF) instead.
+    std::int64_t Min = std::numeric_limits<std::int32_t>::min();
+    std::int64_t Max = std::numeric_limits<std::int32_t>::max();
 
     // Colours are the only fields of type ColorRef; they are shown and read as "#RRGGBB" too.
     bool IsColor() const { return std::holds_alternative<ColorRef Record::*>(Member); }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +72,30 @@ Bytes Repeated(std::size_t size, const std::string& phrase) {
     bytes.resize(size);
     return bytes;
 }
+
+// A picture file in a format Qt writes ("JPG", "PNG", "BMP"); noisy pictures do not compress.
+Bytes PictureFile(const char* format, int width = 24, int height = 16, bool noisy = false) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = noisy ? static_cast<int>(seed >> 24) : 0;
+            picture.setPixel(x, y, qRgb((x * 9 + grain) & 0xFF, (y * 13) & 0xFF, 120));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format)) << format;
+    return bytes.toStdString();
+}
+
+// The smallest GIF: one pixel, which Qt cannot write but reads.
+const Bytes OnePixelGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+    43);
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -200,8 +226,12 @@ void SetEveryAuthorNumber(std::span<const NumberField<Record>> fields, int base,
             manifest.insert(Q(name), on);
             expected[name] = on ? 1 : 0;
         } else {
-            const int number = base + static_cast<int>(i);
-            manifest.insert(Q(name), number);
+            // A field of a small range takes the end of it its default is not at.
+            const std::int64_t fallback =
+                GetNumber(Record{}, field) == field.Max ? field.Min : field.Max;
+            const std::int64_t number =
+                field.Max - field.Min < 1000 ? fallback : base + static_cast<int>(i);
+            manifest.insert(Q(name), static_cast<qint64>(number));
             expected[name] = number;
         }
     }
@@ -215,13 +245,11 @@ void ExpectFields(const QJsonObject& listed, const std::map<std::string, std::in
 }
 
 TEST_F(GlimmerPackTest, EveryAuthorFieldComesBackFromTheListing) {
-    const Bytes photo = Noise(3000, 1);
-    const Bytes drawing = Repeated(5000, "calm blue water ");
-    File("photo.jpg", photo);
-    File("drawing.png", drawing);
-    File("vignette.png", Repeated(700, "mask"));
+    File("photo.jpg", PictureFile("JPG"));
+    File("drawing.png", PictureFile("PNG", 64, 64));
+    File("vignette.bmp", PictureFile("PNG"));  // stored as the MaskFormat given, not the name
     File("tune.wav", Noise(900, 2));
-    File("background.jpg", Repeated(400, "sky"));
+    File("background.jpg", PictureFile("PNG"));  // read as BackgroundExt says
 
     QJsonObject header;
     std::map<std::string, std::int64_t> headerExpected;
@@ -264,7 +292,7 @@ TEST_F(GlimmerPackTest, EveryAuthorFieldComesBackFromTheListing) {
         {"texts", texts},
         {"background", "background.jpg"},
         {"items", items},
-        {"masks", QJsonArray{QJsonObject{{"file", "vignette.png"}, {"MaskFormat", 2}}}},
+        {"masks", QJsonArray{QJsonObject{{"file", "vignette.bmp"}, {"MaskFormat", 1}}}},
         {"sounds", QJsonArray{QJsonObject{{"file", "tune.wav"}, {"Ext", ".mp3"}},
                               QJsonObject{{"file", "tune.wav"}, {"compress", true}}}},
     };
@@ -304,20 +332,20 @@ TEST_F(GlimmerPackTest, EveryAuthorFieldComesBackFromTheListing) {
         EXPECT_EQ(item["Size"].toInteger(), size);
         EXPECT_EQ(item["PackedSize"].toInteger() > 0, itemFiles[i].second);
     }
-    EXPECT_EQ(listed["masks"][0]["MaskFormat"].toInteger(), 2);
+    EXPECT_EQ(listed["masks"][0]["MaskFormat"].toInteger(), 1);
     EXPECT_EQ(listed["sounds"][0]["Ext"].toString(), ".mp3");
     EXPECT_EQ(listed["sounds"][1]["Ext"].toString(), ".wav");
     EXPECT_GT(listed["sounds"][1]["PackedSize"].toInteger(), 0);
 }
 
 TEST_F(GlimmerPackTest, FieldsLeftOutTakeTheirDefaults) {
-    File("a.JPEG", Noise(100, 3));
-    File("m.gif", Noise(50, 4));
-    File("m.bmp", Noise(50, 5));
-    File("bg.webp", Noise(60, 6));
+    File("a.JPEG", PictureFile("JPG"));
+    File("m.gif", OnePixelGif);
+    File("m.bmp", PictureFile("BMP"));
+    File("bg.PNG", PictureFile("PNG"));
     const QJsonObject manifest{
         {"texts", QJsonObject{{"Effect", "all"}}},
-        {"background", "bg.webp"},
+        {"background", "bg.PNG"},
         {"items", QJsonArray{QJsonObject{{"file", "a.JPEG"}}}},
         {"masks", QJsonArray{QJsonObject{{"file", "m.gif"}}, QJsonObject{{"file", "m.bmp"}}}},
     };
@@ -330,7 +358,7 @@ TEST_F(GlimmerPackTest, FieldsLeftOutTakeTheirDefaults) {
                 << field.Name;
         }
     }
-    EXPECT_EQ(listed["header"]["BackgroundExt"].toString(), ".webp");
+    EXPECT_EQ(listed["header"]["BackgroundExt"].toString(), ".PNG");
 
     const std::map<std::string, std::int64_t> itemDefaults = {
         {"CaptionPosition", 0},    {"CaptionColor", 0xFFFFFF}, {"CaptionMargin", 0},
@@ -357,15 +385,15 @@ TEST_F(GlimmerPackTest, FieldsLeftOutTakeTheirDefaults) {
 TEST_F(GlimmerPackTest, ExtractWritesEveryEntryAsItWentIn) {
     // Each source file with the name extract must give it back under.
     const std::vector<std::tuple<std::string, std::string, Bytes>> entries = {
-        {"one.jpg", "item-0000.jpg", Noise(2000, 8)},
-        {"two.png", "item-0001.png", Repeated(600000, "gentle gradient ")},
-        {"three", "item-0002.bin", Noise(10, 9)},
-        {"edge.png", "mask-0000.png", Repeated(3000, "vignette")},
+        {"one.jpg", "item-0000.jpg", PictureFile("JPG", 40, 30, true)},
+        {"two.bmp", "item-0001.bmp", PictureFile("BMP", 400, 400)},  // 480 KB, in 512 KB chunks
+        {"three.mpg", "item-0002.mpg", Noise(10, 9)},  // a clip is judged by its name alone
+        {"edge.png", "mask-0000.png", PictureFile("PNG")},
         {"song.ogg", "sound-0000.ogg", Noise(1500, 10)},
         {"song.mid", "sound-0001.mid", Repeated(2500, "do re mi ")},
-        {"small.bmp", "preview.bmp", Noise(120, 11)},
-        {"banner.gif", "banner.bin", Noise(80, 12)},
-        {"sky.jpg", "background.jpg", Repeated(9000, "cloud ")},
+        {"small.bmp", "preview.bmp", PictureFile("BMP", 8, 6)},
+        {"banner.gif", "banner.bin", OnePixelGif},
+        {"sky.jpg", "background.jpg", PictureFile("JPG", 64, 48)},
     };
     for (const auto& [source, extracted, bytes] : entries) {
         File(source, bytes);
@@ -376,8 +404,8 @@ TEST_F(GlimmerPackTest, ExtractWritesEveryEntryAsItWentIn) {
         {"banner", "banner.gif"},
         {"background", "sky.jpg"},
         {"items", QJsonArray{QJsonObject{{"file", "one.jpg"}},
-                             QJsonObject{{"file", "two.png"}, {"compress", true}},
-                             QJsonObject{{"file", "three"}, {"compress", true}}}},
+                             QJsonObject{{"file", "two.bmp"}, {"compress", true}},
+                             QJsonObject{{"file", "three.mpg"}, {"compress", true}}}},
         {"masks", QJsonArray{QJsonObject{{"file", "edge.png"}, {"compress", true}}}},
         {"sounds", QJsonArray{QJsonObject{{"file", "song.ogg"}},
                               QJsonObject{{"file", "song.mid"}, {"compress", true}}}},
@@ -387,7 +415,7 @@ TEST_F(GlimmerPackTest, ExtractWritesEveryEntryAsItWentIn) {
     const PackRun run = Pack({"extract", saver.string(), out.string()});
     ASSERT_EQ(run.Status, 0) << run.Err;
 
-    std::set<std::string> expectedNames = {"texts.json"};
+    std::set<std::string> expectedNames = {"texts.json", "manifest.json"};
     for (const auto& [source, extracted, bytes] : entries) {
         EXPECT_TRUE(ReadAll(out / extracted) == bytes) << extracted;
         expectedNames.insert(extracted);
@@ -422,7 +450,7 @@ TEST_F(GlimmerPackTest, ExtractKeepsHostileExtensionsInsideItsFolder) {
 
     EXPECT_EQ(Names(Folder / "box"), std::set<std::string>{"out"});
     const std::set<std::string> names = Names(out);
-    EXPECT_EQ(names.size(), 5u);  // three items, the background, texts.json
+    EXPECT_EQ(names.size(), 6u);  // three items, the background, texts.json, manifest.json
     std::set<Bytes> contents;
     for (const std::string& name : names) {
         EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
@@ -436,7 +464,7 @@ TEST_F(GlimmerPackTest, ExtractKeepsHostileExtensionsInsideItsFolder) {
 }
 
 TEST_F(GlimmerPackTest, ExtractFailsOnACorruptCompressedEntry) {
-    File("a.png", Repeated(50000, "soft light "));
+    File("a.png", PictureFile("PNG", 100, 100, true));
     const fs::path saver = Build(
         Manifest({{"items", QJsonArray{QJsonObject{{"file", "a.png"}, {"compress", true}}}}}));
     const QJsonObject listed = List(saver);
@@ -468,7 +496,14 @@ class BuildErrorTest : public GlimmerPackTest, public ::testing::WithParamInterf
 
 TEST_P(BuildErrorTest, GivesOneLineAndLeavesTheOutputAlone) {
     const BadManifest& bad = GetParam();
-    File("good.jpg", Noise(500, 13));
+    File("good.jpg", PictureFile("JPG"));
+    File("broken.jpg", Noise(500, 13));
+    File("broken.png", Noise(300, 14));
+    File("photo.webp", Noise(200, 15));
+    File("drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+    File("clip.mp4", Noise(200, 16));
+    File("song.flac", Noise(200, 17));
+    File("notes", "a file without an extension");
     const fs::path output = File("saver", "the previous build");
     const fs::path manifest = File("manifest.json", bad.Json);
     const std::set<std::string> before = Names(Folder);
@@ -514,13 +549,276 @@ INSTANTIATE_TEST_SUITE_P(
                     "items[2].CaptionSize: expected a number"},
         BadManifest{"NoSuchMask", R"({"items": [{"file": "good.jpg", "MaskIndex": 0}]})",
                     "items[0].MaskIndex"},
-        BadManifest{"BrokenJson", "{\"items\": [\n{\"file\": \"good.jpg\",}]}", "line 2"}),
+        BadManifest{"BrokenJson", "{\"items\": [\n{\"file\": \"good.jpg\",}]}", "line 2"},
+        // Entries the runtime cannot use: it would show only the background for them.
+        BadManifest{"WebpItem", R"({"items": [{"file": "good.jpg"}, {"file": "photo.webp"}]})",
+                    "items[1]: photo.webp: the format .webp is not supported"},
+        BadManifest{"SvgItem", R"({"items": [{"file": "drawing.svg"}]})",
+                    "items[0]: drawing.svg: the format .svg is not supported"},
+        BadManifest{"Mp4Item", R"({"items": [{"file": "clip.mp4"}]})",
+                    "items[0]: clip.mp4: the format .mp4 is not supported"},
+        BadManifest{"ItemWithoutExtension", R"({"items": [{"file": "notes"}]})",
+                    "items[0]: notes: has no extension"},
+        BadManifest{"ExtGivenThatIsNoFormat",
+                    R"({"items": [{"file": "good.jpg", "Ext": ".webp"}]})",
+                    "items[0]: good.jpg: the format .webp is not supported"},
+        BadManifest{"FlacSound",
+                    R"({"items": [{"file": "good.jpg"}], "sounds": [{"file": "song.flac"}]})",
+                    "sounds[0]: song.flac: the format .flac is not supported"},
+        BadManifest{"DamagedPicture", R"({"items": [{"file": "broken.jpg"}]})",
+                    "items[0]: broken.jpg: cannot be shown as a .jpg picture"},
+        BadManifest{"PictureOfAnotherFormat", R"({"items": [{"file": "good.jpg", "Ext": ".png"}]})",
+                    "items[0]: good.jpg: cannot be shown as a .png picture"},
+        BadManifest{"DamagedMask",
+                    R"({"items": [{"file": "good.jpg"}], "masks": [{"file": "broken.png"}]})",
+                    "masks[0]: broken.png: cannot be shown"},
+        BadManifest{"DamagedBackground",
+                    R"({"items": [{"file": "good.jpg"}], "background": "broken.jpg"})",
+                    "background: broken.jpg: cannot be shown"},
+        BadManifest{"PreviewNotABitmap",
+                    R"({"items": [{"file": "good.jpg"}], "preview": "good.jpg"})",
+                    "preview: good.jpg: cannot be shown as a .bmp picture"},
+        BadManifest{"BannerNotAPicture", R"({"items": [{"file": "good.jpg"}], "banner": "notes"})",
+                    "banner: notes: is not a BMP, JPEG, GIF, PNG, TIFF or icon picture"},
+        // Values outside the ranges the runtime and the guide give a meaning to.
+        BadManifest{"StretchNine", R"({"header": {"Stretch": 9}})",
+                    "header.Stretch: 9 is out of range (0 to 5)"},
+        BadManifest{"CaptionPositionNine",
+                    R"({"items": [{"file": "good.jpg", "CaptionPosition": 9}]})",
+                    "items[0].CaptionPosition: 9 is out of range (0 to 6)"},
+        BadManifest{"SecondsZero", R"({"header": {"Seconds": 0}})",
+                    "header.Seconds: 0 is out of range (1 to 86400)"},
+        BadManifest{"EffectSpeedZero", R"({"header": {"EffectSpeed": 0}})",
+                    "header.EffectSpeed: 0 is out of range (1 to 10)"},
+        BadManifest{"DisplayOrderThree", R"({"header": {"DisplayOrder": 3}})",
+                    "header.DisplayOrder: 3 is out of range (0 to 2)"},
+        BadManifest{"GradientKindNine", R"({"header": {"GradientKind": 9}})",
+                    "header.GradientKind: 9 is out of range (0 to 8)"},
+        BadManifest{"BackPictureModeThree", R"({"header": {"BackPictureMode": 3}})",
+                    "header.BackPictureMode: 3 is out of range (0 to 2)"},
+        BadManifest{"ItemStretchSix", R"({"items": [{"file": "good.jpg", "ItemStretch": 6}]})",
+                    "items[0].ItemStretch: 6 is out of range (-1 to 5)"},
+        BadManifest{"ItemSecondsNegative",
+                    R"({"items": [{"file": "good.jpg", "ItemSeconds": -3}]})",
+                    "items[0].ItemSeconds: -3 is out of range (0 to 86400)"},
+        BadManifest{"ItemEffectThree", R"({"items": [{"file": "good.jpg", "ItemEffect": 3}]})",
+                    "items[0].ItemEffect: 3 is out of range (0 to 2)"},
+        BadManifest{"CaptionStyleSixteen",
+                    R"({"items": [{"file": "good.jpg", "CaptionStyle": 16}]})",
+                    "items[0].CaptionStyle: 16 is out of range (0 to 15)"},
+        BadManifest{"CaptionSizeZero", R"({"items": [{"file": "good.jpg", "CaptionSize": 0}]})",
+                    "items[0].CaptionSize: 0 is out of range (1 to 1000)"},
+        BadManifest{"CaptionMarginNegative",
+                    R"({"items": [{"file": "good.jpg", "CaptionMargin": -20}]})",
+                    "items[0].CaptionMargin: -20 is out of range (0 to 10000)"},
+        BadManifest{"CaptionShadowTwo", R"({"items": [{"file": "good.jpg", "CaptionShadow": 2}]})",
+                    "items[0].CaptionShadow: 2 is out of range (0 to 1)"},
+        BadManifest{"MaskIndexBelowNone", R"({"items": [{"file": "good.jpg", "MaskIndex": -2}]})",
+                    "items[0].MaskIndex: -2 is out of range"},
+        BadManifest{"MaskFormatThree",
+                    R"({"items": [{"file": "good.jpg"}],
+                        "masks": [{"file": "good.jpg", "MaskFormat": 3}]})",
+                    "masks[0].MaskFormat: 3 is out of range (0 to 2)"}),
     [](const ::testing::TestParamInfo<BadManifest>& param) {
         return std::string(param.param.Name);
     });
 
+TEST_F(GlimmerPackTest, EveryUnusableEntryGetsALineOfItsOwn) {
+    File("good.jpg", PictureFile("JPG"));
+    File("photo.webp", Noise(200, 15));
+    File("song.flac", Noise(200, 17));
+    const fs::path manifest =
+        Manifest({{"items", QJsonArray{QJsonObject{{"file", "photo.webp"}},
+                                       QJsonObject{{"file", "good.jpg"}}}},
+                  {"sounds", QJsonArray{QJsonObject{{"file", "song.flac"}}}}});
+    const PackRun run = Pack({"build", manifest.string(), "-o", (Folder / "saver").string(),
+                              "--runtime", Runtime.string()});
+    EXPECT_EQ(run.Status, 1);
+    const std::string prefix = "glimmer-pack: " + manifest.string();
+    EXPECT_EQ(run.Err,
+              prefix +
+                  ": items[0]: photo.webp: the format .webp is not supported; items are pictures "
+                  "(.bmp, .dib, .rle, .ico, .wmf, .emf, .jpg, .jpeg, .jpe, .jfif, .gif, .png, "
+                  ".tif, .tiff, .fax) or video clips (.asf, .wmv, .avi, .mpeg, .mpg)\n" +
+                  prefix +
+                  ": sounds[0]: song.flac: the format .flac is not supported; sounds are .wav, "
+                  ".mp3, .ogg, .wma, .mid, .midi\n");
+    EXPECT_FALSE(fs::exists(Folder / "saver"));
+}
+
+TEST_F(GlimmerPackTest, BuildEndsWithASummaryLine) {
+    File("a.jpg", PictureFile("JPG"));
+    File("b.avi", Noise(300, 3));
+    File("m.png", PictureFile("PNG"));
+    File("s.ogg", Noise(100, 4));
+    const fs::path manifest = Manifest(
+        {{"items", QJsonArray{QJsonObject{{"file", "a.jpg"}, {"MaskIndex", 0}},
+                              QJsonObject{{"file", "b.avi"}}}},
+         {"masks", QJsonArray{QJsonObject{{"file", "m.png"}}}},
+         {"sounds", QJsonArray{QJsonObject{{"file", "s.ogg"}}, QJsonObject{{"file", "s.ogg"}}}}});
+    const fs::path saver = Folder / "saver";
+    const PackRun run =
+        Pack({"build", manifest.string(), "-o", saver.string(), "--runtime", Runtime.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");  // progress is for terminals
+    EXPECT_EQ(run.Out, "Wrote " + saver.string() + ": 2 items, 1 mask, 2 sounds; " +
+                           std::to_string(fs::file_size(saver)) + " bytes.\n");
+}
+
+// What extract writes builds the very same package again: every field, every entry's bytes and
+// the way it is stored.
+TEST_F(GlimmerPackTest, ExtractedManifestBuildsTheSamePackage) {
+    File("photo.jpg", PictureFile("JPG", 48, 32, true));
+    File("drawing.png", PictureFile("PNG", 64, 64));
+    File("plain.bmp", PictureFile("BMP", 30, 20));
+    File("clip.mpg", Noise(700, 5));
+    File("oval.png", PictureFile("PNG", 16, 16));
+    File("tune.wav", Repeated(3000, "la la "));
+    File("tune.mp3", Noise(800, 6));
+    File("preview.bmp", PictureFile("BMP", 8, 6));
+    File("banner.png", PictureFile("PNG", 40, 8));
+    File("paper.jpg", PictureFile("JPG", 32, 32));
+
+    QJsonObject header;
+    std::map<std::string, std::int64_t> ignored;
+    SetEveryAuthorNumber(HeaderNumberFields(), 10, header, ignored);
+    QJsonObject texts;
+    for (std::string_view name : TextFieldNames) {
+        if (name != "Effect") {
+            texts.insert(Q(name), Q(std::string(name) + ": café – “quoted” €\r\nline two"));
+        }
+    }
+    texts.insert("Effect", QJsonArray{116, 3, 3, 1});
+    QJsonObject rich;
+    SetEveryAuthorNumber(ItemNumberFields(), 100, rich, ignored);
+    rich.insert("MaskIndex", 0);
+    rich.insert("Caption", "Évian at dusk");
+    rich.insert("CaptionFont", "DejaVu Serif");
+    rich.insert("file", "photo.jpg");
+    const QJsonObject manifest{
+        {"header", header},
+        {"texts", texts},
+        {"preview", "preview.bmp"},
+        {"banner", "banner.png"},
+        {"background", "paper.jpg"},
+        {"items", QJsonArray{rich, QJsonObject{{"file", "drawing.png"}, {"compress", true}},
+                             QJsonObject{{"file", "plain.bmp"}, {"Ext", ".dib"}},
+                             QJsonObject{{"file", "clip.mpg"}, {"ItemStretch", 3}}}},
+        {"masks", QJsonArray{QJsonObject{{"file", "oval.png"}, {"compress", true}}}},
+        {"sounds", QJsonArray{QJsonObject{{"file", "tune.wav"}, {"compress", true}},
+                              QJsonObject{{"file", "tune.mp3"}}}},
+    };
+    const fs::path first = Build(Manifest(manifest), "first");
+    const fs::path extracted = Folder / "extracted";
+    ASSERT_EQ(Pack({"extract", first.string(), extracted.string()}).Status, 0);
+    ASSERT_TRUE(fs::exists(extracted / "manifest.json"));
+    const fs::path second = Build(extracted / "manifest.json", "second");
+
+    QJsonObject firstListing = List(first);
+    QJsonObject secondListing = List(second);
+    for (QJsonObject* listing : {&firstListing, &secondListing}) {
+        QJsonObject file = (*listing)["file"].toObject();
+        file.remove("path");
+        listing->insert("file", file);
+    }
+    EXPECT_EQ(firstListing, secondListing);
+    EXPECT_EQ(firstListing["items"].toArray().size(), 4);
+    EXPECT_TRUE(ReadAll(first) == ReadAll(second));
+    const fs::path again = Folder / "again";
+    ASSERT_EQ(Pack({"extract", second.string(), again.string()}).Status, 0);
+    for (const std::string& name : Names(extracted)) {
+        EXPECT_TRUE(ReadAll(extracted / name) == ReadAll(again / name)) << name;
+    }
+}
+
+// A package is someone else's file: its texts must not drive the terminal that lists it.
+TEST_F(GlimmerPackTest, ListShowsControlCharactersEscaped) {
+    PackageContent content;
+    content.Texts.Title = "\x1B]0;owned\x07";    // retitles a terminal
+    content.Texts.AboutText = "\x1B[2Jcleared";  // clears it
+    ItemInput item;
+    item.Record.Ext = "\x1B[5m";
+    item.Record.Caption = "a\x81\x7F b";  // a C1 control by way of an undefined code
+    item.Source = EntrySource::FromText("x");
+    content.Items.push_back(item);
+    const auto package = BuildPackageBytes(content);
+    ASSERT_TRUE(package);
+    const fs::path saver =
+        File("hostile", ReadAll(Runtime) + Bytes(package->begin(), package->end()));
+
+    const PackRun run = Pack({"list", saver.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char c : run.Out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "byte " << static_cast<int>(byte);
+        EXPECT_NE(byte, 0x7F);
+    }
+    EXPECT_NE(run.Out.find("\\x1B]0;owned\\x07"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x1B[2Jcleared"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x1B[5m"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("a\\x81\\x7F b"), std::string::npos) << run.Out;
+}
+
+TEST_F(GlimmerPackTest, ExtractNeverWritesThroughALink) {
+    File("a.png", PictureFile("PNG"));
+    const fs::path saver = Build(Manifest({{"items", QJsonArray{QJsonObject{{"file", "a.png"}}}}}));
+    const fs::path out = Folder / "out";
+    fs::create_directory(out);
+    for (const char* name : {"texts.json", "manifest.json", "item-0000.png"}) {
+        const fs::path victim = File(std::string("victim-") + name, "mine");
+        fs::create_symlink(victim, out / name);
+    }
+    const PackRun run = Pack({"extract", saver.string(), out.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* name : {"texts.json", "manifest.json", "item-0000.png"}) {
+        EXPECT_EQ(ReadAll(Folder / (std::string("victim-") + name)), "mine") << name;
+        EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    }
+}
+
+// A manifest someone hands you must not pack your private files: whatever leads out of its
+// folder ("..", an absolute path, a link) is refused, or packed with a warning when allowed.
+TEST_F(GlimmerPackTest, EntriesOutsideTheManifestsFolderNeedAllowing) {
+    File("outside.png", PictureFile("PNG"));
+    fs::create_directory(Folder / "album");
+    File("album/inside.png", PictureFile("PNG"));
+    fs::create_symlink(Folder / "outside.png", Folder / "album" / "link.png");
+    const fs::path manifest = Manifest(
+        {{"items",
+          QJsonArray{QJsonObject{{"file", "inside.png"}}, QJsonObject{{"file", "../outside.png"}},
+                     QJsonObject{{"file", "link.png"}},
+                     QJsonObject{{"file", Q((Folder / "outside.png").string())}}}}},
+        "album/manifest.json");
+    const fs::path saver = Folder / "saver";
+    const std::vector<std::string> build{"build",        manifest.string(), "-o",
+                                         saver.string(), "--runtime",       Runtime.string()};
+
+    const PackRun refused = Pack(build);
+    EXPECT_EQ(refused.Status, 1);
+    const std::string where = "glimmer-pack: " + manifest.string() + ": items[";
+    const std::string outside =
+        " resolves to " + (Folder / "outside.png").string() + ", outside the manifest's folder";
+    EXPECT_EQ(refused.Err, where + "1].file: ../outside.png" + outside +
+                               "; give --allow-outside to pack it\n" + where + "2].file: link.png" +
+                               outside + "; give --allow-outside to pack it\n" + where +
+                               "3].file: " + (Folder / "outside.png").string() + outside +
+                               "; give --allow-outside to pack it\n");
+    EXPECT_FALSE(fs::exists(saver));
+
+    std::vector<std::string> allowed = build;
+    allowed.push_back("--allow-outside");
+    const PackRun packed = Pack(allowed);
+    EXPECT_EQ(packed.Status, 0) << packed.Err;
+    EXPECT_EQ(std::count(packed.Err.begin(), packed.Err.end(), '\n'), 3) << packed.Err;
+    EXPECT_NE(packed.Err.find("warning: " + manifest.string() + ": items[2].file: link.png"),
+              std::string::npos)
+        << packed.Err;
+    EXPECT_EQ(List(saver)["items"].toArray().size(), 4);
+}
+
 TEST_F(GlimmerPackTest, UsageErrorsGiveOneLine) {
-    File("good.jpg", Noise(10, 14));
+    File("good.jpg", PictureFile("JPG"));
     const std::string manifest =
         Manifest({{"items", QJsonArray{QJsonObject{{"file", "good.jpg"}}}}}).string();
     const std::string notPackage = Runtime.string();

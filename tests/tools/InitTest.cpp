@@ -78,14 +78,32 @@ TEST_F(InitTest, ListsWhatTheRuntimePlaysInNameOrderAndBuildsAtOnce) {
     Put("notes.txt", PatternBytes(50, 5));
     Put("raw.cr2", PatternBytes(50, 6));
     Put(".hidden.jpg", Picture("JPG"));
+    Put("photo.webp", PatternBytes(60, 7));
+    Put("track.flac", PatternBytes(60, 8));
     fs::create_directory(Photos / "older.jpg");  // a folder, whatever its name
     Put("older.jpg/inside.jpg", Picture("JPG"));
+    // A link may lead anywhere, to a private file too: it is never followed.
+    WriteFile(Tool.File("private.jpg"), Picture("JPG"));
+    fs::create_symlink(Tool.Folder() / "private.jpg", Photos / "link.jpg");
+    fs::create_symlink("../", Photos / "up.jpg");
 
     const ProcessResult init = Init();
     ASSERT_EQ(init.ExitCode, 0) << init.Stderr;
     EXPECT_EQ(init.Stderr, "");
     EXPECT_NE(init.Stdout.find("4 pictures, 2 video clips, 2 sounds"), std::string::npos)
         << init.Stdout;
+    // Every file left out is named, with the reason, in name order.
+    const std::string skipped =
+        "Skipped 8 files:\n"
+        "  .hidden.jpg: a hidden file\n"
+        "  link.jpg: a symbolic link; only files inside the folder are listed\n"
+        "  notes.txt: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  older.jpg: a folder\n"
+        "  photo.webp: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  raw.cr2: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  track.flac: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  up.jpg: a symbolic link; only files inside the folder are listed\n";
+    EXPECT_NE(init.Stdout.find(skipped), std::string::npos) << init.Stdout;
 
     const QJsonObject manifest = ReadJson(Photos / "manifest.json");
     const std::vector<std::string> items{"attic.bmp",   "Beach.png",    "clip.avi",

@@ -317,7 +317,6 @@ INSTANTIATE_TEST_SUITE_P(AllEight, OrientationTest, ::testing::ValuesIn(Orientat
 struct DamagedExif {
     const char* Name;
     ExifBlock Block;
-    bool CutSegment;  // the segment claims more bytes than the file has
 };
 
 void PrintTo(const DamagedExif& d, std::ostream* out) {
@@ -329,23 +328,20 @@ class DamagedExifTest : public PhotoBuild, public ::testing::WithParamInterface<
 TEST_P(DamagedExifTest, LeavesThePhotoAsItIs) {
     const DamagedExif& damaged = GetParam();
     const QImage stored = StoredPicture(UprightPicture({48, 32}), damaged.Block.Orientation);
-    Bytes photo = WithSegment(Encode(stored, "JPG"), damaged.Block.Segment());
-    if (damaged.CutSegment) {
-        photo.resize(40);
-    }
+    const Bytes photo = WithSegment(Encode(stored, "JPG"), damaged.Block.Segment());
     EXPECT_TRUE(PackedItem(photo, "photo.jpg") == photo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, DamagedExifTest,
-    ::testing::Values(DamagedExif{"IfdPastTheEnd", {6, false, 4000}, false},
-                      DamagedExif{"IfdInsideTheHeader", {6, true, 4}, false},
-                      DamagedExif{"MoreEntriesThanBytes", {6, false, 8, 900}, false},
-                      DamagedExif{"OrientationNotAShort", {6, true, 8, 2, 4}, false},
-                      DamagedExif{"OrientationOutOfRange", {9, false}, false},
-                      DamagedExif{"OrientationZero", {0, true}, false},
-                      DamagedExif{"SegmentCutShort", {6, false}, true}),
-    [](const ::testing::TestParamInfo<DamagedExif>& param) { return param.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Blocks, DamagedExifTest,
+                         ::testing::Values(DamagedExif{"IfdPastTheEnd", {6, false, 4000}},
+                                           DamagedExif{"IfdInsideTheHeader", {6, true, 4}},
+                                           DamagedExif{"MoreEntriesThanBytes", {6, false, 8, 900}},
+                                           DamagedExif{"OrientationNotAShort", {6, true, 8, 2, 4}},
+                                           DamagedExif{"OrientationOutOfRange", {9, false}},
+                                           DamagedExif{"OrientationZero", {0, true}}),
+                         [](const ::testing::TestParamInfo<DamagedExif>& param) {
+                             return param.param.Name;
+                         });
 
 TEST_F(PhotoBuild, ByteOrderMarkUnknownLeavesThePhotoAsItIs) {
     Bytes segment = ExifBlock{6, false}.Segment();
@@ -437,14 +433,99 @@ TEST_F(PhotoBuild, MaxSizeMustBeASize) {
     }
 }
 
-TEST_F(PhotoBuild, BrokenJpegWithATurnIsPackedAsItIsWithAWarning) {
-    Bytes photo = WithSegment(Encode(UprightPicture({48, 32}), "JPG"), ExifBlock{6}.Segment());
+// A photo the runtime could not decode is refused, whatever its EXIF block says: the saver
+// would show only its background for it.
+TEST_F(PhotoBuild, BrokenJpegIsRefusedWithOneLine) {
+    const Bytes whole =
+        WithSegment(Encode(UprightPicture({48, 32}), "JPG"), ExifBlock{6}.Segment());
     const std::size_t headerEnd = 2 + 2 + 16 + ExifBlock{6}.Segment().size();
-    photo.resize(headerEnd + 10);  // the frame header is gone
-    EXPECT_TRUE(PackedItem(photo, "cut.jpg") == photo);
-    EXPECT_TRUE(IsOneLine(LastStderr)) << LastStderr;
-    EXPECT_NE(LastStderr.find("warning: items[0]"), std::string::npos) << LastStderr;
+    for (const std::size_t cut : {headerEnd + 10, std::size_t{40}}) {
+        SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+        WriteFile(Tool.File("cut.jpg"),
+                  Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        const QByteArray json =
+            QJsonDocument(QJsonObject{{"items", QJsonArray{QJsonObject{{"file", "cut.jpg"}}}}})
+                .toJson();
+        WriteFile(Tool.File("manifest.json"), Bytes(json.begin(), json.end()));
+        const ProcessResult run = Tool.Build(Tool.File("manifest.json"), "saver");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(IsOneLine(run.Stderr)) << run.Stderr;
+        EXPECT_NE(run.Stderr.find("items[0]: "), std::string::npos) << run.Stderr;
+        EXPECT_NE(run.Stderr.find("cut.jpg: cannot be shown"), std::string::npos) << run.Stderr;
+        EXPECT_FALSE(fs::exists(Tool.Folder() / "saver"));
+    }
 }
+
+// Something like a photo: smooth light with grain, which a coarse JPEG keeps small.
+QImage GrainyPicture(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(seed >> 27) - 16;
+            picture.setPixel(x, y,
+                             qRgb(std::clamp(80 + x / 6 + grain, 0, 255),
+                                  std::clamp(120 + y / 5 + grain, 0, 255),
+                                  std::clamp(200 - x / 8 + grain, 0, 255)));
+        }
+    }
+    return picture;
+}
+
+// A one-bit palette PNG of random dots: small as it is, large once smoothed into greys.
+Bytes DottedPng(QSize size) {
+    QImage picture(size, QImage::Format_Mono);
+    std::uint32_t seed = 777;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed >> 31);
+        }
+    }
+    return Encode(picture, "PNG");
+}
+
+struct NeverLargerCase {
+    const char* Name;
+    const char* File;
+    Bytes (*Make)();
+    const char* MaxSize;
+};
+
+void PrintTo(const NeverLargerCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class NeverLargerTest : public PhotoBuild, public ::testing::WithParamInterface<NeverLargerCase> {};
+
+TEST_P(NeverLargerTest, ReducedPictureIsNoLargerThanItsOriginal) {
+    const NeverLargerCase& c = GetParam();
+    const Bytes file = c.Make();
+    const Bytes packed = PackedItem(file, c.File, {"--max-size", c.MaxSize});
+    EXPECT_LE(packed.size(), file.size());
+    const QImage seen = Decode(packed);
+    EXPECT_FALSE(seen.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, NeverLargerTest,
+    ::testing::Values(NeverLargerCase{"CoarseJpegHalved", "coarse.jpg",
+                                      [] {
+                                          return Encode(GrainyPicture({800, 600}), "JPG", 30);
+                                      },
+                                      "400x300"},
+                      NeverLargerCase{"CoarseJpegBarelyReduced", "barely.jpg",
+                                      [] {
+                                          return Encode(GrainyPicture({800, 600}), "JPG", 30);
+                                      },
+                                      "790x600"},
+                      NeverLargerCase{"PalettePngReduced", "dots.png",
+                                      [] {
+                                          return DottedPng({300, 300});
+                                      },
+                                      "200x200"}),
+    [](const ::testing::TestParamInfo<NeverLargerCase>& param) { return param.param.Name; });
 
 }  // namespace
 }  // namespace glimmer::test

@@ -235,23 +235,46 @@ def check_listing_of_independent_package(pack, folder):
             check(entry.read() == data, "bytes of " + name)
 
 
+def png_file(width, height, seed):
+    """A real RGB PNG: build checks every picture with the runtime's decoder."""
+    rows = b"".join(b"\0" + bytes((x * 7 + y * 3 + seed) & 0xFF for x in range(width * 3))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def bmp_file(width, height, seed):
+    """A real 24-bit BMP."""
+    row = (width * 3 + 3) // 4 * 4
+    pixels = b"".join(bytes((x + y + seed) & 0xFF for x in range(width * 3)) +
+                      b"\0" * (row - width * 3) for y in range(height))
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) +
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0,
+                        0) + pixels)
+
+
 def check_built_package_in_independent_reader(pack, folder):
-    with open(os.path.join(folder, "a.jpg"), "wb") as f:
-        f.write(os.urandom(2500))
+    with open(os.path.join(folder, "a.bmp"), "wb") as f:
+        f.write(bmp_file(30, 20, 1))
     with open(os.path.join(folder, "b.png"), "wb") as f:
-        f.write(b"PNGDATA" * 900)
+        f.write(png_file(60, 40, 2))
     with open(os.path.join(folder, "m.png"), "wb") as f:
-        f.write(b"\x80" * 700)
+        f.write(png_file(16, 16, 3))
     with open(os.path.join(folder, "s.ogg"), "wb") as f:
         f.write(os.urandom(999))
-    with open(os.path.join(folder, "bg.jpg"), "wb") as f:
-        f.write(b"BG" * 2000)
+    with open(os.path.join(folder, "bg.png"), "wb") as f:
+        f.write(png_file(40, 40, 4))
     manifest = {
         "header": {"Seconds": 9, "DisplayOrder": 2, "BackColor1": "#FF8000", "Mute": True,
                    "EffectSpeed": 7, "Stretch": 3, "HideSoundTab": True},
         "texts": {"Title": "Built \u00e9", "Website": "https://example.org", "Effect": [5, 2]},
-        "background": "bg.jpg",
-        "items": [{"file": "a.jpg", "Caption": "First", "ItemSeconds": 4, "CaptionColor": 255},
+        "background": "bg.png",
+        "items": [{"file": "a.bmp", "Caption": "First", "ItemSeconds": 4, "CaptionColor": 255},
                   {"file": "b.png", "compress": True, "MaskIndex": 0, "ItemEffect": 2}],
         "masks": [{"file": "m.png", "compress": True}],
         "sounds": [{"file": "s.ogg"}],
@@ -274,14 +297,14 @@ def check_built_package_in_independent_reader(pack, folder):
                         ("Mute", 1), ("EffectSpeed", 7), ("Stretch", 3), ("HideSoundTab", 1),
                         ("Loop", 1), ("ExitMouseMove", 1), ("ExitESC", 0), ("GradientKind", 1)]:
         check(header[name] == value, "built header " + name)
-    check(header["BackgroundExt"] == ".jpg", "background ext")
+    check(header["BackgroundExt"] == ".png", "background ext")
     check(texts["Title"] == "Built \u00e9".encode("cp1252"), "title")
     check(texts["Effect"] == bytes([5, 2]), "effect")
     check(items[0]["Caption"] == "First" and items[0]["ItemSeconds"] == 4, "item 0 fields")
-    check(items[0]["CaptionColor"] == 255 and items[0]["Ext"] == ".jpg", "item 0 colour/ext")
+    check(items[0]["CaptionColor"] == 255 and items[0]["Ext"] == ".bmp", "item 0 colour/ext")
     check(items[1]["MaskIndex"] == 0 and items[1]["ItemEffect"] == 2, "item 1 fields")
     check(items[1]["PackedSize"] > 0 and items[0]["PackedSize"] == 0, "compression flags")
-    for item, name in zip(items, ["a.jpg", "b.png"]):
+    for item, name in zip(items, ["a.bmp", "b.png"]):
         with open(os.path.join(folder, name), "rb") as f:
             check(entry_bytes(data, start + item["Start"], item["Size"], item["PackedSize"])
                   == f.read(), "item bytes " + name)
@@ -293,7 +316,7 @@ def check_built_package_in_independent_reader(pack, folder):
         check(entry_bytes(data, sound_section + sounds[0]["Start"], sounds[0]["Size"],
                           sounds[0]["PackedSize"]) == f.read(), "sound bytes")
     background_at = sound_section - header["BackgroundPackedSize"]
-    with open(os.path.join(folder, "bg.jpg"), "rb") as f:
+    with open(os.path.join(folder, "bg.png"), "rb") as f:
         check(zlib.decompress(data[background_at:sound_section]) == f.read(), "background")
 
 

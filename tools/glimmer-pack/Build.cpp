@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -12,9 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
+#include "EntryCheck.h"
 #include "Manifest.h"
+#include "Render.h"
 #include "package/PackageWriter.h"
 
 namespace glimmer::pack {
@@ -132,10 +137,47 @@ Expected<Ok, ToolError> CopyRuntime(const fs::path& runtime, std::ostream& out) 
     return Ok{};
 }
 
-// Reports each further tenth of a large build on stderr.
-class ProgressReport {
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Megabytes(std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+    return text;
+}
+
+// Progress on stderr. On a terminal, one line rewritten in place: the photo being prepared,
+// then the files and bytes packed so far; it is cleared at the end. Elsewhere (a log, a pipe,
+// a test) only a large build says something: a line per further tenth.
+class BuildProgress {
 public:
-    void operator()(std::int64_t done, std::int64_t total) {
+    explicit BuildProgress(std::size_t files) : Terminal(::isatty(2) == 1), Files(files) {}
+    BuildProgress(const BuildProgress&) = delete;
+    BuildProgress& operator=(const BuildProgress&) = delete;
+    ~BuildProgress() { Clear(); }
+
+    void Photo(std::size_t index, std::size_t count, const fs::path& file,
+               const std::string& action) {
+        if (Terminal) {
+            Show("[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + action +
+                 " " + file.filename().string());
+        }
+    }
+
+    void Packed(std::int64_t done, std::int64_t total) {
+        if (total <= 0) {
+            return;
+        }
+        if (Terminal) {
+            const int percent = static_cast<int>(done * 100 / total);
+            if (percent != LastPercent) {
+                LastPercent = percent;
+                Show("packing " + Counted(Files, "file", "files") + ": " + Megabytes(done) +
+                     " of " + Megabytes(total) + " (" + std::to_string(percent) + "%)");
+            }
+            return;
+        }
         if (total <= ProgressThreshold) {
             return;
         }
@@ -147,19 +189,71 @@ public:
         }
     }
 
+    void Clear() {
+        if (Shown) {
+            std::cerr << "\r\033[K" << std::flush;
+            Shown = false;
+        }
+    }
+
 private:
+    void Show(const std::string& text) {
+        std::cerr << "\r\033[Kglimmer-pack: " << text << std::flush;
+        Shown = true;
+    }
+
+    bool Terminal;
+    std::size_t Files;
+    bool Shown = false;
+    int LastPercent = -1;
     int LastTenth = 0;
 };
 
+std::size_t EntryCount(const PackageContent& content) {
+    return content.Items.size() + content.Masks.size() + content.Sounds.size() +
+           (content.Preview ? 1 : 0) + (content.Banner ? 1 : 0) + (content.Background ? 1 : 0);
+}
+
+// "Wrote saver: 6 items, 1 mask, 2 sounds; 12345678 bytes (2 photos turned upright)."
+std::string SummaryLine(const std::string& output, const PackageContent& content,
+                        std::int64_t bytes, const PhotoSummary& photos) {
+    std::string line = "Wrote " + output + ": " + Counted(content.Items.size(), "item", "items") +
+                       ", " + Counted(content.Masks.size(), "mask", "masks") + ", " +
+                       Counted(content.Sounds.size(), "sound", "sounds") + "; " +
+                       std::to_string(bytes) + " bytes";
+    std::vector<std::string> notes;
+    if (photos.Turned > 0) {
+        notes.push_back(Counted(photos.Turned, "photo", "photos") + " turned upright");
+    }
+    if (photos.Reduced > 0) {
+        notes.push_back(Counted(photos.Reduced, "picture", "pictures") + " reduced");
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        line += (i == 0 ? " (" : ", ") + notes[i];
+    }
+    return line + (notes.empty() ? "." : ").");
+}
+
 }  // namespace
 
-Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request) {
-    auto content = ReadManifest(request.Manifest);
+Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
+    auto content = ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr});
     if (!content) {
         return MakeUnexpected(content.Error());
     }
-    if (auto ok = PreparePhotos(content->Items, request.Photos, std::cerr); !ok) {
-        return ok;
+    // Decoding metafiles draws their text, which needs Qt's font database.
+    const auto application = StartGuiApplication();
+    if (auto usable = CheckEntries(*content, request.Manifest); !usable) {
+        return usable;
+    }
+    BuildProgress progress(EntryCount(*content));
+    auto photos = PreparePhotos(
+        content->Items, request.Photos, std::cerr,
+        [&](std::size_t index, std::size_t count, const fs::path& file, const std::string& action) {
+            progress.Photo(index, count, file, action);
+        });
+    if (!photos) {
+        return MakeUnexpected(photos.Error());
     }
     auto runtime = RuntimePath(request);
     if (!runtime) {
@@ -174,23 +268,30 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request) {
     if (auto ok = pending.Create(output); !ok) {
         return ok;
     }
-    std::ofstream out(pending.File(), std::ios::binary | std::ios::trunc);
-    if (!out) {
+    std::ofstream file(pending.File(), std::ios::binary | std::ios::trunc);
+    if (!file) {
         return Failure("cannot write " + pending.File() + ": " + std::strerror(errno));
     }
-    if (auto ok = CopyRuntime(*runtime, out); !ok) {
+    if (auto ok = CopyRuntime(*runtime, file); !ok) {
         return ok;
     }
-    ProgressReport progress;
-    auto written = WritePackage(out, *content, std::ref(progress));
+    auto written = WritePackage(file, *content, [&](std::int64_t done, std::int64_t total) {
+        progress.Packed(done, total);
+    });
+    progress.Clear();
     if (!written) {
         return Failure(request.Output + ": " + written.Error().Detail);
     }
-    out.close();
-    if (!out) {
+    const std::int64_t bytes = static_cast<std::int64_t>(file.tellp());
+    file.close();
+    if (!file) {
         return Failure("cannot write " + pending.File() + ": " + std::strerror(errno));
     }
-    return pending.Commit(output);
+    if (auto ok = pending.Commit(output); !ok) {
+        return ok;
+    }
+    out << SummaryLine(request.Output, *content, bytes, *photos) << "\n";
+    return Ok{};
 }
 
 }  // namespace glimmer::pack

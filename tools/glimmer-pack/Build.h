@@ -1,6 +1,7 @@
 // `glimmer-pack build`: a copy of the runtime with the manifest's package appended.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "FieldValues.h"
@@ -13,10 +14,12 @@ struct BuildRequest {
     std::string Output;
     std::string Runtime;  // empty: glimmer-saver beside this program
     PhotoOptions Photos;
+    bool AllowOutside = false;  // pack entries whose files lie outside the manifest's folder
 };
 
-// The output is written to a temporary file beside it and renamed over it only when complete,
-// so a failure, or an interrupt, leaves an existing output as it was.
-Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request);
+// Checks every entry as the runtime will read it, then writes the output to a temporary file
+// beside it and renames it over the output only when complete, so a failure, or an interrupt,
+// leaves an existing output as it was. Progress goes to stderr, the closing summary to out.
+Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out);
 
 }  // namespace glimmer::pack

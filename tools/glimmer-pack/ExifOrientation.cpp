@@ -1,6 +1,7 @@
 #include "ExifOrientation.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace glimmer::pack {
@@ -14,6 +15,15 @@ constexpr std::uint8_t MarkerApp0 = 0xE0;
 constexpr std::uint8_t MarkerApp1 = 0xE1;
 constexpr std::uint8_t MarkerApp15 = 0xEF;
 constexpr std::uint8_t MarkerCom = 0xFE;
+constexpr std::uint8_t MarkerDqt = 0xDB;
+
+// The luminance table of the JPEG standard's Annex K, in the order a DQT segment stores it
+// (zig-zag), which encoders scale by their quality setting.
+constexpr std::array<int, 64> StandardLuminanceZigZag = {
+    16, 11, 12,  14,  12,  10, 16, 14,  13,  14,  18,  17,  16, 19,  24,  40,
+    26, 24, 22,  22,  24,  49, 35, 37,  29,  40,  58,  51,  61, 60,  57,  51,
+    56, 55, 64,  72,  92,  78, 64, 68,  87,  69,  55,  56,  80, 109, 81,  87,
+    95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
 
 constexpr std::uint16_t OrientationTagId = 0x0112;
 constexpr std::uint16_t TypeShort = 3;
@@ -207,6 +217,46 @@ std::vector<std::uint8_t> WithSegments(std::span<const std::uint8_t> jpeg,
     joined.insert(joined.end(), segments.begin(), segments.end());
     joined.insert(joined.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(insertAt), jpeg.end());
     return joined;
+}
+
+}  // namespace glimmer::pack
+
+namespace glimmer::pack {
+
+std::optional<int> EstimateQuality(std::span<const std::uint8_t> jpeg) {
+    std::optional<int> quality;
+    const bool parsed = ForEachSegment(jpeg, [&](const Segment& segment) {
+        if (segment.Marker != MarkerDqt) {
+            return true;
+        }
+        // A segment may hold several tables: a byte of precision and index, then 64 values.
+        std::size_t at = segment.PayloadStart;
+        while (at < segment.End()) {
+            const int precision = jpeg[at] >> 4;
+            const int index = jpeg[at] & 0x0F;
+            const std::size_t width = precision == 0 ? 1 : 2;
+            if (segment.End() - at - 1 < 64 * width) {
+                return false;
+            }
+            if (index == 0) {
+                // Encoders scale the standard table by s percent (s = 5000 / q below 50,
+                // 200 - 2q above); the mean ratio of the two tables recovers s.
+                double percent = 0;
+                for (std::size_t i = 0; i < 64; ++i) {
+                    const std::size_t value = at + 1 + i * width;
+                    const int q = width == 1 ? jpeg[value] : (jpeg[value] << 8) | jpeg[value + 1];
+                    percent += 100.0 * q / StandardLuminanceZigZag[i];
+                }
+                percent /= 64;
+                const double estimate = percent <= 100 ? (200 - percent) / 2 : 5000 / percent;
+                quality = std::clamp(static_cast<int>(estimate + 0.5), 1, 100);
+                return false;
+            }
+            at += 1 + 64 * width;
+        }
+        return true;
+    });
+    return parsed ? quality : std::nullopt;
 }
 
 }  // namespace glimmer::pack

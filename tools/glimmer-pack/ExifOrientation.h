@@ -1,5 +1,5 @@
 // The EXIF orientation of a JPEG file: where tag 0x0112 of the first EXIF block's IFD0 lies and
-// what it says, and the segments a re-encoded copy keeps.
+// what it says, and what a re-encoded copy keeps: the metadata segments and the quality.
 //
 // A photo is untrusted input: every offset and count is checked against the segment that holds
 // it. A block that does not parse cleanly, or an orientation value outside 1 to 8, counts as no
@@ -31,6 +31,11 @@ void WriteOrientation(std::span<std::uint8_t> jpeg, const OrientationTag& tag, i
 // their markers: what a re-encoded copy carries over (EXIF, colour profile, notes). APP0 is left
 // out because the encoder writes its own. Empty when the segments are damaged.
 std::vector<std::uint8_t> MetadataSegments(std::span<const std::uint8_t> jpeg);
+
+// The quality (1 to 100, on the scale of the common encoders) whose scaled standard tables come
+// nearest to jpeg's luminance quantisation table; nothing when the file has no such table or its
+// segments are damaged. A re-encoded copy made at this quality is no finer than the original.
+std::optional<int> EstimateQuality(std::span<const std::uint8_t> jpeg);
 
 // jpeg with segments inserted after its SOI and a leading APP0, where metadata belongs.
 std::vector<std::uint8_t> WithSegments(std::span<const std::uint8_t> jpeg,

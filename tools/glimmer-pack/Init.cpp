@@ -14,11 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "display/ItemLoader.h"
+#include "gfx/PictureLoader.h"
 #include "package/PackageWriter.h"
 #include "package/Windows1252.h"
+#include "sound/SoundFormats.h"
 
 namespace glimmer::pack {
 
@@ -28,42 +32,11 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view ManifestName = "manifest.json";
 
-enum class MediaKind { Picture, Video, Sound, Other };
+enum class MediaKind { Picture, Video, Sound };
 
-struct KnownExtension {
-    std::string_view Ext;
-    MediaKind Kind;
-    bool Compress;  // stored uncompressed by nature, so worth deflating in the package
-};
-
-// What the runtime plays: its picture decoders, the video panel and the playlist.
-constexpr std::array KnownExtensions{
-    KnownExtension{".jpg", MediaKind::Picture, false},
-    KnownExtension{".jpeg", MediaKind::Picture, false},
-    KnownExtension{".jpe", MediaKind::Picture, false},
-    KnownExtension{".jfif", MediaKind::Picture, false},
-    KnownExtension{".png", MediaKind::Picture, false},
-    KnownExtension{".gif", MediaKind::Picture, false},
-    KnownExtension{".bmp", MediaKind::Picture, true},
-    KnownExtension{".dib", MediaKind::Picture, true},
-    KnownExtension{".rle", MediaKind::Picture, false},
-    KnownExtension{".tif", MediaKind::Picture, true},
-    KnownExtension{".tiff", MediaKind::Picture, true},
-    KnownExtension{".ico", MediaKind::Picture, false},
-    KnownExtension{".wmf", MediaKind::Picture, true},
-    KnownExtension{".emf", MediaKind::Picture, true},
-    KnownExtension{".avi", MediaKind::Video, false},
-    KnownExtension{".mpg", MediaKind::Video, false},
-    KnownExtension{".mpeg", MediaKind::Video, false},
-    KnownExtension{".wmv", MediaKind::Video, false},
-    KnownExtension{".asf", MediaKind::Video, false},
-    KnownExtension{".wav", MediaKind::Sound, true},
-    KnownExtension{".mp3", MediaKind::Sound, false},
-    KnownExtension{".ogg", MediaKind::Sound, false},
-    KnownExtension{".wma", MediaKind::Sound, false},
-    KnownExtension{".mid", MediaKind::Sound, true},
-    KnownExtension{".midi", MediaKind::Sound, true},
-};
+// Formats stored without compression of their own, which deflate well in the package.
+constexpr std::array<std::string_view, 9> WorthDeflating = {".bmp", ".dib", ".tif", ".tiff", ".wmf",
+                                                            ".emf", ".wav", ".mid", ".midi"};
 
 // The options a builder most often changes, written out at the packer's defaults so that they
 // are there to edit.
@@ -77,7 +50,19 @@ constexpr std::array StarterOptions{
 
 struct MediaFile {
     std::string Name;  // UTF-8
-    const KnownExtension* Known = nullptr;
+    MediaKind Kind = MediaKind::Picture;
+    bool Compress = false;
+};
+
+// A file of the folder that is not listed, and why.
+struct SkippedFile {
+    std::string Name;
+    std::string Reason;
+};
+
+struct FolderContents {
+    std::vector<MediaFile> Media;
+    std::vector<SkippedFile> Skipped;
 };
 
 std::string Lowered(std::string text) {
@@ -86,11 +71,19 @@ std::string Lowered(std::string text) {
     return text;
 }
 
-const KnownExtension* Classify(const fs::path& file) {
-    const std::string ext = Lowered(file.extension().string());
-    const auto known = std::find_if(KnownExtensions.begin(), KnownExtensions.end(),
-                                    [&](const KnownExtension& k) { return k.Ext == ext; });
-    return known == KnownExtensions.end() ? nullptr : &*known;
+// What the runtime makes of a file by its extension, asked of the runtime's own tables.
+std::optional<MediaKind> Classify(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    if (IsVideoExtension(ext)) {
+        return MediaKind::Video;
+    }
+    if (PictureFormatOf(ext) != PictureFormat::None) {
+        return MediaKind::Picture;
+    }
+    if (IsSoundExtension(ext)) {
+        return MediaKind::Sound;
+    }
+    return std::nullopt;
 }
 
 bool IsDigit(char c) {
@@ -143,28 +136,61 @@ bool IsUtf8(const std::string& name) {
     return QString::fromStdString(name).toStdString() == name;
 }
 
-Expected<std::vector<MediaFile>, ToolError> MediaFilesIn(const fs::path& folder) {
-    std::vector<MediaFile> files;
+// Only regular files of the folder itself are listed: a link may point anywhere, at a private
+// file too, and the author would not see that in the manifest.
+std::optional<std::string> SkipReason(const fs::directory_entry& entry, const std::string& name) {
+    std::error_code error;
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) {
+        return "cannot be read: " + error.message();
+    }
+    if (fs::is_symlink(status)) {
+        return std::string("a symbolic link; only files inside the folder are listed");
+    }
+    if (fs::is_directory(status)) {
+        return std::string("a folder");
+    }
+    if (!fs::is_regular_file(status)) {
+        return std::string("not a regular file");
+    }
+    if (name.front() == '.') {
+        return std::string("a hidden file");
+    }
+    if (!Classify(entry.path())) {
+        return std::string("not a picture, video clip or sound that glimmer-saver plays");
+    }
+    if (!IsUtf8(name)) {
+        return std::string("its name is not UTF-8 text");
+    }
+    return std::nullopt;
+}
+
+Expected<FolderContents, ToolError> MediaFilesIn(const fs::path& folder) {
+    FolderContents contents;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        const KnownExtension* known = Classify(entry.path());
-        if (known == nullptr || name.front() == '.' || !entry.is_regular_file(error)) {
+        if (name == ManifestName) {
+            continue;  // the manifest itself, when --force replaces it
+        }
+        if (auto reason = SkipReason(entry, name)) {
+            contents.Skipped.push_back({name, *reason});
             continue;
         }
-        if (!IsUtf8(name)) {
-            std::cerr << "glimmer-pack: warning: " << entry.path().string()
-                      << " is left out: its name is not UTF-8 text\n";
-            continue;
-        }
-        files.push_back({name, known});
+        const std::string ext = Lowered(entry.path().extension().string());
+        contents.Media.push_back(
+            {name, *Classify(entry.path()),
+             std::find(WorthDeflating.begin(), WorthDeflating.end(), ext) != WorthDeflating.end()});
     }
     if (error) {
         return Failure("cannot read the folder " + folder.string() + ": " + error.message());
     }
-    std::sort(files.begin(), files.end(),
+    std::sort(contents.Media.begin(), contents.Media.end(),
               [](const MediaFile& a, const MediaFile& b) { return NaturalLess(a.Name, b.Name); });
-    return files;
+    std::sort(
+        contents.Skipped.begin(), contents.Skipped.end(),
+        [](const SkippedFile& a, const SkippedFile& b) { return NaturalLess(a.Name, b.Name); });
+    return contents;
 }
 
 std::string JsonString(const std::string& text) {
@@ -211,14 +237,14 @@ std::string ManifestText(const std::string& title, const std::vector<MediaFile>&
     auto list = [&](const char* key, auto wanted, bool withCaption) {
         std::vector<std::string> lines;
         for (const MediaFile& file : files) {
-            if (!wanted(file.Known->Kind)) {
+            if (!wanted(file.Kind)) {
                 continue;
             }
             std::string line = "        {\"file\": " + JsonString(file.Name);
-            if (file.Known->Compress) {
+            if (file.Compress) {
                 line += ", \"compress\": true";
             }
-            if (withCaption && file.Known->Kind == MediaKind::Picture) {
+            if (withCaption && file.Kind == MediaKind::Picture) {
                 line += ", \"Caption\": \"\"";
             }
             lines.push_back(line + "}");
@@ -302,26 +328,38 @@ Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::os
                        "\" has characters a package cannot hold (Windows-1252 only); give "
                        "--title");
     }
-    auto files = MediaFilesIn(folder);
-    if (!files) {
-        return MakeUnexpected(files.Error());
+    auto contents = MediaFilesIn(folder);
+    if (!contents) {
+        return MakeUnexpected(contents.Error());
     }
+    const std::vector<MediaFile>& files = contents->Media;
     const auto count = [&](MediaKind kind) {
-        return static_cast<std::size_t>(
-            std::count_if(files->begin(), files->end(),
-                          [&](const MediaFile& f) { return f.Known->Kind == kind; }));
+        return static_cast<std::size_t>(std::count_if(
+            files.begin(), files.end(), [&](const MediaFile& f) { return f.Kind == kind; }));
     };
     if (count(MediaKind::Picture) + count(MediaKind::Video) == 0) {
-        return Failure(request.Folder + " holds no pictures or video clips to show");
+        return Failure(request.Folder + " holds no pictures or video clips to show" +
+                       (contents->Skipped.empty()
+                            ? std::string()
+                            : " (" + Counted(contents->Skipped.size(), "file", "files") +
+                                  " skipped: " + contents->Skipped.front().Name + ": " +
+                                  contents->Skipped.front().Reason +
+                                  (contents->Skipped.size() > 1 ? ", ..." : "") + ")"));
     }
-    if (auto ok = WriteNewFile(target, ManifestText(title, *files), request.Force); !ok) {
+    if (auto ok = WriteNewFile(target, ManifestText(title, files), request.Force); !ok) {
         return ok;
     }
     out << "Wrote " << target.string() << ": "
         << Counted(count(MediaKind::Picture), "picture", "pictures") << ", "
         << Counted(count(MediaKind::Video), "video clip", "video clips") << ", "
-        << Counted(count(MediaKind::Sound), "sound", "sounds") << ".\n"
-        << "Build it with: glimmer-pack build " << target.string() << " -o my-saver\n";
+        << Counted(count(MediaKind::Sound), "sound", "sounds") << ".\n";
+    if (!contents->Skipped.empty()) {
+        out << "Skipped " << Counted(contents->Skipped.size(), "file", "files") << ":\n";
+        for (const SkippedFile& skipped : contents->Skipped) {
+            out << "  " << skipped.Name << ": " << skipped.Reason << "\n";
+        }
+    }
+    out << "Build it with: glimmer-pack build " << target.string() << " -o my-saver\n";
     return Ok{};
 }
 

@@ -3,8 +3,10 @@
 // The manifest lists the folder's pictures and video clips as items and its sounds as the
 // playlist, each sorted by name (numbers in names compare as numbers, so "photo 9" comes before
 // "photo 10"), with the options people most often change written out at their defaults. It is
-// meant to be built at once and edited afterwards. Other files, hidden files and folders are
-// left out.
+// meant to be built at once and edited afterwards. The runtime's own tables say what is a
+// picture, a clip or a sound. Only regular files of the folder itself are listed: other files,
+// hidden files, folders and symbolic links (which may lead out of the folder) are left out, and
+// each is named with the reason.
 #pragma once
 
 #include <string>

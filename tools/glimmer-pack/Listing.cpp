@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cstdio>
 #include <iomanip>
 #include <span>
 #include <sstream>
@@ -58,6 +59,27 @@ std::string ValueText(const Record& record, const NumberField<Record>& field) {
     return std::to_string(value);
 }
 
+// Text from a package made safe for a terminal: control characters (C0, DEL, C1), which could
+// retitle, clear or reprogram it, are shown as \xNN instead.
+std::string Printable(const QString& text) {
+    std::string out;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
+            out += escaped;
+        } else {
+            out += QString(c).toStdString();
+        }
+    }
+    return out;
+}
+
+std::string Printable(const std::string& stored) {
+    return Printable(Text(stored));
+}
+
 // The first line of a text, cut to about width characters.
 std::string FirstLine(const std::string& stored, std::size_t width) {
     QString text = Text(stored);
@@ -70,7 +92,7 @@ std::string FirstLine(const std::string& stored, std::size_t width) {
         text.truncate(static_cast<qsizetype>(width) - 1);
         cut = true;
     }
-    return text.toStdString() + (cut ? "…" : "");
+    return Printable(text) + (cut ? "…" : "");
 }
 
 // "1-3, 7, 9-116" for a selection of effect codes.
@@ -171,8 +193,9 @@ QJsonObject PackageToJson(const Package& package) {
 void PrintSummary(const Package& package, std::ostream& out) {
     const PackageHeader& header = package.Header;
     const TSCVarSizeInfo& texts = package.ExtraData;
-    out << package.FilePath << ": " << package.FileSize << " bytes, package of "
-        << header.PackageSize << " bytes at " << package.PackageStart() << "\n\n";
+    out << Printable(QString::fromStdString(package.FilePath)) << ": " << package.FileSize
+        << " bytes, package of " << header.PackageSize << " bytes at " << package.PackageStart()
+        << "\n\n";
 
     const auto fields = texts.Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -196,8 +219,8 @@ void PrintSummary(const Package& package, std::ostream& out) {
         << (header.BannerSize > 0 ? std::to_string(header.BannerSize) + " bytes" : "none")
         << "; background "
         << (header.BackgroundPackedSize != 0
-                ? header.BackgroundExt + " " + std::to_string(header.BackgroundSize) + " bytes (" +
-                      Stored(header.BackgroundPackedSize) + ")"
+                ? Printable(header.BackgroundExt) + " " + std::to_string(header.BackgroundSize) +
+                      " bytes (" + Stored(header.BackgroundPackedSize) + ")"
                 : std::string("none"))
         << "\n\n";
     PrintHeaderOptions(header, out);
@@ -210,8 +233,8 @@ void PrintSummary(const Package& package, std::ostream& out) {
     for (std::size_t i = 0; i < package.Items.size(); ++i) {
         const ItemRecord& item = package.Items[i];
         out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
-            << Windows1252ToUtf8(item.Ext) << std::right << std::setw(10) << item.Size << "  "
-            << std::left << std::setw(14) << Stored(item.PackedSize) << std::right << std::setw(5)
+            << Printable(item.Ext) << std::right << std::setw(10) << item.Size << "  " << std::left
+            << std::setw(14) << Stored(item.PackedSize) << std::right << std::setw(5)
             << (item.MaskIndex >= 0 ? std::to_string(item.MaskIndex) : "-")
             << (item.Caption.empty() ? "" : "  " + FirstLine(item.Caption, 50)) << "\n";
     }
@@ -234,7 +257,7 @@ void PrintSummary(const Package& package, std::ostream& out) {
     for (std::size_t i = 0; i < package.Sounds.size(); ++i) {
         const SoundRecord& sound = package.Sounds[i];
         out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
-            << Windows1252ToUtf8(sound.Ext) << std::right << std::setw(10) << sound.Size << "  "
+            << Printable(sound.Ext) << std::right << std::setw(10) << sound.Size << "  "
             << Stored(sound.PackedSize) << "\n";
     }
 }

@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "package/Windows1252.h"
 
@@ -124,6 +125,11 @@ private:
 
     std::string Name;
     fs::path Folder;
+
+public:
+    // Where each entry whose file lies outside Folder really is: "items[0].file: ... resolves
+    // to ..., outside the manifest's folder".
+    mutable std::vector<std::string> Outside;
 };
 
 Expected<std::int64_t, ToolError> ManifestReader::ReadInteger(const QJsonValue& value,
@@ -194,6 +200,15 @@ Expected<EntrySource, ToolError> ManifestReader::ReadFile(const QJsonValue& valu
     if (!regular) {
         return Fail(where, written + " is not a file");
     }
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    const fs::path home = fs::canonical(Folder, error);
+    const fs::path inside = real.lexically_relative(home);
+    if (error || inside.empty() || *inside.begin() == "..") {
+        Outside.push_back(Name + ": " + where + ": " + written + " resolves to " +
+                          (error ? path.string() : real.string()) +
+                          ", outside the manifest's folder");
+    }
     return EntrySource::FromFile(path);
 }
 
@@ -201,8 +216,6 @@ template <typename Record>
 Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<Record>& field,
                                                              const QJsonValue& value,
                                                              const std::string& where) const {
-    constexpr std::int64_t Min32 = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t Max32 = std::numeric_limits<std::int32_t>::max();
     switch (KindOf(field)) {
         case ValueKind::Color:
             if (value.isString()) {
@@ -223,13 +236,15 @@ Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<R
             if (!value.isDouble()) {
                 return Fail(where, "expected true, false or a number");
             }
-            return ReadInteger(value, where, Min32, Max32);
+            break;
         case ValueKind::Byte:
-            return ReadInteger(value, where, 0, 255);
+            return ReadInteger(value, where, std::max<std::int64_t>(field.Min, 0),
+                               std::min<std::int64_t>(field.Max, 255));
         case ValueKind::Integer:
             break;
     }
-    return ReadInteger(value, where, Min32, Max32);
+    // The field table holds the range the runtime gives a meaning to.
+    return ReadInteger(value, where, field.Min, field.Max);
 }
 
 Expected<Ok, ToolError> ManifestReader::CheckExtension(const std::string& ext,
@@ -574,7 +589,8 @@ ItemRecord DefaultItemRecord() {
     return item;
 }
 
-Expected<PackageContent, ToolError> ReadManifest(const std::string& path) {
+Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
+                                                 const ManifestOptions& options) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return Failure("cannot read " + path + ": " + std::strerror(errno));
@@ -597,7 +613,25 @@ Expected<PackageContent, ToolError> ReadManifest(const std::string& path) {
     if (folder.empty()) {
         folder = ".";
     }
-    return ManifestReader(path, folder).Read(document.object());
+    ManifestReader reader(path, folder);
+    auto content = reader.Read(document.object());
+    if (!content || reader.Outside.empty()) {
+        return content;
+    }
+    if (options.AllowOutside) {
+        for (const std::string& line : reader.Outside) {
+            if (options.Warnings != nullptr) {
+                *options.Warnings << "glimmer-pack: warning: " << line << "\n";
+            }
+        }
+        return content;
+    }
+    std::string lines;
+    for (const std::string& line : reader.Outside) {
+        lines +=
+            (lines.empty() ? "" : "\nglimmer-pack: ") + line + "; give --allow-outside to pack it";
+    }
+    return Failure(lines);
 }
 
 }  // namespace glimmer::pack

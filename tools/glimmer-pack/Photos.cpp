@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,7 +30,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // High enough that a photo re-encoded once shows no artefacts on a screen; above it the files
-// grow quickly for nothing one can see.
+// grow quickly for nothing one can see. A photo saved coarser than this is re-encoded at its own
+// quality, so that its copy is never finer, and larger, than the original.
 constexpr int ReencodeQuality = 92;
 
 // Nothing: the picture stays as it is. An error: it stays as it is, and the user is told why.
@@ -248,7 +250,7 @@ int EncodingSubsampling(const JpegInfo& info, int orientation) {
     }
 }
 
-Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling) {
+Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling, int quality) {
     const bool gray = subsampling == TJSAMP_GRAY;
     const QImage pixels =
         picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -257,7 +259,7 @@ Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling) 
     unsigned long outSize = 0;
     if (tjCompress2(handle.get(), pixels.constBits(), pixels.width(),
                     static_cast<int>(pixels.bytesPerLine()), pixels.height(),
-                    gray ? TJPF_GRAY : TJPF_RGB, &out, &outSize, subsampling, ReencodeQuality,
+                    gray ? TJPF_GRAY : TJPF_RGB, &out, &outSize, subsampling, quality,
                     TJFLAG_ACCURATEDCT) != 0) {
         tjFree(out);
         return Problem(LastError(handle));
@@ -280,7 +282,8 @@ Preparation Reencode(const Bytes& jpeg, const JpegInfo& info, int orientation,
     if (turned.size() != target) {
         turned = turned.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const auto encoded = EncodeJpeg(turned, EncodingSubsampling(info, orientation));
+    const int quality = std::min(ReencodeQuality, EstimateQuality(jpeg).value_or(ReencodeQuality));
+    const auto encoded = EncodeJpeg(turned, EncodingSubsampling(info, orientation), quality);
     if (!encoded) {
         return Problem(encoded.Error());
     }
@@ -289,7 +292,11 @@ Preparation Reencode(const Bytes& jpeg, const JpegInfo& info, int orientation,
     return std::optional<Bytes>(std::move(prepared));
 }
 
-Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options) {
+// Called before a picture's slow work, with what is done to it ("reducing").
+using Announce = std::function<void(const char* action)>;
+
+Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options,
+                        const Announce& announce) {
     const auto jpeg = ReadBytes(file);
     if (!jpeg) {
         return Problem("cannot be read");
@@ -308,21 +315,38 @@ Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options) {
         return std::optional<Bytes>();
     }
     if (fits) {
+        announce("turning upright");
         if (auto turned = TurnLosslessly(*jpeg, orientation)) {
             return turned;
         }
+        return Reencode(*jpeg, *info, orientation, std::nullopt);
     }
-    return Reencode(*jpeg, *info, orientation, fits ? std::nullopt : options.MaxSize);
+    announce(orientation == 1 ? "reducing" : "turning upright and reducing");
+    Preparation reduced = Reencode(*jpeg, *info, orientation, options.MaxSize);
+    if (!reduced || !*reduced || (*reduced)->size() < jpeg->size()) {
+        return reduced;
+    }
+    // A photo saved with coarse tables can come out larger at a smaller size: it is the
+    // original then, turned upright when it must be.
+    if (orientation == 1) {
+        return std::optional<Bytes>();
+    }
+    if (auto turned = TurnLosslessly(*jpeg, orientation)) {
+        return turned;
+    }
+    return reduced;
 }
 
 // PNG, BMP and TIFF: reduced and written in their own format, which loses nothing more.
-Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSize limit) {
+Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSize limit,
+                                  const Announce& announce) {
     QImageReader reader(QString::fromStdString(file.string()), format);
     reader.setAllocationLimit(0);  // photos are larger than Qt's default limit allows
     const QSize size = reader.size();
     if (size.isValid() && FitsIn(size, limit)) {
         return std::optional<Bytes>();
     }
+    announce("reducing");
     const QImage picture = reader.read();
     if (picture.isNull()) {
         return Problem(reader.errorString().toStdString());
@@ -342,21 +366,27 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
     if (!writer.write(reduced)) {
         return Problem(writer.errorString().toStdString());
     }
+    std::error_code error;
+    const auto originalSize = fs::file_size(file, error);
+    if (!error && static_cast<std::uintmax_t>(written.size()) >= originalSize) {
+        return std::optional<Bytes>();  // a better-packed original than the encoder's copy
+    }
     return std::optional<Bytes>(Bytes(written.begin(), written.end()));
 }
 
-Preparation PreparePicture(const fs::path& file, const PhotoOptions& options) {
+Preparation PreparePicture(const fs::path& file, const PhotoOptions& options,
+                           const Announce& announce) {
     switch (SniffKind(file)) {
         case PictureKind::Jpeg:
-            return PrepareJpeg(file, options);
+            return PrepareJpeg(file, options, announce);
         case PictureKind::Png:
-            return options.MaxSize ? ReduceLosslessPicture(file, "png", *options.MaxSize)
+            return options.MaxSize ? ReduceLosslessPicture(file, "png", *options.MaxSize, announce)
                                    : std::optional<Bytes>();
         case PictureKind::Bmp:
-            return options.MaxSize ? ReduceLosslessPicture(file, "bmp", *options.MaxSize)
+            return options.MaxSize ? ReduceLosslessPicture(file, "bmp", *options.MaxSize, announce)
                                    : std::optional<Bytes>();
         case PictureKind::Tiff:
-            return options.MaxSize ? ReduceLosslessPicture(file, "tiff", *options.MaxSize)
+            return options.MaxSize ? ReduceLosslessPicture(file, "tiff", *options.MaxSize, announce)
                                    : std::optional<Bytes>();
         case PictureKind::Other:
             break;
@@ -384,14 +414,22 @@ Expected<fs::path, ToolError> WritePrepared(const Bytes& bytes, std::size_t inde
 
 }  // namespace
 
-Expected<Ok, ToolError> PreparePhotos(std::vector<ItemInput>& items, const PhotoOptions& options,
-                                      std::ostream& warnings) {
+Expected<PhotoSummary, ToolError> PreparePhotos(std::vector<ItemInput>& items,
+                                                const PhotoOptions& options, std::ostream& warnings,
+                                                const PhotoProgress& progress) {
+    PhotoSummary summary;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const fs::path source = items[i].Source.File;
         if (source.empty()) {
             continue;
         }
-        const Preparation prepared = PreparePicture(source, options);
+        std::string action;
+        const Preparation prepared = PreparePicture(source, options, [&](const char* what) {
+            action = what;
+            if (progress) {
+                progress(i, items.size(), source, action);
+            }
+        });
         if (!prepared) {
             warnings << "glimmer-pack: warning: items[" << i << "]: " << source.string()
                      << " is packed as it is: " << prepared.Error() << "\n";
@@ -405,8 +443,10 @@ Expected<Ok, ToolError> PreparePhotos(std::vector<ItemInput>& items, const Photo
             return MakeUnexpected(path.Error());
         }
         items[i].Source = EntrySource::FromFile(*path);
+        summary.Turned += action.find("turning") != std::string::npos ? 1 : 0;
+        summary.Reduced += action.find("reducing") != std::string::npos ? 1 : 0;
     }
-    return Ok{};
+    return summary;
 }
 
 }  // namespace glimmer::pack

@@ -10,22 +10,29 @@
 // - The lossless transform moves whole blocks only. When the picture's width or height is not a
 //   multiple of its block size, the partial blocks at the right or bottom edge would end up at
 //   the left or top edge, and "trimming" them would change the picture's size. Such a picture
-//   is decoded, turned and re-encoded once at quality 92 instead: the right size and clean
+//   is decoded, turned and re-encoded once at quality 92 (or the original's own quality, when
+//   that is lower) instead: the right size and clean
 //   edges, at the cost of one generation of (invisible) loss.
 // - With a largest size, a picture larger than it is reduced to fit, keeping its aspect: a JPEG
 //   is decoded (DCT-scaled towards the target), turned upright, scaled smoothly and re-encoded
-//   at quality 92 with its metadata; PNG, BMP and TIFF pictures are scaled and written in their
-//   own lossless format. GIF (it may be animated), icons, metafiles and anything else are left
-//   as they are; so is every picture that already fits, byte for byte.
+//   at quality 92, or at the original's own quality when its tables are coarser, with its
+//   metadata; PNG, BMP and TIFF pictures are scaled and written in their own lossless format.
+//   A reduced copy that comes out no smaller than the original is dropped for the original
+//   (turned upright losslessly where it must be). GIF (it may be animated), icons, metafiles and
+//   anything else are left as they are; so is every picture that already fits, byte for byte.
 //
-// A picture that cannot be read is packed as it is, with a warning: the runtime reports it then
-// as it reports any broken picture. A damaged EXIF block counts as no orientation.
+// Pictures the runtime could not decode never get here: the build refuses them first. One that
+// cannot be prepared (a CMYK photo that only a re-encode could turn) is packed as it is, with a
+// warning. A damaged EXIF block counts as no orientation.
 #pragma once
 
 #include <QSize>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "FieldValues.h"
@@ -37,9 +44,22 @@ struct PhotoOptions {
     std::optional<QSize> MaxSize;  // reduce pictures larger than this
 };
 
+// What the preparation did: photos turned upright and pictures reduced (one may be both).
+struct PhotoSummary {
+    std::size_t Turned = 0;
+    std::size_t Reduced = 0;
+};
+
+// Called before the slow work on item index of count, with what is done to its file
+// ("turning upright", "reducing", "turning upright and reducing").
+using PhotoProgress =
+    std::function<void(std::size_t index, std::size_t count, const std::filesystem::path& file,
+                       const std::string& action)>;
+
 // Points each item that needs preparing at a prepared copy in the run's private folder; a
 // warning line per picture left as it is goes to warnings.
-Expected<Ok, ToolError> PreparePhotos(std::vector<ItemInput>& items, const PhotoOptions& options,
-                                      std::ostream& warnings);
+Expected<PhotoSummary, ToolError> PreparePhotos(std::vector<ItemInput>& items,
+                                                const PhotoOptions& options, std::ostream& warnings,
+                                                const PhotoProgress& progress = {});
 
 }  // namespace glimmer::pack

@@ -13,9 +13,6 @@
 
 namespace glimmer::pack {
 
-namespace {
-
-// Captions need Qt's font database, which lives in a GUI application; no screen is needed.
 std::unique_ptr<QGuiApplication> StartGuiApplication() {
     if (QCoreApplication::instance() != nullptr) {
         return nullptr;
@@ -30,8 +27,6 @@ std::unique_ptr<QGuiApplication> StartGuiApplication() {
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
 }
-
-}  // namespace
 
 std::optional<QSize> ParseScreenSize(const std::string& text) {
     static const std::regex form("([0-9]{1,5})[xX]([0-9]{1,5})");

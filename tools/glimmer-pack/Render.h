@@ -5,10 +5,13 @@
 
 #include <QSize>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "FieldValues.h"
+
+class QGuiApplication;
 
 namespace glimmer::pack {
 
@@ -23,6 +26,10 @@ struct RenderRequest {
 };
 
 Expected<Ok, ToolError> RenderItem(const RenderRequest& request);
+
+// A headless GUI application for what needs Qt's font database (captions, metafiles' text),
+// with Qt's own notes silenced; nothing when an application exists already.
+std::unique_ptr<QGuiApplication> StartGuiApplication();
 
 // "WxH" with both sides from 1 to 16384; nothing for anything else.
 std::optional<QSize> ParseScreenSize(const std::string& text);

@@ -30,6 +30,7 @@ using glimmer::pack::ToolError;
 
 constexpr std::string_view Usage =
     "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH]\n"
+    "                          [--allow-outside]\n"
     "       glimmer-pack init DIR [--title T] [--force]\n"
     "       glimmer-pack list FILE [--json]\n"
     "       glimmer-pack extract FILE DIR\n"
@@ -40,12 +41,15 @@ constexpr std::string_view Usage =
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
     "           with the package that MANIFEST.json describes appended to it; JPEG photos\n"
     "           are turned upright by their EXIF orientation, and --max-size reduces\n"
-    "           pictures larger than WxH to fit\n"
+    "           pictures larger than WxH to fit; entries are checked as the runtime reads\n"
+    "           them, and files outside the manifest's folder are refused unless\n"
+    "           --allow-outside is given\n"
     "  init     write DIR/manifest.json, a starter manifest listing the pictures, video clips\n"
     "           and sounds in DIR by name; --force replaces an existing one\n"
     "  list     show the package at the end of FILE: header, texts, items, masks, sounds;\n"
     "           --json prints it as one JSON object\n"
     "  extract  write every entry of the package in FILE into DIR, with its texts as texts.json\n"
+    "           and a manifest.json that builds the same package\n"
     "  render   write the picture the runtime composes for item INDEX (0-based) on a WxH\n"
     "           screen: background, placed picture, mask and caption; --seed N fixes the\n"
     "           random choices\n"
@@ -66,6 +70,7 @@ struct Arguments {
     std::string MaxSize;
     std::string Title;
     bool Force = false;
+    bool AllowOutside = false;
 };
 
 Expected<Arguments, ToolError> ParseArguments(std::string_view command,
@@ -90,6 +95,8 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
             if (!takeValue(parsed.Runtime)) {
                 return Failure("--runtime needs a file name");
             }
+        } else if (building && arg == "--allow-outside") {
+            parsed.AllowOutside = true;
         } else if (building && arg == "--max-size") {
             if (!takeValue(parsed.MaxSize)) {
                 return Failure("--max-size needs a size WxH");
@@ -184,21 +191,22 @@ Expected<Ok, ToolError> Render(const Arguments& args) {
 
 Expected<Ok, ToolError> Build(const Arguments& args) {
     constexpr std::string_view Form =
-        "build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH]";
+        "build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH] [--allow-outside]";
     if (auto ok = WantPositional(args, 1, Form); !ok) {
         return ok;
     }
     if (args.Output.empty()) {
         return Failure("build needs -o OUT");
     }
-    glimmer::pack::BuildRequest request{args.Positional[0], args.Output, args.Runtime, {}};
+    glimmer::pack::BuildRequest request{
+        args.Positional[0], args.Output, args.Runtime, {}, args.AllowOutside};
     if (!args.MaxSize.empty()) {
         request.Photos.MaxSize = glimmer::pack::ParseScreenSize(args.MaxSize);
         if (!request.Photos.MaxSize) {
             return Failure("--max-size takes WxH, each side from 1 to 16384 pixels");
         }
     }
-    return glimmer::pack::BuildScreenSaver(request);
+    return glimmer::pack::BuildScreenSaver(request, std::cout);
 }
 
 Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
