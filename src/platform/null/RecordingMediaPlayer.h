@@ -54,6 +54,18 @@ public:
 
     std::string FileName() const override { return OpenFile; }
 
+    void Preload(const std::string& file) override {
+        Commands.push_back("preload " + file);
+        Preloaded = file;
+    }
+
+    void DropPreload() override {
+        if (!Preloaded.empty()) {
+            Commands.push_back("drop preload " + Preloaded);
+        }
+        Preloaded.clear();
+    }
+
     // Ends the playback as the test says; nothing happens when nothing plays.
     void Finish(MediaNotification value = MediaNotification::Successful) {
         if (!Playing) {
@@ -72,6 +84,7 @@ public:
     QWidget* Display = nullptr;
     QRect Destination;
     std::string OpenFile;
+    std::string Preloaded;
     bool Playing = false;
 };
 
