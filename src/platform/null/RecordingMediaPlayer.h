@@ -2,6 +2,7 @@
 // ends a playback only when the test says so.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@ public:
     bool Open(const std::string& file) override {
         Close();
         Commands.push_back("open " + file);
+        if (OnOpen) {
+            OnOpen(file);
+        }
         if (Unplayable.count(file) != 0) {
             return false;
         }
@@ -77,6 +81,8 @@ public:
         }
     }
 
+    // Called at every Open, for tests that look at the screen at that moment.
+    std::function<void(const std::string&)> OnOpen;
     std::vector<std::string> Commands;
     std::vector<std::string> Played;   // every file Play started, in order
     std::set<std::string> Unplayable;  // files that Open refuses
