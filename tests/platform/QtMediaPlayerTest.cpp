@@ -326,5 +326,41 @@ TEST_F(MediaPlayerTest, ClipsShowTheColoursFfmpegDecodes) {
     }
 }
 
+// A clip of a few frames: its first frame shows as it starts and stays until it is closed, and
+// it ends on its own, like a long one.
+TEST_F(MediaPlayerTest, AShortClipShowsItsFirstFrameAndEnds) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server in DISPLAY";
+    test::ScreenSampler screen(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(screen.Connected());
+    QWidget window;
+    window.setPalette(QPalette(Qt::black));
+    window.setAutoFillBackground(true);
+    window.setGeometry(0, 0, 640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string path = Make("short.avi", {.Kind = MediaKind::AviMjpeg,
+                                                .Seconds = 0.12,
+                                                .Width = 160,
+                                                .Height = 120,
+                                                .Colour = "0xFF0000"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    for (int playback = 1; playback <= 2; ++playback) {
+        SCOPED_TRACE(playback);
+        ASSERT_TRUE(player.Open(path));
+        ASSERT_EQ(player.VideoSize(), QSize(160, 120));
+        player.SetDisplay(&window, QRect(0, 0, 160, 120));
+        EXPECT_EQ(screen.Pixel(80, 60), 0x000000) << "black until the clip starts";
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.Pixel(80, 60) > 0xE00000; }, Patience))
+            << "the first frame shows";
+        ASSERT_TRUE(WaitForNotifications(static_cast<std::size_t>(playback)));
+        EXPECT_EQ(Received.back(), MediaNotification::Successful);
+        EXPECT_GT(screen.Pixel(80, 60), 0xE00000) << "the last frame stays until the clip closes";
+        player.Close();
+        player.SetDisplay(nullptr, {});
+    }
+}
+
 }  // namespace
 }  // namespace glimmer

@@ -273,19 +273,21 @@ void QtMediaPlayer::Play() {
     }
     QMediaPlayer& player = *Active->Player;
     if (Active->Cued) {
-        // The first frame is on screen from now on; the playback goes on from where the cue
-        // paused, a frame or two in.
+        // The first frame is on screen from now on, even when the clip is too short to show
+        // another one.
         Output().ShowFrame(Active->FirstFrame);
-        Active->Cueing = false;
-        Active->Cued = false;
-        Active->Audio->setMuted(false);
+    }
+    const bool resume = Active->Cued && player.mediaStatus() != QMediaPlayer::EndOfMedia;
+    Active->Cueing = false;
+    Active->Cued = false;
+    Active->Audio->setMuted(false);
+    if (resume) {
+        // The playback goes on from where the cue paused, a frame or two in.
         PlayClock.start();
         ArmWatchdog();
         player.play();
         return;
     }
-    Active->Cueing = false;
-    Active->Audio->setMuted(false);
     // play() is safe only once the file is loaded (at once after setSource it hung). A playing
     // file returns to LoadedMedia by stop(); one played to its end only by a seek to its start.
     if (player.mediaStatus() != QMediaPlayer::LoadedMedia) {

@@ -47,7 +47,7 @@ public:
     // How long the player waits for Qt, and how long the watchdog lets a playback run.
     struct Limits {
         std::chrono::milliseconds OpenWait{10'000};        // until the file is loaded
-        std::chrono::milliseconds FrameWait{3'000};        // until the first picture arrives
+        std::chrono::milliseconds FrameWait{10'000};       // until the first picture arrives
         std::chrono::milliseconds Grace{5'000};            // after the file's length
         std::chrono::milliseconds UnknownLength{600'000};  // when the length is not known
     };
