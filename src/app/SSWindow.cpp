@@ -55,6 +55,10 @@ private:
 // How long the first item waits for the window to be exposed.
 constexpr int ExposeWaitMs = 1000;
 
+// How long the media framework waits for the first item to reach the screen: a package whose
+// items all fail to load still plays its sounds.
+constexpr int MediaStartLimitMs = 3000;
+
 // Sounds that are not muted, or a video item.
 bool HasSomethingToPlay(const Package& package) {
     if (package.Header.SoundCount > 0 && !package.Header.Mute) {
@@ -166,30 +170,102 @@ void TSSWindow::StartFullScreenRun() {
         Desktop = MakeX11DesktopSource();
     }
     Loader = std::make_unique<ItemLoader>(Package_, Background, size(), RunRandom());
-    StartPlaylist();
+    // The playlist starts once the first item is on screen: starting the media framework takes
+    // a while, and the first picture does not wait for it.
+    MediaStartPending = Context.Player && HasSomethingToPlay(Package_);
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     hooks.Busy = [this] { return MediaWaits > 0; };
+    hooks.NextChosen = [this](int next) { PrepareNextItem(next); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
     // The first item is presented once the window is on screen: a clip started in a window that
     // is not yet on screen would play without a picture.
     SlideshowStartPending = true;
 }
 
-void TSSWindow::StartPlaylist() {
-    if (!Context.Player || !HasSomethingToPlay(Package_)) {
-        return;
+// Makes the player and the playlist on their first need.
+bool TSSWindow::EnsurePlayer() {
+    if (MPlay != nullptr) {
+        return true;
+    }
+    if (!Context.Player || !HasSomethingToPlay(Package_) || Closed) {
+        return false;
     }
     MPlay = Context.Player();
     if (MPlay == nullptr) {
-        return;
+        return false;
     }
     MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
     StopMedia = [this] { StopPlayer(); };
     Playlist_ = std::make_unique<TPlaylist>(Package_, *MPlay, RunRandom());
-    const MediaCommand command(MediaWaits);
-    Playlist_->Start();
+    return true;
+}
+
+// An item has reached the screen and no transition runs: the playlist may start, or the clip
+// that comes next may be opened ahead.
+void TSSWindow::StartMediaWhenShown() {
+    if (!MediaStartPending) {
+        PreloadNextClip();
+        return;
+    }
+    // The item is painted now, so that it is on screen before the player's start holds the
+    // thread for a while.
+    for (ImageControl* image : ImageTargets) {
+        image->repaint();
+    }
+    QTimer::singleShot(0, this, [this] { StartPlaylist(); });
+}
+
+void TSSWindow::StartPlaylist() {
+    if (!MediaStartPending) {
+        return;
+    }
+    MediaStartPending = false;
+    if (!EnsurePlayer()) {
+        return;
+    }
+    {
+        const MediaCommand command(MediaWaits);
+        // A run that began with a clip: the clip has cut the first sound off already.
+        Playlist_->Start(!Slideshow_->State.VideoPlaying);
+    }
+    PreloadNextClip();
+}
+
+void TSSWindow::AfterTransition() {
+    if (!TransitionRunning) {
+        StartMediaWhenShown();
+    }
+}
+
+void TSSWindow::PrepareNextItem(int next) {
+    const bool clip = next >= 0 && static_cast<std::size_t>(next) < Package_.Items.size() &&
+                      IsVideoExtension(Package_.Items[static_cast<std::size_t>(next)].Ext);
+    NextClip = clip ? next : -1;
+    if (clip && MPlay != nullptr && !TransitionRunning) {
+        // After the tick that chose it, so that the item just presented paints first.
+        QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
+    }
+}
+
+// Opens the clip that comes next while the item before it is on screen, so that it starts at
+// once when its turn comes. A clip that plays from the same file name keeps its file.
+void TSSWindow::PreloadNextClip() {
+    const int next = NextClip;
+    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip || TransitionRunning) {
+        return;
+    }
+    const ItemRecord& item = Package_.Items[static_cast<std::size_t>(next)];
+    if (MPlay->FileName() == TempFileName("SSIMG", item.Ext)) {
+        return;
+    }
+    auto file = Loader->PrepareVideo(next);
+    if (!file) {
+        return;
+    }
+    MPlay->Preload(*file);
+    PreloadedClip = next;
 }
 
 void TSSWindow::StopPlayer() {
@@ -197,6 +273,8 @@ void TSSWindow::StopPlayer() {
         return;
     }
     const std::string file = MPlay->FileName();
+    MPlay->DropPreload();
+    PreloadedClip = -1;
     MPlay->Close();
     if (!file.empty()) {
         RemoveTempFile(file);
@@ -296,6 +374,7 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         }
         return;
     }
+    const bool item = composed->What == ComposedItem::Kind::Picture;
     if (composed->What == ComposedItem::Kind::Picture) {
         state.WallpaperItem = index;
         state.ShownItem = index;
@@ -317,29 +396,47 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
                 measure.End(report);
                 if (self && self->Slideshow_) {
                     self->Slideshow_->RestartTimer();
+                    if (!self->Closed) {
+                        self->AfterTransition();
+                    }
                 }
             };
         StartTransition(*target, composed->Picture, composed->Effect, 9, steps, false,
                         std::move(options));
     }
     state.PaintDirect = false;
+    if (item && !TransitionRunning) {
+        StartMediaWhenShown();
+    }
+}
+
+// Every screen shows what lies behind the clip, not the picture before it.
+void TSSWindow::ShowBehindClip(const ComposedItem& item) {
+    for (ImageControl* image : ImageTargets) {
+        image->SetPicture(item.Picture);
+    }
 }
 
 // Plays a video item in the panel; false when it cannot be played, which leaves the show as a
-// broken picture would.
+// broken picture would. The item before stays on screen until the clip's first frame is ready;
+// then the background, the panel and that frame reach the screen together.
 bool TSSWindow::PlayVideoItem(const ComposedItem& item) {
+    LogRunEvent("video_turn");
+    const bool preloaded = PreloadedClip == item.Index;
+    PreloadedClip = -1;
     auto broken = [&] {
-        MPlay->Close();
+        ShowBehindClip(item);
+        if (MPlay != nullptr) {
+            MPlay->Close();
+        }
         RemoveTempFile(item.VideoFile);
         return false;
     };
-    if (MPlay == nullptr) {
-        RemoveTempFile(item.VideoFile);
-        return false;
+    if (!EnsurePlayer()) {
+        return broken();
     }
-    // Every screen shows what lies behind the clip, not the picture before it.
-    for (ImageControl* image : ImageTargets) {
-        image->SetPicture(item.Picture);
+    if (!preloaded) {
+        MPlay->DropPreload();
     }
     // This cuts off a sound of the playlist without a notification; the clip's end moves the
     // playlist on.
@@ -353,6 +450,8 @@ bool TSSWindow::PlayVideoItem(const ComposedItem& item) {
     if (!video || Closed) {
         return broken();  // a clip without a picture is a broken item
     }
+    LogRunEvent("video_start");
+    ShowBehindClip(item);
     PanelDisplay->setEnabled(false);
     PanelDisplay->setGeometry(PositionVideoPanel(item.Mode, *video, size(), RunRandom()));
     MPlay->SetDisplay(PanelDisplay, PanelDisplay->rect());
@@ -481,6 +580,16 @@ void TSSWindow::StartSlideshow() {
         windowHandle()->removeEventFilter(this);
     }
     Slideshow_->Start();
+    if (MediaStartPending && (Package_.Header.ItemCount <= 0 || Slideshow_->State.VideoPlaying)) {
+        StartMediaWhenShown();  // nothing to wait for
+    }
+    if (MediaStartPending) {
+        QTimer::singleShot(MediaStartLimitMs, this, [this] {
+            if (!TransitionRunning) {
+                StartPlaylist();
+            }
+        });
+    }
 }
 
 bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {

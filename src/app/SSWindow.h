@@ -46,8 +46,9 @@ struct RunContext {
     // The desktop's wallpaper, for F2; without one F2 sets none.
     WallpaperSetter* Wallpaper = nullptr;
     // Makes the player of the sounds and the video items of a full-screen run, called only when
-    // the package has something to play (starting the media framework costs time); the caller
-    // owns the player. Without one neither plays.
+    // the package has something to play, and only once the first item is on screen or is a clip
+    // (starting the media framework costs time); the caller owns the player. Without one
+    // neither plays.
     std::function<MediaPlayer*()> Player = nullptr;
 };
 
@@ -122,9 +123,15 @@ private:
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
     bool PlayVideoItem(const ComposedItem& item);
+    void ShowBehindClip(const ComposedItem& item);
     void CloseClip();
     void StartSlideshow();
+    bool EnsurePlayer();
+    void StartMediaWhenShown();
     void StartPlaylist();
+    void PrepareNextItem(int next);
+    void PreloadNextClip();
+    void AfterTransition();
     void StopPlayer();
     void ShowPreviewPicture();
     // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
@@ -161,6 +168,10 @@ private:
     bool Closed = false;
     bool EndedByUser = false;  // the finish routine ended the run on the user's input
     bool SlideshowStartPending = false;
+    // The media framework starts once the first item is on screen, never before it.
+    bool MediaStartPending = false;
+    int NextClip = -1;       // a clip that comes next, to be opened ahead once the screen is calm
+    int PreloadedClip = -1;  // the clip the player has opened ahead
 };
 
 }  // namespace glimmer

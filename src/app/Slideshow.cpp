@@ -23,6 +23,9 @@ void TSlideshow::ChooseNextCounter() {
         // Every later change is presented without a transition.
         Data.ExtraData.Effect.clear();
     }
+    if (Calls.NextChosen && header.ItemCount > 0) {
+        Calls.NextChosen(Order.ItemCounter);
+    }
 }
 
 int TSlideshow::DisplayTimeOf(int item) const {

@@ -37,6 +37,8 @@ public:
         // True while the item display cannot take an item (the media player is opening a file);
         // a tick then comes again a little later.
         std::function<bool()> Busy;
+        // The item the next tick presents has been chosen (so that a clip can be opened ahead).
+        std::function<void(int next)> NextChosen;
     };
 
     TSlideshow(Package& package, RandomGenerator& random, Hooks hooks);

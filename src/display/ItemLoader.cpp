@@ -90,6 +90,22 @@ ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,
       Random(random),
       Cache(package.Items.size(), cacheBound) {}
 
+Expected<std::string, LoadFailure> ItemLoader::PrepareVideo(int index) {
+    PreparedVideo = -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
+        !IsVideoExtension(Data.Items[static_cast<std::size_t>(index)].Ext)) {
+        return Fail("item " + std::to_string(index) + " is not a clip");
+    }
+    const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
+    const std::string file = TempFileName("SSIMG", item.Ext);
+    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
+        RemoveTempFile(file);
+        return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
+    }
+    PreparedVideo = index;
+    return file;
+}
+
 Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDesktop,
                                                           DesktopSource* desktop) {
     if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
@@ -121,7 +137,9 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
         }
         return Ok{};
     };
-    if (!Cache[slotIndex].Loaded) {
+    const bool prepared = PreparedVideo == index;
+    PreparedVideo = -1;
+    if (!Cache[slotIndex].Loaded && !prepared) {
         if (auto extracted = extract(); !extracted) {
             return MakeUnexpected(extracted.Error());
         }

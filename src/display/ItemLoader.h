@@ -72,6 +72,11 @@ public:
     Expected<ComposedItem, LoadFailure> LoadImage(int index, bool fromDesktop,
                                                   DesktopSource* desktop = nullptr);
 
+    // Extracts video item index to its file ahead of its showing, so that the player can open
+    // it early; the next LoadImage of that item uses this file instead of extracting it again.
+    // Returns the file.
+    Expected<std::string, LoadFailure> PrepareVideo(int index);
+
     // The composed pictures' size from now on (a hosted run follows its window).
     void SetScreenSize(QSize screen) { Screen = screen; }
     QSize ScreenSize() const { return Screen; }
@@ -90,6 +95,8 @@ private:
     TMemImageArray Cache;
     // A picture too large for the cache, held for the showing that decoded it.
     std::optional<TMemImageSlot> Pending;
+    // The video item whose file PrepareVideo wrote for its coming showing; -1 for none.
+    int PreparedVideo = -1;
 };
 
 }  // namespace glimmer

@@ -50,6 +50,14 @@ public:
     // The file that is open, or empty.
     virtual std::string FileName() const = 0;
 
+    // Opens file ahead of its Open, without waiting and without disturbing what is open or
+    // playing, so that the Open of the same file later is quick. The file must stay in place
+    // unchanged until then. A new Preload replaces the previous one.
+    virtual void Preload(const std::string& file) = 0;
+
+    // Forgets a preloaded file and lets it go (before the file is deleted or rewritten).
+    virtual void DropPreload() = 0;
+
     // The end-of-play notification.
     std::function<void(MediaNotification)> OnNotify;
 };

@@ -15,8 +15,14 @@ namespace glimmer {
 TPlaylist::TPlaylist(const Package& package, MediaPlayer& player, RandomGenerator& random)
     : Data(package), Player(player), Random(random) {}
 
-void TPlaylist::Start() {
+void TPlaylist::Start(bool play) {
     if (Data.Header.Mute) {
+        return;
+    }
+    if (!play) {
+        if (Data.Header.ShuffleMelody) {
+            ChooseNextMelody();
+        }
         return;
     }
     if (Data.Header.ShuffleMelody) {

@@ -25,8 +25,10 @@ public:
     TPlaylist(const Package& package, MediaPlayer& player, RandomGenerator& random);
 
     // The start of a full-screen run: the first sound, or, shuffled, the first of a cycle.
-    // Nothing plays when sounds are muted.
-    void Start();
+    // Nothing plays when sounds are muted. With play false the first sound is chosen but not
+    // started, as when a clip cuts it off at once (the run began with a clip): the clip's end
+    // then moves on from it.
+    void Start(bool play = true);
 
     // Extracts sound index and plays it; an index past the playlist does nothing.
     void LoadMelody(int index);

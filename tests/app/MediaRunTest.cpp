@@ -13,6 +13,7 @@
 #include "support/MediaFiles.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
+#include "support/ScreenSampler.h"
 #include "support/XServer.h"
 
 namespace glimmer {
@@ -243,6 +244,88 @@ TEST_F(MediaRun, ClipsPlayInTheirPanelAndTheShowGoesOn) {
     EXPECT_TRUE(result.Exited) << result.Stderr;
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// From a picture to a clip and on: the picture stays until the clip's first frame is on screen,
+// so neither the bare background nor an empty video surface ever shows between them, and the
+// clip is seen from its first frame (its first second is red, the rest green). The screen is
+// read every few milliseconds from the start of the run.
+TEST_F(MediaRun, AClipFollowsItsPictureFromItsFirstFrameWithNothingBetween) {
+    test::XServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    test::ScreenSampler screen(server.Display());
+    ASSERT_TRUE(screen.Connected());
+    PackageContent content = Content(2);
+    constexpr std::uint32_t Grey = 0x808080;
+    content.Header.BackColor1 = Grey;
+    content.Header.BackColor2 = Grey;
+    content.Texts.Effect = "";  // direct changes: the clip's turn is the picture's end
+    content.Items.push_back(PictureItem(Blue));
+    ItemInput clip;
+    clip.Record.Ext = ".avi";
+    clip.Record.ItemStretch = 2;  // centred at its own size
+    clip.Source = EntrySource::FromFile(Media("clip.avi", {.Kind = test::MediaKind::AviMpeg4,
+                                                           .Seconds = 3.0,
+                                                           .Width = 320,
+                                                           .Height = 240,
+                                                           .Colour = "0xFF0000",
+                                                           .LaterColour = "0x00FF00"}));
+    content.Items.push_back(std::move(clip));
+    content.Items.push_back(PictureItem(Yellow));
+    SoundInput sound;  // music plays and the clip cuts it off
+    sound.Record.Ext = ".wav";
+    const std::string music = Dir.File("music.wav");
+    test::WriteToneWav(music, 30.0);
+    sound.Source = EntrySource::FromFile(music);
+    content.Sounds.push_back(std::move(sound));
+    test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
+
+    // The centre and a point near the panel's corner, inside it.
+    const std::vector<std::pair<int, int>> points = {{512, 384}, {512 + 150, 384 + 110}};
+    enum class Seen { Nothing, Picture, Red, Green, Next };
+    Seen seen = Seen::Nothing;
+    std::vector<long> strange;
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline && seen != Seen::Next) {
+        const long centre = screen.Pixel(points[0].first, points[0].second);
+        if (seen == Seen::Nothing) {
+            seen = Near(centre, Blue) ? Seen::Picture : seen;
+            continue;
+        }
+        if (Near(centre, Yellow)) {
+            seen = Seen::Next;
+        } else if (Near(centre, 0xFF0000) && seen == Seen::Picture) {
+            seen = Seen::Red;
+        } else if (Near(centre, 0x00FF00) && seen != Seen::Green) {
+            EXPECT_EQ(seen, Seen::Red) << "the clip's first second was seen before the rest";
+            seen = Seen::Green;
+        }
+        // Up to the clip's second colour; at its end the next picture follows the background.
+        for (const auto& [x, y] : seen == Seen::Green ? decltype(points){} : points) {
+            const long colour = screen.Pixel(x, y);
+            const bool expected = Near(colour, Blue) || Near(colour, 0xFF0000) ||
+                                  Near(colour, 0x00FF00) || Near(colour, Yellow) ||
+                                  Near(colour, 0x000000);
+            if (!expected && (strange.empty() || strange.back() != colour)) {
+                strange.push_back(colour);
+            }
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(seen, Seen::Next) << "the picture, the clip and the next picture were seen";
+    std::string colours;
+    for (long colour : strange) {
+        char text[16];
+        std::snprintf(text, sizeof text, " #%06lx", colour);
+        colours += text;
+    }
+    EXPECT_TRUE(strange.empty()) << "seen where only the picture, black or the clip belong:"
+                                 << colours;
+    EXPECT_EQ(test::RunForLine({"xdotool", "key", "Escape"}).value_or(""), "");
+    const test::ProcessResult result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << result.Stderr;
+    EXPECT_EQ(result.ExitCode, 0);
 }
 
 TEST_F(MediaRun, MovingTheMouseOverAPlayingClipEndsTheRun) {

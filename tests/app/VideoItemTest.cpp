@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/SSWindow.h"
@@ -66,17 +67,33 @@ protected:
         Context = std::make_unique<RunContext>(
             RunContext{*arguments, Path, Host, Options, Links, nullptr, [this] {
                            ++PlayersMade;
+                           // What the screen shows when the media framework starts.
+                           ShownWhenPlayerMade = CentreOnScreen();
                            return &Player;
                        }});
         Window = std::make_unique<TSSWindow>(*Context);
         ASSERT_NE(Window->Slideshow(), nullptr);
-        EXPECT_EQ(Player.Played.size(), mute ? 0u : 1u) << "the music starts with the run";
+        EXPECT_EQ(PlayersMade, 0) << "no media framework before the first item";
         EXPECT_EQ(Window->Slideshow()->State.ShownItem, -1) << "no item before the window shows";
         Window->show();
-        for (int i = 0; i < 200 && Window->Slideshow()->State.ShownItem == -1; ++i) {
+        const bool player = !(mute && !withClip);
+        for (int i = 0; i < 200 && (Window->Slideshow()->State.ShownItem == -1 ||
+                                    (player && PlayersMade == 0));
+             ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         ASSERT_EQ(Window->Slideshow()->State.ShownItem, 0) << "the first item once it shows";
+        if (player) {
+            ASSERT_EQ(PlayersMade, 1);
+            EXPECT_EQ(ShownWhenPlayerMade, 0xFFFF0000u) << "the first picture came first";
+        }
+        EXPECT_EQ(Player.Played.size(), mute ? 0u : 1u) << "then the music starts";
+    }
+
+    // The centre of the main window's image control as it shows it.
+    QRgb CentreOnScreen() const {
+        const QImage& shown = Window->Targets()[0]->OnScreen();
+        return shown.isNull() ? 0 : shown.pixel(shown.width() / 2, shown.height() / 2);
     }
 
     // The clock's next tick: presents the clip.
@@ -103,6 +120,7 @@ protected:
     RecordingLinkOpener Links;
     RecordingMediaPlayer Player;
     int PlayersMade = 0;
+    QRgb ShownWhenPlayerMade = 0;
     std::unique_ptr<RunContext> Context;
     std::unique_ptr<TSSWindow> Window;
 };
@@ -136,6 +154,22 @@ TEST_F(VideoRun, AClipCutsTheMusicOffAndPlaysInItsPanel) {
     EXPECT_EQ(Window->Targets()[0]->Picture().pixel(screen.width() / 2, screen.height() / 2),
               background);
     EXPECT_TRUE(TempHas("SSSND.s0")) << "the cut-off sound's file stays until the clip ends";
+}
+
+// The clip is opened ahead while the picture before it shows, and that picture stays on screen
+// until the clip is ready to show.
+TEST_F(VideoRun, TheClipIsOpenedAheadAndThePictureStaysUntilItIsReady) {
+    Start();
+    const std::string clip = GetTempFolder() + "SSIMG.mpg";
+    EXPECT_NE(std::find(Player.Commands.begin(), Player.Commands.end(), "preload " + clip),
+              Player.Commands.end());
+    EXPECT_TRUE(TempHas("SSIMG.mpg")) << "extracted ahead of its turn";
+    std::vector<QRgb> shownAtOpen;
+    Player.OnOpen = [&](const std::string&) { shownAtOpen.push_back(CentreOnScreen()); };
+    ShowClip();
+    EXPECT_EQ(shownAtOpen, std::vector<QRgb>{0xFFFF0000u}) << "picture 0 while the clip opens";
+    EXPECT_EQ(Window->Targets()[0]->Picture().pixel(0, 0), CentreOnScreen())
+        << "then the background behind the clip";
 }
 
 TEST_F(VideoRun, TheClipsEndBringsTheNextItemAndTheNextSound) {

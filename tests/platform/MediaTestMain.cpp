@@ -1,5 +1,5 @@
-// The media player tests run in a QApplication on the X server in DISPLAY, where a video widget
-// really shows its picture; without one (as when CTest lists the tests) Qt runs headless.
+// The media player tests run in a QApplication on the X server in DISPLAY, where a clip's
+// picture really shows; without one (as when CTest lists the tests) Qt runs headless.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include "platform/linux/QtMediaPlayer.h"
 #include "support/MediaFiles.h"
 #include "support/Process.h"
+#include "support/ScreenSampler.h"
 #include "support/TestFiles.h"
 
 namespace glimmer {
@@ -254,6 +255,111 @@ TEST_F(MediaPlayerTest, ClipFillsItsDestinationOnTheScreen) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return screen.Take() && Near(screen.At(104, 84), blue); }, Patience))
         << "the picture leaves the window with its display";
+}
+
+// A clip's colours on screen are those ffmpeg's own decoder gives, whatever colour matrix and
+// range the clip was made with: cameras write full-range BT.601 MJPEG, encoders limited-range
+// BT.601 or, tagged, BT.709.
+TEST_F(MediaPlayerTest, ClipsShowTheColoursFfmpegDecodes) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server in DISPLAY";
+    test::ScreenSampler screen(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(screen.Connected());
+    QWidget window;
+    window.setPalette(QPalette(Qt::black));
+    window.setAutoFillBackground(true);
+    window.setGeometry(0, 0, 640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct ColourCase {
+        const char* Name;
+        MediaRecipe Recipe;
+    };
+    // Orange tells the matrices apart (BT.709 read as BT.601 is 15 levels off in red), yellow
+    // the ranges (full read as limited came out as 255,235,45).
+    const ColourCase cases[] = {
+        {"MJPEG, full range, BT.601", {.Kind = MediaKind::AviMjpeg, .Colour = "yellow"}},
+        {"MPEG-4, limited range, BT.601", {.Kind = MediaKind::AviMpeg4, .Colour = "0xFF8000"}},
+        {"H.264, limited range, BT.601",
+         {.Kind = MediaKind::AviH264, .Colour = "0xFF8000", .Matrix = "bt601"}},
+        {"H.264, full range, BT.601",
+         {.Kind = MediaKind::AviH264, .Colour = "yellow", .Matrix = "bt601", .FullRange = true}},
+        {"H.264, limited range, BT.709",
+         {.Kind = MediaKind::AviH264, .Colour = "0xFF8000", .Matrix = "bt709"}},
+        {"H.264, full range, BT.709",
+         {.Kind = MediaKind::AviH264, .Colour = "0xFF8000", .Matrix = "bt709", .FullRange = true}},
+    };
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    int clip = 0;
+    for (const ColourCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        MediaRecipe recipe = row.Recipe;
+        recipe.Seconds = 3.0;
+        const std::string path = Make("colour" + std::to_string(clip++) + ".avi", recipe);
+        const long expected = test::DecodedColour(path, recipe.Width, 160, 120);
+        ASSERT_GE(expected, 0) << "ffmpeg decodes the clip";
+        ASSERT_TRUE(player.Open(path));
+        ASSERT_EQ(player.VideoSize(), QSize(recipe.Width, recipe.Height));
+        player.SetDisplay(&window, QRect(0, 0, recipe.Width, recipe.Height));
+        player.Play();
+        long seen = -1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                seen = screen.Pixel(160, 120);
+                return seen > 0;
+            },
+            Patience))
+            << "the clip shows";
+        QTest::qWait(300);  // a few frames later: the colour holds
+        seen = screen.Pixel(160, 120);
+        for (int shift : {16, 8, 0}) {
+            const auto level = [shift](long colour) {
+                return static_cast<int>((colour >> shift) & 0xFF);
+            };
+            EXPECT_NEAR(level(seen), level(expected), 4)
+                << std::hex << "seen 0x" << seen << ", ffmpeg 0x" << expected;
+        }
+        player.Close();
+        player.SetDisplay(nullptr, {});
+        QTest::qWait(100);
+    }
+}
+
+// A clip of a few frames: its first frame shows as it starts and stays until it is closed, and
+// it ends on its own, like a long one.
+TEST_F(MediaPlayerTest, AShortClipShowsItsFirstFrameAndEnds) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "needs an X server in DISPLAY";
+    test::ScreenSampler screen(qEnvironmentVariable("DISPLAY").toStdString());
+    ASSERT_TRUE(screen.Connected());
+    QWidget window;
+    window.setPalette(QPalette(Qt::black));
+    window.setAutoFillBackground(true);
+    window.setGeometry(0, 0, 640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string path = Make("short.avi", {.Kind = MediaKind::AviMjpeg,
+                                                .Seconds = 0.12,
+                                                .Width = 160,
+                                                .Height = 120,
+                                                .Colour = "0xFF0000"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    for (int playback = 1; playback <= 2; ++playback) {
+        SCOPED_TRACE(playback);
+        ASSERT_TRUE(player.Open(path));
+        ASSERT_EQ(player.VideoSize(), QSize(160, 120));
+        player.SetDisplay(&window, QRect(0, 0, 160, 120));
+        EXPECT_EQ(screen.Pixel(80, 60), 0x000000) << "black until the clip starts";
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.Pixel(80, 60) > 0xE00000; }, Patience))
+            << "the first frame shows";
+        ASSERT_TRUE(WaitForNotifications(static_cast<std::size_t>(playback)));
+        EXPECT_EQ(Received.back(), MediaNotification::Successful);
+        EXPECT_GT(screen.Pixel(80, 60), 0xE00000) << "the last frame stays until the clip closes";
+        player.Close();
+        player.SetDisplay(nullptr, {});
+    }
 }
 
 }  // namespace

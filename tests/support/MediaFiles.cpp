@@ -1,5 +1,6 @@
 #include "support/MediaFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -35,6 +36,8 @@ std::vector<std::string> Encoder(MediaKind kind) {
         case MediaKind::AviMjpeg:
             return {"-c:v",     "mjpeg", "-q:v",      "4",  "-pix_fmt",
                     "yuvj420p", "-c:a",  "pcm_s16le", "-f", "avi"};
+        case MediaKind::AviH264:
+            return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame", "-f", "avi"};
         case MediaKind::Mpg:
             return {"-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-f", "mpeg"};
         case MediaKind::Wmv:
@@ -52,8 +55,8 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 bool IsClip(MediaKind kind) {
-    return kind == MediaKind::AviMpeg4 || kind == MediaKind::AviMjpeg || kind == MediaKind::Mpg ||
-           kind == MediaKind::Wmv;
+    return kind == MediaKind::AviMpeg4 || kind == MediaKind::AviMjpeg ||
+           kind == MediaKind::AviH264 || kind == MediaKind::Mpg || kind == MediaKind::Wmv;
 }
 
 void WriteToneWav(const std::string& path, double seconds, int frequency) {
@@ -90,16 +93,35 @@ void WriteMedia(const std::string& path, const MediaRecipe& recipe) {
     }
     std::vector<std::string> command = {"ffmpeg",    "-nostdin", "-hide_banner",
                                         "-loglevel", "error",    "-y"};
+    const bool later = IsClip(recipe.Kind) && !recipe.LaterColour.empty();
     if (IsClip(recipe.Kind)) {
         const std::string size = std::to_string(recipe.Width) + "x" + std::to_string(recipe.Height);
         const std::string source =
             recipe.Moving ? "testsrc2=s=" + size : "color=c=" + recipe.Colour + ":s=" + size;
-        command.insert(command.end(),
-                       {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(recipe.Seconds)});
+        const double first = later ? std::min(1.0, recipe.Seconds) : recipe.Seconds;
+        command.insert(command.end(), {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(first)});
+        if (later) {
+            command.insert(command.end(), {"-f", "lavfi", "-i",
+                                           "color=c=" + recipe.LaterColour + ":s=" + size +
+                                               ":r=25:d=" + Seconds(recipe.Seconds - first)});
+        }
     }
     command.insert(command.end(),
                    {"-f", "lavfi", "-i",
                     "sine=frequency=440:sample_rate=44100:duration=" + Seconds(recipe.Seconds)});
+    if (later) {
+        command.insert(command.end(), {"-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map",
+                                       "[v]", "-map", "2:a"});
+    }
+    if (recipe.Kind == MediaKind::AviH264) {
+        // The picture is converted with the matrix and range it is tagged with.
+        const std::string tag = recipe.Matrix == "bt709" ? "bt709" : "smpte170m";
+        command.insert(command.end(), {"-vf",
+                                       "scale=out_color_matrix=" + recipe.Matrix +
+                                           ":out_range=" + (recipe.FullRange ? "full" : "limited"),
+                                       "-colorspace", tag, "-color_primaries", tag, "-color_trc",
+                                       tag, "-color_range", recipe.FullRange ? "pc" : "tv"});
+    }
     const auto encoder = Encoder(recipe.Kind);
     command.insert(command.end(), encoder.begin(), encoder.end());
     command.push_back(path);
@@ -107,6 +129,21 @@ void WriteMedia(const std::string& path, const MediaRecipe& recipe) {
     if (!result.Exited || result.ExitCode != 0) {
         throw std::runtime_error("ffmpeg could not write " + path + ": " + result.Stderr);
     }
+}
+
+long DecodedColour(const std::string& path, int width, int x, int y) {
+    const ProcessResult result =
+        Run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path, "-frames:v",
+             "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+            std::chrono::seconds(60));
+    const auto at = static_cast<std::size_t>((y * width + x) * 3);
+    if (!result.Exited || result.ExitCode != 0 || result.Stdout.size() < at + 3) {
+        return -1;
+    }
+    const auto level = [&](std::size_t i) {
+        return static_cast<long>(static_cast<unsigned char>(result.Stdout[at + i]));
+    };
+    return (level(0) << 16) | (level(1) << 8) | level(2);
 }
 
 }  // namespace glimmer::test

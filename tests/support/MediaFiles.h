@@ -7,7 +7,7 @@
 
 namespace glimmer::test {
 
-enum class MediaKind { Wav, Mp3, Ogg, Wma, AviMpeg4, AviMjpeg, Mpg, Wmv };
+enum class MediaKind { Wav, Mp3, Ogg, Wma, AviMpeg4, AviMjpeg, AviH264, Mpg, Wmv };
 
 struct MediaRecipe {
     MediaKind Kind = MediaKind::Wav;
@@ -17,12 +17,22 @@ struct MediaRecipe {
     int Height = 240;
     std::string Colour = "red";
     bool Moving = false;  // ffmpeg's moving test pattern instead of the colour
+    // When set, the clip shows Colour for its first second and this colour after it.
+    std::string LaterColour{};
+    // H.264 only: the colour matrix ("bt601" or "bt709") and range the picture is encoded in
+    // and tagged with.
+    std::string Matrix = "bt601";
+    bool FullRange = false;
 };
 
 bool IsClip(MediaKind kind);
 
 // Writes the file; throws std::runtime_error with ffmpeg's complaint when encoding fails.
 void WriteMedia(const std::string& path, const MediaRecipe& recipe);
+
+// The colour ffmpeg's own decoder gives at (x, y) of the first frame of a clip width pixels
+// wide, as 0xRRGGBB; -1 when it cannot decode it.
+long DecodedColour(const std::string& path, int width, int x, int y);
 
 // A 16-bit mono PCM tone of the given length, synthesised here.
 void WriteToneWav(const std::string& path, double seconds, int frequency = 440);

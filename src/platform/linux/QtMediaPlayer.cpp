@@ -4,9 +4,10 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 #include <algorithm>
+
+#include "platform/linux/VideoFrameImage.h"
+#include "platform/linux/VideoScreen.h"
 
 namespace glimmer {
 
@@ -38,31 +39,123 @@ private:
     QEventLoop* Outer;
 };
 
+std::string AbsolutePath(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+}
+
 }  // namespace
 
-QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits) {
-    Player.setAudioOutput(&Audio);
-    Screen();
+QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits), Active(MakeDeck()) {
+    Output();
     Watchdog.setSingleShot(true);
-    connect(&Player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::OnStatusChanged);
-    connect(&Player, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::OnError);
-    connect(&Player, &QMediaPlayer::durationChanged, this, &QtMediaPlayer::OnDurationChanged);
     connect(&Watchdog, &QTimer::timeout, this, &QtMediaPlayer::OnWatchdog);
 }
 
 QtMediaPlayer::~QtMediaPlayer() {
     Close();
-    Player.setVideoOutput(nullptr);
-    delete VideoWidget.data();
+    DropPreload();
+    delete VideoOut.data();
 }
 
-QVideoWidget& QtMediaPlayer::Screen() {
-    if (!VideoWidget) {
-        VideoWidget = new QVideoWidget;
-        VideoWidget->setAspectRatioMode(Qt::IgnoreAspectRatio);
-        Player.setVideoOutput(VideoWidget.data());
+// The signals of a deck reach this player with the deck they came from; a deck that is not the
+// active one only cues its file. Decks are swapped, never destroyed before the player.
+std::unique_ptr<QtMediaPlayer::Deck> QtMediaPlayer::MakeDeck() {
+    auto deck = std::make_unique<Deck>();
+    deck->Audio = std::make_unique<QAudioOutput>();
+    deck->Player = std::make_unique<QMediaPlayer>();
+    deck->Sink = std::make_unique<QVideoSink>();
+    deck->Player->setAudioOutput(deck->Audio.get());
+    deck->Player->setVideoOutput(deck->Sink.get());
+    Deck* d = deck.get();
+    connect(d->Player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this, d](QMediaPlayer::MediaStatus status) {
+                if (d == Active.get()) {
+                    OnStatusChanged(status);
+                } else {
+                    OnLoaded(*d, status);
+                }
+            });
+    connect(d->Player.get(), &QMediaPlayer::errorOccurred, this, [this, d] {
+        if (d == Active.get()) {
+            OnError();
+        } else {
+            Unload(*d);  // Open will find it unusable on its own
+        }
+    });
+    connect(d->Player.get(), &QMediaPlayer::durationChanged, this, [this, d] {
+        if (d == Active.get()) {
+            OnDurationChanged();
+        }
+    });
+    connect(d->Sink.get(), &QVideoSink::videoFrameChanged, this,
+            [this, d](const QVideoFrame& frame) { OnFrame(*d, frame); });
+    return deck;
+}
+
+VideoScreen& QtMediaPlayer::Output() {
+    if (!VideoOut) {
+        VideoOut = new VideoScreen;
     }
-    return *VideoWidget;
+    return *VideoOut;
+}
+
+void QtMediaPlayer::Unload(Deck& deck) {
+    deck.Player->stop();
+    deck.Player->setSource(QUrl());
+    deck.File.clear();
+    deck.FirstFrame = QImage();
+    deck.Cueing = false;
+    deck.Cued = false;
+    deck.Audio->setMuted(false);
+}
+
+// Plays the deck muted until its first frame is in; OnFrame keeps that frame and pauses.
+void QtMediaPlayer::Cue(Deck& deck) {
+    if (deck.Cueing || deck.Cued) {
+        return;
+    }
+    deck.Cueing = true;
+    deck.Audio->setMuted(true);
+    deck.Player->play();
+}
+
+void QtMediaPlayer::OnLoaded(Deck& deck, QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia && !deck.File.empty() && deck.Player->hasVideo()) {
+        Cue(deck);
+    } else if (status == QMediaPlayer::InvalidMedia) {
+        Unload(deck);
+    }
+}
+
+void QtMediaPlayer::OnFrame(Deck& deck, const QVideoFrame& frame) {
+    if (!frame.isValid() || frame.size().isEmpty()) {
+        return;
+    }
+    if (deck.Cueing) {
+        if (!deck.Cued && ConvertVideoFrame(frame, deck.FirstFrame)) {
+            deck.Cued = true;
+            // Changing the pipeline's state inside a frame's delivery stalls it: pause after.
+            Deck* d = &deck;
+            QTimer::singleShot(0, this, [d] {
+                if (d->Cueing) {
+                    d->Player->pause();
+                    d->Cueing = false;
+                }
+            });
+            if (&deck == Active.get() && ActiveWait != nullptr) {
+                ActiveWait->quit();
+            }
+        }
+        return;
+    }
+    if (&deck != Active.get() || !AwaitingEnd || !VideoOut || !VideoOut->isVisible()) {
+        return;
+    }
+    QImage& picture = Frames[NextFrame];
+    if (ConvertVideoFrame(frame, picture)) {
+        VideoOut->ShowFrame(picture);
+        NextFrame = 1 - NextFrame;
+    }
 }
 
 bool QtMediaPlayer::Open(const std::string& file) {
@@ -71,42 +164,49 @@ bool QtMediaPlayer::Open(const std::string& file) {
     if (!info.isFile()) {
         return false;
     }
-    Player.setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (Standby && !Standby->File.empty() && Standby->File == AbsolutePath(file)) {
+        std::swap(Active, Standby);
+    } else {
+        Active->Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        Active->File = AbsolutePath(file);
+    }
     if (!WaitUntilLoaded()) {
-        Player.setSource(QUrl());
+        Unload(*Active);
         return false;
     }
-    OpenFile = file;
+    Active->File = file;
     return true;
 }
 
 bool QtMediaPlayer::WaitUntilLoaded() {
     // Qt 6.4 keeps the error of an earlier file until another error replaces it, so only an
-    // error reported during this wait counts.
+    // error reported during this wait counts. A cued file has left LoadedMedia for good.
+    QMediaPlayer& player = *Active->Player;
     bool failed = false;
     const std::uint64_t generation = Generation;
     QEventLoop loop;
     const WaitingIn waiting(ActiveWait, loop);
-    const auto settled = [&] {
-        const auto status = Player.mediaStatus();
-        return failed || status == QMediaPlayer::LoadedMedia ||
-               status == QMediaPlayer::InvalidMedia;
+    const auto loaded = [&] {
+        return Active->Cueing || Active->Cued || player.mediaStatus() == QMediaPlayer::LoadedMedia;
     };
-    connect(&Player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+    const auto settled = [&] {
+        return failed || loaded() || player.mediaStatus() == QMediaPlayer::InvalidMedia;
+    };
+    connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
         if (settled()) {
             loop.quit();
         }
     });
-    connect(&Player, &QMediaPlayer::errorOccurred, &loop, [&] {
+    connect(&player, &QMediaPlayer::errorOccurred, &loop, [&] {
         failed = true;
         loop.quit();
     });
     WaitUntil(loop, Limit.OpenWait, settled);
-    return !failed && generation == Generation && Player.mediaStatus() == QMediaPlayer::LoadedMedia;
+    return !failed && generation == Generation && loaded();
 }
 
 std::optional<QSize> QtMediaPlayer::VideoSize() {
-    if (OpenFile.empty()) {
+    if (Active->File.empty()) {
         return std::nullopt;
     }
     if (!PictureSize) {
@@ -116,44 +216,39 @@ std::optional<QSize> QtMediaPlayer::VideoSize() {
 }
 
 std::optional<QSize> QtMediaPlayer::WaitForFirstFrame() {
-    if (!Player.hasVideo()) {
+    if (!Active->Player->hasVideo()) {
         return std::nullopt;
     }
-    if (AwaitingEnd) {
-        return WaitForFrame();
+    if (!Active->Cued) {
+        if (AwaitingEnd) {
+            // Playing already: its frames are not cued; the next one tells the size.
+            std::optional<QSize> size;
+            QEventLoop loop;
+            const WaitingIn waiting(ActiveWait, loop);
+            connect(Active->Sink.get(), &QVideoSink::videoFrameChanged, &loop,
+                    [&](const QVideoFrame& frame) {
+                        if (frame.isValid() && !frame.size().isEmpty()) {
+                            size = frame.size();
+                            loop.quit();
+                        }
+                    });
+            WaitUntil(loop, Limit.FrameWait, [&] { return size.has_value(); });
+            return size;
+        }
+        Cue(*Active);
+        QEventLoop loop;
+        const WaitingIn waiting(ActiveWait, loop);
+        WaitUntil(loop, Limit.FrameWait, [&] { return Active->Cued; });
     }
-    // GStreamer prerolls the file when it loads, but Qt 6.4 passes no preroll frame to the sink:
-    // play it briefly, muted and hidden, and rewind it.
-    const bool shown = Screen().isVisible();
-    const bool wasMuted = Audio.isMuted();
-    Screen().hide();
-    Audio.setMuted(true);
-    Player.play();
-    const std::optional<QSize> size = WaitForFrame();
-    Player.stop();
-    Audio.setMuted(wasMuted);
-    Screen().setVisible(shown);
-    return size;
+    if (!Active->Cued || Active->File.empty()) {
+        return std::nullopt;
+    }
+    return Active->FirstFrame.size();
 }
 
-std::optional<QSize> QtMediaPlayer::WaitForFrame() {
-    std::optional<QSize> size;
-    QEventLoop loop;
-    const WaitingIn waiting(ActiveWait, loop);
-    connect(Screen().videoSink(), &QVideoSink::videoFrameChanged, &loop,
-            [&](const QVideoFrame& frame) {
-                if (frame.isValid() && !frame.size().isEmpty()) {
-                    size = frame.size();
-                    loop.quit();
-                }
-            });
-    WaitUntil(loop, Limit.FrameWait, [&] { return size.has_value(); });
-    return size;
-}
-
-// The widget changes windows; the player keeps its output.
+// The widget changes windows; the decks keep their sinks.
 void QtMediaPlayer::SetDisplay(QWidget* window, QRect destination) {
-    QVideoWidget& screen = Screen();
+    VideoScreen& screen = Output();
     if (window == nullptr) {
         screen.hide();
         screen.setParent(nullptr);
@@ -172,23 +267,40 @@ void QtMediaPlayer::Play() {
         EndPlayback(MediaNotification::Superseded);
     }
     AwaitingEnd = true;
-    if (OpenFile.empty()) {
+    if (Active->File.empty()) {
         EndPlayback(MediaNotification::Failure);
+        return;
+    }
+    QMediaPlayer& player = *Active->Player;
+    if (Active->Cued) {
+        // The first frame is on screen from now on, even when the clip is too short to show
+        // another one.
+        Output().ShowFrame(Active->FirstFrame);
+    }
+    const bool resume = Active->Cued && player.mediaStatus() != QMediaPlayer::EndOfMedia;
+    Active->Cueing = false;
+    Active->Cued = false;
+    Active->Audio->setMuted(false);
+    if (resume) {
+        // The playback goes on from where the cue paused, a frame or two in.
+        PlayClock.start();
+        ArmWatchdog();
+        player.play();
         return;
     }
     // play() is safe only once the file is loaded (at once after setSource it hung). A playing
     // file returns to LoadedMedia by stop(); one played to its end only by a seek to its start.
-    if (Player.mediaStatus() != QMediaPlayer::LoadedMedia) {
-        Player.stop();
-        Player.setPosition(0);
+    if (player.mediaStatus() != QMediaPlayer::LoadedMedia) {
+        player.stop();
+        player.setPosition(0);
     }
-    if (Player.mediaStatus() != QMediaPlayer::LoadedMedia) {
+    if (player.mediaStatus() != QMediaPlayer::LoadedMedia) {
         EndPlayback(MediaNotification::Failure);
         return;
     }
     PlayClock.start();
     ArmWatchdog();
-    Player.play();
+    player.play();
 }
 
 void QtMediaPlayer::Close() {
@@ -198,10 +310,35 @@ void QtMediaPlayer::Close() {
     }
     AwaitingEnd = false;
     Watchdog.stop();
-    Player.stop();
-    Player.setSource(QUrl());
-    OpenFile.clear();
+    Unload(*Active);
     PictureSize.reset();
+    if (VideoOut) {
+        VideoOut->Clear();  // the next clip starts from black, never from this one's frame
+    }
+}
+
+void QtMediaPlayer::Preload(const std::string& file) {
+    const std::string path = AbsolutePath(file);
+    if (file.empty() || path == AbsolutePath(Active->File) ||
+        !QFileInfo(QString::fromStdString(file)).isFile()) {
+        return;
+    }
+    if (!Standby) {
+        Standby = MakeDeck();
+    }
+    if (Standby->File == path) {
+        return;
+    }
+    Unload(*Standby);
+    Standby->File = path;
+    Standby->Audio->setMuted(true);
+    Standby->Player->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void QtMediaPlayer::DropPreload() {
+    if (Standby) {
+        Unload(*Standby);
+    }
 }
 
 void QtMediaPlayer::OnStatusChanged(QMediaPlayer::MediaStatus status) {
@@ -212,7 +349,7 @@ void QtMediaPlayer::OnStatusChanged(QMediaPlayer::MediaStatus status) {
 
 void QtMediaPlayer::OnError() {
     if (AwaitingEnd) {
-        Player.stop();
+        Active->Player->stop();
         EndPlayback(MediaNotification::Failure);
     }
 }
@@ -225,7 +362,7 @@ void QtMediaPlayer::OnDurationChanged() {
 
 void QtMediaPlayer::ArmWatchdog() {
     using std::chrono::milliseconds;
-    const qint64 length = Player.duration();
+    const qint64 length = Active->Player->duration();
     const milliseconds limit =
         length > 0 ? milliseconds(length) + Limit.Grace : Limit.UnknownLength;
     Watchdog.start(std::max(milliseconds(0), limit - milliseconds(PlayClock.elapsed())));
@@ -234,7 +371,7 @@ void QtMediaPlayer::ArmWatchdog() {
 // The file has had its whole length and more: it counts as played to its end.
 void QtMediaPlayer::OnWatchdog() {
     if (AwaitingEnd) {
-        Player.stop();
+        Active->Player->stop();
         EndPlayback(MediaNotification::Successful);
     }
 }

@@ -10,26 +10,34 @@
 // A watchdog ends a playback that outlasts its file's length plus a grace period, so a file that
 // never reports its end cannot stall the show.
 //
-// The picture goes to one QVideoWidget for the player's whole life: SetDisplay moves it into
-// the display window, or hides it. The player's video output is never changed while a file is
-// open, because on this machine a 1080p clip whose output changed after it had loaded stalled
-// in most runs. Call SetDisplay(nullptr, {}) before destroying the display window: a window
-// destroyed while it shows the picture takes the widget with it, and the next one is new.
+// Pictures: every deck (below) sends its frames to its own QVideoSink; the frames of the deck
+// that plays are converted here (in the clip's own colour space and range) and drawn by one
+// VideoScreen widget, which SetDisplay moves into the display window. A clip is cued before it
+// plays: it runs muted until its first frame has arrived, then pauses with that frame kept, so
+// the screen shows the first frame the moment the clip starts (Qt 6.4 passes no preroll frame
+// to a sink, and a clip's first frames were lost while a freshly started pipeline settled).
+//
+// Decks: a second Qt player, the standby deck, opens a file ahead of its turn (Preload) while
+// the first one goes on playing; Open of that file then swaps the decks instead of loading it
+// anew. The frames of a deck arrive on the GUI thread while GStreamer's thread waits, so nothing
+// here blocks in a frame's handler; pausing is posted.
 #pragma once
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVideoSink>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "platform/MediaPlayer.h"
-
-class QVideoWidget;
+#include "platform/linux/VideoScreen.h"
 
 namespace glimmer {
 
@@ -39,7 +47,7 @@ public:
     // How long the player waits for Qt, and how long the watchdog lets a playback run.
     struct Limits {
         std::chrono::milliseconds OpenWait{10'000};        // until the file is loaded
-        std::chrono::milliseconds FrameWait{3'000};        // until the first picture arrives
+        std::chrono::milliseconds FrameWait{10'000};       // until the first picture arrives
         std::chrono::milliseconds Grace{5'000};            // after the file's length
         std::chrono::milliseconds UnknownLength{600'000};  // when the length is not known
     };
@@ -53,13 +61,33 @@ public:
     void SetDisplay(QWidget* window, QRect destination) override;
     void Play() override;
     void Close() override;
-    std::string FileName() const override { return OpenFile; }
+    std::string FileName() const override { return Active->File; }
+    void Preload(const std::string& file) override;
+    void DropPreload() override;
+
+    // The widget the clip is drawn in (for tests that read what it shows).
+    const VideoScreen& Screen() const { return *VideoOut; }
 
 private:
+    // One Qt player with its audio output, its video sink and the clip's first frame.
+    struct Deck {
+        std::unique_ptr<QAudioOutput> Audio;  // declared before the player, so it outlives it
+        std::unique_ptr<QMediaPlayer> Player;
+        std::unique_ptr<QVideoSink> Sink;
+        std::string File;
+        QImage FirstFrame;    // the cued clip's first frame
+        bool Cueing = false;  // playing muted until the first frame is in
+        bool Cued = false;    // the first frame is in
+    };
+
+    std::unique_ptr<Deck> MakeDeck();
+    void Unload(Deck& deck);
+    void Cue(Deck& deck);
+    void OnFrame(Deck& deck, const QVideoFrame& frame);
+    void OnLoaded(Deck& deck, QMediaPlayer::MediaStatus status);
     bool WaitUntilLoaded();
     std::optional<QSize> WaitForFirstFrame();
-    std::optional<QSize> WaitForFrame();
-    QVideoWidget& Screen();
+    VideoScreen& Output();
     void OnStatusChanged(QMediaPlayer::MediaStatus status);
     void OnError();
     void OnDurationChanged();
@@ -68,12 +96,13 @@ private:
     void EndPlayback(MediaNotification value);
 
     Limits Limit;
-    QAudioOutput Audio;  // declared before the player, so it outlives it
-    QMediaPlayer Player;
-    QPointer<QVideoWidget> VideoWidget;  // goes with a display window destroyed while showing it
+    std::unique_ptr<Deck> Active;    // the deck that Open, Play and Close command
+    std::unique_ptr<Deck> Standby;   // a file opened ahead of its turn; made on the first Preload
+    QPointer<VideoScreen> VideoOut;  // goes with a display window destroyed while showing it
+    QImage Frames[2];                // converted frames, written in turn so neither is shared
+    int NextFrame = 0;
     QTimer Watchdog;
-    QElapsedTimer PlayClock;  // time since Play, for re-arming the watchdog
-    std::string OpenFile;
+    QElapsedTimer PlayClock;                          // time since Play, for re-arming the watchdog
     std::optional<std::optional<QSize>> PictureSize;  // outer: measured yet for this file
     QEventLoop* ActiveWait = nullptr;                 // the loop Open or VideoSize waits in
     std::uint64_t Generation = 0;                     // advanced by every Close

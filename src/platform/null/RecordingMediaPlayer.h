@@ -2,6 +2,7 @@
 // ends a playback only when the test says so.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@ public:
     bool Open(const std::string& file) override {
         Close();
         Commands.push_back("open " + file);
+        if (OnOpen) {
+            OnOpen(file);
+        }
         if (Unplayable.count(file) != 0) {
             return false;
         }
@@ -54,6 +58,18 @@ public:
 
     std::string FileName() const override { return OpenFile; }
 
+    void Preload(const std::string& file) override {
+        Commands.push_back("preload " + file);
+        Preloaded = file;
+    }
+
+    void DropPreload() override {
+        if (!Preloaded.empty()) {
+            Commands.push_back("drop preload " + Preloaded);
+        }
+        Preloaded.clear();
+    }
+
     // Ends the playback as the test says; nothing happens when nothing plays.
     void Finish(MediaNotification value = MediaNotification::Successful) {
         if (!Playing) {
@@ -65,6 +81,8 @@ public:
         }
     }
 
+    // Called at every Open, for tests that look at the screen at that moment.
+    std::function<void(const std::string&)> OnOpen;
     std::vector<std::string> Commands;
     std::vector<std::string> Played;   // every file Play started, in order
     std::set<std::string> Unplayable;  // files that Open refuses
@@ -72,6 +90,7 @@ public:
     QWidget* Display = nullptr;
     QRect Destination;
     std::string OpenFile;
+    std::string Preloaded;
     bool Playing = false;
 };
 
