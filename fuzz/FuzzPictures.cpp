@@ -9,7 +9,8 @@
 // The checks are the loader's promises: a decoded picture is opaque 32-bit, of the size Open
 // reported (reduced as DecodedSize says), within MaxPictureBytes. A metafile child that ends on
 // a signal other than the limits' is counted and reported at exit: the libraries' faults stay in
-// the child by design, but they are findings worth knowing.
+// the child by design, but they are findings worth knowing. FUZZ_PICTURES_VERBOSE in the
+// environment prints each input's outcome (to check seeds).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ struct Harness {
     QGuiApplication* Application = nullptr;  // lives until the process ends
     std::string Folder;
     std::map<std::string, int> ChildEnds;  // abnormal ends of the metafile child, by text
+    bool Verbose = false;                  // FUZZ_PICTURES_VERBOSE: each input's outcome
 
     ~Harness() {
         for (const auto& [text, count] : ChildEnds) {
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (harness.Folder.empty()) {
         Fatal("cannot make the temporary folder", "");
     }
+    harness.Verbose = std::getenv("FUZZ_PICTURES_VERBOSE") != nullptr;
     State = &harness;
     return 0;
 }
@@ -109,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = State->Folder + "input" + std::string(extension);
     WriteInput(path, data + 2, size - 2);
     auto source = PictureSource::Open(path, extension);
+    if (State->Verbose) {
+        std::fprintf(stderr, "fuzz-pictures: %s: %s\n", std::string(extension).c_str(),
+                     source ? "opened" : source.Error().Detail.c_str());
+    }
     if (!source) {
         const std::string& detail = source.Error().Detail;
         if (detail.find("ended on signal") != std::string::npos ||
@@ -117,7 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (auto picture = source->Decode(reduction)) {
+    auto picture = source->Decode(reduction);
+    if (State->Verbose) {
+        std::fprintf(
+            stderr, "fuzz-pictures: %s: %s\n", std::string(extension).c_str(),
+            picture ? (std::to_string(picture->width()) + " x " + std::to_string(picture->height()))
+                          .c_str()
+                    : picture.Error().Detail.c_str());
+    }
+    if (picture) {
         CheckPicture(*source, *picture, reduction);
     }
     return 0;

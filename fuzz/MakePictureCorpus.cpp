@@ -56,11 +56,11 @@ Bytes Encode(const QImage& picture, const char* format, bool progressive = false
 // 2, a clear code before every three pixels).
 Bytes GifSeed() {
     Bytes out = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0};
-    for (std::uint8_t c : {255, 0, 0, 0, 0, 255}) {
-        out.push_back(c);
+    for (int c : {255, 0, 0, 0, 0, 255}) {
+        out.push_back(static_cast<std::uint8_t>(c));
     }
-    for (std::uint8_t c : {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2}) {
-        out.push_back(c);
+    for (int c : {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2}) {
+        out.push_back(static_cast<std::uint8_t>(c));
     }
     // Codes of 3 bits: clear (4), then 0 1 0 1 0 1 0 1 split by clears, end (5), packed LSB first.
     const std::vector<int> codes = {4, 0, 1, 0, 4, 1, 0, 1, 4, 0, 1, 5};
