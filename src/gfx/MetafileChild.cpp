@@ -286,6 +286,7 @@ public:
         ::close(pipe[1]);
         if (spawned != 0) {
             Pid = -1;
+            errno = spawned;  // posix_spawn returns its error rather than setting errno
             return false;
         }
         return true;
