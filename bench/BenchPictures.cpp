@@ -1,8 +1,11 @@
 // Item composition at 1920x1080 with a 6000x4000 JPEG: the first showing (extract, decode
 // reduced, effect, blend, caption) and a cached one, and the peak resident memory of a run
-// through 300 such items under the picture cache's default bound. Run from the build folder:
+// through 300 such items under the picture cache's default bound; and a metafile decoded in this
+// process against one decoded in the loader's child process. Run from the build folder:
 //   ninja -C build glimmer-bench-pictures && build/bench/glimmer-bench-pictures
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -17,6 +20,8 @@
 #include "core/Random.h"
 #include "display/Background.h"
 #include "display/ItemLoader.h"
+#include "gfx/Metafile.h"
+#include "gfx/PictureLoader.h"
 #include "package/PackageReader.h"
 #include "package/PackageWriter.h"
 
@@ -152,6 +157,130 @@ void RunThrough300Items(benchmark::State& state) {
     }
 }
 BENCHMARK(RunThrough300Items)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Metafiles: an 800 x 600 drawing of 200 filled rectangles, decoded in this process and in the
+// child process that the loader uses (start, limits, decode, hand-over of the pixels, reaping).
+void Put16(std::string& out, unsigned value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+const std::string& MetafileOf(MetafileKind kind) {
+    static const auto write = [](MetafileKind which) {
+        std::string records;
+        std::string out;
+        const int count = 200;
+        if (which == MetafileKind::Wmf) {
+            auto record = [&](unsigned function, std::initializer_list<unsigned> words) {
+                Put32(records, 3 + static_cast<std::uint32_t>(words.size()));
+                Put16(records, function);
+                for (unsigned word : words) {
+                    Put16(records, word);
+                }
+            };
+            record(0x02FC, {0, 0x00FF, 0x0000, 0});
+            record(0x012D, {0});
+            for (unsigned i = 0; i < count; ++i) {
+                record(0x041B, {10 + i * 2, 10 + i * 3, i * 2, i * 3});
+            }
+            record(0, {});
+            Put32(out, 0x9AC6CDD7);
+            Put16(out, 0);
+            for (unsigned v : {0u, 0u, 800u, 600u, 96u}) {
+                Put16(out, v);
+            }
+            Put32(out, 0);
+            unsigned checksum = 0;
+            for (std::size_t i = 0; i < 20; i += 2) {
+                checksum ^= static_cast<unsigned char>(out[i]) |
+                            static_cast<unsigned>(static_cast<unsigned char>(out[i + 1])) << 8;
+            }
+            Put16(out, checksum);
+            for (unsigned v : {1u, 9u, 0x0300u}) {
+                Put16(out, v);
+            }
+            Put32(out, 9 + static_cast<std::uint32_t>(records.size()) / 2);
+            Put16(out, 1);
+            Put32(out, 7);
+            Put16(out, 0);
+        } else {
+            for (std::uint32_t v : {39u, 24u, 1u, 0u, 0x0000FFu, 0u, 37u, 12u, 1u}) {
+                Put32(records, v);
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                for (std::uint32_t v : {43u, 24u, i * 3, i * 2, i * 3 + 10, i * 2 + 10}) {
+                    Put32(records, v);
+                }
+            }
+            for (std::uint32_t v : {14u, 20u, 0u, 0u, 20u}) {
+                Put32(records, v);
+            }
+            for (std::uint32_t v :
+                 {1u, 88u, 0u, 0u, 799u, 599u, 0u, 0u, 21167u, 15875u, 0x464D4520u, 0x10000u,
+                  88u + static_cast<std::uint32_t>(records.size()),
+                  static_cast<std::uint32_t>(count + 3)}) {
+                Put32(out, v);
+            }
+            Put16(out, 2);
+            Put16(out, 0);
+            for (std::uint32_t v : {0u, 0u, 0u, 1920u, 1080u, 508u, 286u}) {
+                Put32(out, v);
+            }
+        }
+        out += records;
+        const std::string file =
+            (fs::temp_directory_path() /
+             (which == MetafileKind::Wmf ? "glimmer-bench.wmf" : "glimmer-bench.emf"))
+                .string();
+        std::ofstream(file, std::ios::binary) << out;
+        return file;
+    };
+    static const std::string wmf = write(MetafileKind::Wmf);
+    static const std::string emf = write(MetafileKind::Emf);
+    return kind == MetafileKind::Wmf ? wmf : emf;
+}
+
+void MetafileInProcess(benchmark::State& state) {
+    const auto kind = static_cast<MetafileKind>(state.range(0));
+    const std::string& file = MetafileOf(kind);
+    for (auto _ : state) {
+        auto picture = kind == MetafileKind::Wmf ? DecodeWmf(file, MaxPictureBytes)
+                                                 : DecodeEmf(file, MaxPictureBytes);
+        if (!picture || picture->size() != QSize(800, 600)) {
+            state.SkipWithError("the metafile did not decode");
+            break;
+        }
+    }
+}
+BENCHMARK(MetafileInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MetafileInChild(benchmark::State& state) {
+    const auto kind = static_cast<MetafileKind>(state.range(0));
+    const std::string& file = MetafileOf(kind);
+    // The children's CPU time is not the benchmark's own: it is counted apart.
+    auto childSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childSeconds();
+    for (auto _ : state) {
+        auto picture = DecodeMetafileInChild(file, kind, MaxPictureBytes);
+        if (!picture || picture->size() != QSize(800, 600)) {
+            state.SkipWithError("the metafile did not decode");
+            break;
+        }
+    }
+    state.counters["child_cpu_ms"] = benchmark::Counter((childSeconds() - before) * 1000.0 /
+                                                        static_cast<double>(state.iterations()));
+}
+BENCHMARK(MetafileInChild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -99,7 +99,8 @@ Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size
         return Ok{};
     }
     const std::string file = TempFileName("SSBG", header.BackgroundExt);
-    if (auto extracted = ExtractEntry(package.FilePath, file, package.BackgroundEntry());
+    if (auto extracted =
+            ExtractEntry(package.FilePath, file, package.BackgroundEntry(), MaxPictureFileBytes);
         !extracted) {
         return MakeUnexpected(PictureError{"background picture: " + extracted.Error().Detail});
     }
@@ -141,7 +142,8 @@ bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
     const MaskRecord& mask = package.Masks[static_cast<std::size_t>(maskIndex)];
     const char* ext = mask.MaskFormat == 0 ? ".bmp" : mask.MaskFormat == 1 ? ".png" : ".gif";
     const std::string file = GetTempFolder() + "SSMASK" + ext;
-    const auto extracted = ExtractEntry(package.FilePath, file, package.MaskEntry(mask));
+    const auto extracted =
+        ExtractEntry(package.FilePath, file, package.MaskEntry(mask), MaxPictureFileBytes);
     auto picture = extracted ? LoadPicture(file, ext)
                              : Expected<QImage, PictureError>(
                                    MakeUnexpected(PictureError{extracted.Error().Detail}));
@@ -152,6 +154,5 @@ bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
     bitmap = std::move(*picture);
     return true;
 }
-
 
 }  // namespace glimmer

@@ -130,8 +130,13 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     const int mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
     result.Mode = mode;
     const std::string file = TempFileName("SSIMG", item.Ext);
+    // A clip may be as long as a sound; a picture file never needs more than the largest
+    // decodable picture.
+    const std::int64_t maxSize =
+        IsVideoExtension(item.Ext) ? MaxMediaEntryBytes : MaxPictureFileBytes;
     auto extract = [&]() -> Expected<Ok, LoadFailure> {
-        if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
+        if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item), maxSize);
+            !extracted) {
             RemoveTempFile(file);
             return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
         }

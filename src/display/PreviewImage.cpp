@@ -39,7 +39,7 @@ QImage ReadPreviewPicture(const std::string& packagePath) {
         return {};
     }
     const std::string picturePath = GetTempFolder() + "SSIMG.BMP";
-    const auto extracted = ExtractEntry(packagePath, picturePath, preview);
+    const auto extracted = ExtractEntry(packagePath, picturePath, preview, MaxPictureFileBytes);
     QImage picture;
     if (extracted) {
         if (auto loaded = LoadPicture(picturePath, ".BMP")) {

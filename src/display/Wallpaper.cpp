@@ -121,7 +121,8 @@ Expected<Ok, WallpaperFailure> WriteWallpaperFile(const Package& package, const 
     const std::string extension = SafeTempExtension(item.Ext);
     const std::string temporary = folder + "SSWIMG" + extension;
     const RemovedOnExit removeTemporary(temporary);
-    if (auto extracted = ExtractEntry(package.FilePath, temporary, package.ItemEntry(item));
+    if (auto extracted =
+            ExtractEntry(package.FilePath, temporary, package.ItemEntry(item), MaxPictureFileBytes);
         !extracted) {
         return Failed(extracted.Error().Detail);
     }

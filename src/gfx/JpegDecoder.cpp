@@ -23,6 +23,23 @@ extern "C" void LeaveOnError(j_common_ptr info) {
     std::longjmp(manager->Jump, 1);
 }
 
+// A progressive picture may repeat its scans without end, and each scan costs a pass over the
+// whole picture: a file of a few thousand scans keeps the decoder busy for minutes. libjpeg
+// calls the progress monitor at least once per scan while it reads the input, which is where
+// libjpeg-turbo advises stopping such a file.
+extern "C" void StopAfterTooManyScans(j_common_ptr info) {
+    if (info->is_decompressor == 0) {
+        return;
+    }
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= MaxJpegScans) {
+        return;
+    }
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(manager->Message, sizeof manager->Message, "more than %d scans", MaxJpegScans);
+    std::longjmp(manager->Jump, 1);
+}
+
 // Warnings about corrupt data are not errors: a damaged picture shows what could be decoded.
 extern "C" void IgnoreMessage(j_common_ptr) {}
 
@@ -30,6 +47,7 @@ extern "C" void IgnoreMessage(j_common_ptr) {}
 struct Session {
     jpeg_decompress_struct Info{};
     ErrorManager Error{};
+    jpeg_progress_mgr Progress{};
     std::FILE* File = nullptr;
     bool Created = false;
 
@@ -55,6 +73,8 @@ bool ReadHeader(Session& s, int reduction) {
     }
     jpeg_create_decompress(&s.Info);
     s.Created = true;
+    s.Progress.progress_monitor = StopAfterTooManyScans;
+    s.Info.progress = &s.Progress;
     // Bounds what libjpeg itself may allocate (progressive pictures keep all coefficients).
     s.Info.mem->max_memory_to_use = 768L * 1024 * 1024;
     jpeg_stdio_src(&s.Info, s.File);

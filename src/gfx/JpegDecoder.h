@@ -13,6 +13,10 @@
 
 namespace glimmer {
 
+// The most scans a picture may have. Progressive pictures as cameras and editors write them have
+// ten or so; the limit only stops files made to keep the decoder busy, which then fail to decode.
+inline constexpr int MaxJpegScans = 256;
+
 // The picture's full size, from its header alone.
 Expected<QSize, std::string> ReadJpegSize(const std::string& path);
 

@@ -1,5 +1,6 @@
 // Metafile decoders, each in a file of its own: libwmf's headers define macros that clash with
-// Qt's, so no other source file sees them.
+// Qt's, so no other source file sees them. The picture loader runs them in a child process
+// under limits (MetafileChild.cpp): the libraries were not written for hostile input.
 #pragma once
 
 #include <QImage>
@@ -14,5 +15,26 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
 
 // Draws an enhanced metafile at its own size onto white; maxBytes bounds the picture.
 Expected<QImage, std::string> DecodeEmf(const std::string& path, qint64 maxBytes);
+
+enum class MetafileKind { Wmf, Emf };
+
+// What the child process that decodes one metafile may use.
+struct MetafileChildLimits {
+    // Address space the decoding may map beyond what the program mapped at its start: a picture
+    // of about 9000 x 9000 pixels and its working copies.
+    qint64 MemoryBytes = 768LL * 1024 * 1024;
+    // CPU time of the decoding; clip art and drawings take milliseconds.
+    int CpuSeconds = 4;
+    // Time from the start of the child to the last byte of its picture, whatever the child does.
+    int WallMilliseconds = 8000;
+};
+
+// Decodes the metafile at path in a child process (this executable in its helper mode) under
+// limits, and returns its picture, or an error when the decoder fails, exceeds a limit or
+// crashes. Blocks the calling thread for at most limits.WallMilliseconds (and the moments to
+// start and reap the child); safe to call from any thread of a multithreaded program.
+Expected<QImage, std::string> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
+                                                    qint64 maxBytes,
+                                                    const MetafileChildLimits& limits = {});
 
 }  // namespace glimmer

@@ -2,8 +2,12 @@
 // clash with Qt's, so they are seen by this file alone, and this file includes no Qt header
 // after them.
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,9 +30,85 @@ struct WmfHandle {
     }
 };
 
+std::uint32_t Read16(const QByteArray& bytes, qsizetype at) {
+    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+}
+
+std::uint32_t Read32(const QByteArray& bytes, qsizetype at) {
+    return Read16(bytes, at) | Read16(bytes, at + 2) << 16;
+}
+
+// Where a record's device-independent bitmap starts, counted from the record's start, for the
+// records that carry one; 0 for the others.
+qsizetype BitmapOffset(std::uint32_t function) {
+    switch (function) {
+        case 0x0940:  // DIBBITBLT: raster operation (2 words) and 6 coordinates
+            return 6 + 16;
+        case 0x0B41:  // DIBSTRETCHBLT: raster operation and 8 coordinates
+            return 6 + 20;
+        case 0x0F43:  // STRETCHDIB: raster operation, colour usage and 8 coordinates
+            return 6 + 22;
+        case 0x0D33:  // SETDIBTODEV: colour usage, scan lines and 7 coordinates
+            return 6 + 18;
+        case 0x0142:  // DIBCREATEPATTERNBRUSH: style and colour usage
+            return 6 + 4;
+        default:
+            return 0;
+    }
+}
+
+// The largest bitmap the metafile's records claim, in bytes at 4 a pixel. libwmf allocates a
+// bitmap at the size its header claims before reading a pixel of it; when that allocation fails
+// it leaves the bitmap out without an error, so the claim is checked here.
+qint64 LargestBitmapBytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    qsizetype at = bytes.size() >= 22 && Read32(bytes, 0) == 0x9AC6CDD7 ? 22 : 0;
+    if (at + 18 > bytes.size()) {
+        return 0;
+    }
+    at += 2 * static_cast<qsizetype>(Read16(bytes, at + 2));  // the header's own size, in words
+    qint64 largest = 0;
+    while (at + 6 <= bytes.size()) {
+        const qint64 words = Read32(bytes, at);
+        const std::uint32_t function = Read16(bytes, at + 4);
+        if (words < 3 || function == 0) {
+            break;
+        }
+        const qsizetype bitmap = BitmapOffset(function);
+        if (bitmap > 0 && 2 * words >= bitmap + 12 && at + bitmap + 12 <= bytes.size()) {
+            const qsizetype info = at + bitmap;
+            const std::uint32_t headerSize = Read32(bytes, info);
+            qint64 width = 0;
+            qint64 height = 0;
+            if (headerSize == 12) {  // BITMAPCOREHEADER
+                width = Read16(bytes, info + 4);
+                height = Read16(bytes, info + 6);
+            } else if (headerSize >= 40 && info + 12 <= bytes.size()) {
+                width = std::abs(
+                    static_cast<qint64>(static_cast<std::int32_t>(Read32(bytes, info + 4))));
+                height = std::abs(
+                    static_cast<qint64>(static_cast<std::int32_t>(Read32(bytes, info + 8))));
+            }
+            largest = std::max(largest, width * height * 4);
+        }
+        if (2 * words > bytes.size() - at) {
+            break;
+        }
+        at += static_cast<qsizetype>(2 * words);
+    }
+    return largest;
+}
+
 }  // namespace
 
 Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes) {
+    if (LargestBitmapBytes(path) > maxBytes) {
+        return MakeUnexpected(std::string("a Windows metafile with a bitmap of unusable size"));
+    }
     WmfHandle handle;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -80,7 +160,10 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     device->bbox = box;
     device->width = width;
     device->height = height;
-    const bool played = wmf_play(handle.Api, 0, &box) == wmf_E_None;
+    // A drawing whose memory ran out on the way (a bitmap record of absurd size under the
+    // decoding process's memory limit) is incomplete, and a broken picture.
+    const bool played =
+        wmf_play(handle.Api, 0, &box) == wmf_E_None && WMF_ERROR_STATE(handle.Api) == wmf_E_None;
     QByteArray png;
     if (played && std::fflush(output) == 0 && std::fseek(output, 0, SEEK_END) == 0) {
         const long length = std::ftell(output);

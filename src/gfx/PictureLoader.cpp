@@ -174,9 +174,10 @@ Expected<PictureSource, PictureError> PictureSource::Open(const std::string& pat
         }
         case PictureFormat::Metafile:
         case PictureFormat::EnhancedMetafile: {
-            auto picture = source.Format == PictureFormat::Metafile
-                               ? DecodeWmf(path, MaxPictureBytes)
-                               : DecodeEmf(path, MaxPictureBytes);
+            auto picture = DecodeMetafileInChild(
+                path,
+                source.Format == PictureFormat::Metafile ? MetafileKind::Wmf : MetafileKind::Emf,
+                MaxPictureBytes);
             if (!picture) {
                 return Fail(picture.Error());
             }

@@ -42,6 +42,11 @@ std::string_view PictureExtensionOfContent(std::string_view head);
 // The largest decoded picture accepted, in bytes (a 50-megapixel photo takes 200 MB).
 inline constexpr qint64 MaxPictureBytes = 512LL * 1024 * 1024;
 
+// The largest picture file worth extracting: the largest accepted picture stored without
+// compression, plus room for its headers and metadata. No decodable picture needs more, so a
+// larger file is refused before it is written.
+inline constexpr qint64 MaxPictureFileBytes = MaxPictureBytes + 64LL * 1024 * 1024;
+
 struct PictureError {
     std::string Detail;
 };

@@ -1,6 +1,7 @@
 #include "package/ExtractEntry.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -160,17 +161,81 @@ Expected<Ok, ExtractError> Inflate(const PackageFile& source, TargetFile& target
     return Ok{};
 }
 
+// The most the entry can write: a compressed entry its Size, a plain one no more than the file
+// holds from position on.
+std::int64_t OutputBound(const PackageFile& source, bool compressed, std::int64_t position,
+                         std::int64_t size) {
+    if (compressed || size <= 0) {
+        return std::max<std::int64_t>(size, 0);
+    }
+    if (position < 0 || position >= source.Size()) {
+        return 0;
+    }
+    return std::min(size, source.Size() - position);
+}
+
+std::string Megabytes(std::int64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+std::string FolderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+Expected<Ok, ExtractError> CheckRoom(const std::string& target, std::int64_t bytes,
+                                     std::int64_t maxSize) {
+    if (bytes > maxSize) {
+        return Fail("the entry expands to " + Megabytes(bytes) + ", more than the " +
+                    Megabytes(maxSize) + " an entry of its kind may have");
+    }
+    if (bytes == 0) {
+        return Ok{};
+    }
+    const std::string folder = FolderOf(target);
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0) {
+        return Fail("cannot read the free space of " + folder + ": " + std::strerror(errno));
+    }
+    const auto unit = static_cast<std::int64_t>(space.f_frsize);
+    const auto available = static_cast<std::int64_t>(space.f_bavail) * unit;
+    const auto total = static_cast<std::int64_t>(space.f_blocks) * unit;
+    if (!LeavesReserve(bytes, available, total)) {
+        return Fail("an entry of " + Megabytes(bytes) + " does not fit the " +
+                    Megabytes(available) + " free in " + folder + " (" +
+                    Megabytes(FreeSpaceReserve(total)) + " stay free for the system)");
+    }
+    return Ok{};
+}
+
 }  // namespace
+
+std::int64_t FreeSpaceReserve(std::int64_t fileSystemBytes) {
+    return std::clamp<std::int64_t>(fileSystemBytes / 20, std::int64_t{64} << 20,
+                                    std::int64_t{1} << 30);
+}
+
+bool LeavesReserve(std::int64_t bytes, std::int64_t availableBytes, std::int64_t totalBytes) {
+    return bytes <= availableBytes - FreeSpaceReserve(totalBytes);
+}
 
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
                                         bool compressed, std::int64_t position,
-                                        std::int64_t packedSize, std::int64_t size) {
+                                        std::int64_t packedSize, std::int64_t size,
+                                        std::int64_t maxSize) {
     auto source = PackageFile::Open(exeName);
     if (!source) {
         return Fail("cannot open " + exeName + ": " + source.Error());
     }
     if (compressed && (packedSize <= 0 || size < 0)) {
         return Fail("compressed entry has a negative size");
+    }
+    if (auto room = CheckRoom(target, OutputBound(*source, compressed, position, size), maxSize);
+        !room) {
+        return room;
     }
     TargetFile out(target);
     if (!out.IsOpen()) {
@@ -187,9 +252,9 @@ Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::s
 }
 
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        const EntryLocation& entry) {
+                                        const EntryLocation& entry, std::int64_t maxSize) {
     return ExtractEntry(exeName, target, entry.Compressed, entry.Position, entry.PackedSize,
-                        entry.Size);
+                        entry.Size, maxSize);
 }
 
 }  // namespace glimmer

@@ -2,7 +2,12 @@
 //
 // Entries are streamed in chunks: neither path ever holds the whole entry in memory, and a
 // compressed entry's output is bounded by its Size, whatever the stream holds.
-#pragma once
+//
+// A Size comes from the package, which is outside input: a few KiB of deflated zeros may claim
+// 2 GiB. So the caller bounds what one entry may become by its kind (a picture no larger than a
+// decodable picture needs, a sound or a clip at most MaxMediaEntryBytes), and no entry may take
+// the free space of the target's file system below a reserve that stays for the rest of the
+// system. An entry beyond either is refused before anything is written.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +20,20 @@ struct EntryLocation;
 
 // Size of one copy step of a plain entry.
 inline constexpr std::int64_t PlainChunkSize = 524288;
+
+// The most a sound or a video clip may expand to: an hour of CD-quality WAV is 635 MB.
+inline constexpr std::int64_t MaxMediaEntryBytes = std::int64_t{1} << 30;
+
+// No bound beyond the format's own (sizes are 32-bit); the free-space reserve still holds.
+inline constexpr std::int64_t AnyEntryBytes = 0x7FFFFFFF;
+
+// The space extraction leaves free on the target's file system: a twentieth of its size, at
+// least 64 MiB and at most 1 GiB.
+std::int64_t FreeSpaceReserve(std::int64_t fileSystemBytes);
+
+// Whether an entry of bytes fits a file system of totalBytes with availableBytes free, keeping
+// the reserve.
+bool LeavesReserve(std::int64_t bytes, std::int64_t availableBytes, std::int64_t totalBytes);
 
 struct ExtractError {
     std::string Detail;
@@ -31,11 +50,17 @@ struct ExtractError {
 // outside the file, is corrupt or ends before its end mark is an error, and target is removed.
 //
 // Failing to open either file is an error in both modes.
+//
+// What the entry can write (size; for a plain entry no more than the file holds after position)
+// must not exceed maxSize, nor leave less than the reserve free where target lies: otherwise it
+// is an error and target is not touched.
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
                                         bool compressed, std::int64_t position,
-                                        std::int64_t packedSize, std::int64_t size);
+                                        std::int64_t packedSize, std::int64_t size,
+                                        std::int64_t maxSize = AnyEntryBytes);
 
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        const EntryLocation& entry);
+                                        const EntryLocation& entry,
+                                        std::int64_t maxSize = AnyEntryBytes);
 
 }  // namespace glimmer

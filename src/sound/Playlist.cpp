@@ -43,7 +43,8 @@ void TPlaylist::LoadMelody(int index) {
     // A sound that cannot be extracted or opened is skipped silently: without a successful end
     // of play the playlist rests here.
     if (!ExtractEntry(Data.FilePath, file,
-                      Data.SoundEntry(Data.Sounds[static_cast<std::size_t>(index)]))) {
+                      Data.SoundEntry(Data.Sounds[static_cast<std::size_t>(index)]),
+                      MaxMediaEntryBytes)) {
         RemoveTempFile(file);
     }
     Player.Close();

@@ -160,6 +160,36 @@ TEST(PictureLoader, RefusesAJpegTooLargeBeforeDecodingIt) {
     EXPECT_FALSE(source->Decode(1));
 }
 
+// A progressive JPEG whose scans repeat without end keeps libjpeg busy one pass of the picture per
+// scan; past the scan limit the picture is broken, below it the repeats are read as usual.
+TEST(PictureLoader, FailsAJpegOfMoreScansThanTheLimit) {
+    const Bytes progressive = test::EncodeProgressiveJpeg(TwoHalves(48, 32, Red, Blue));
+    const int ownScans = test::CountJpegScans(progressive);
+    ASSERT_GT(ownScans, 1) << "the writer made a progressive picture";
+    TempDir folder;
+    const struct {
+        int Scans;
+        bool Decodes;
+    } cases[] = {{ownScans, true}, {MaxJpegScans, true}, {MaxJpegScans + 1, false}, {4000, false}};
+    for (const auto& c : cases) {
+        const Bytes jpeg = test::RepeatLastJpegScan(progressive, c.Scans - ownScans);
+        ASSERT_EQ(test::CountJpegScans(jpeg), c.Scans);
+        const std::string file = folder.File("scans.jpg");
+        test::WriteFile(file, jpeg);
+        auto source = PictureSource::Open(file, ".jpg");
+        ASSERT_TRUE(source) << "the header alone is fine";
+        auto picture = source->Decode(1);
+        EXPECT_EQ(static_cast<bool>(picture), c.Decodes) << c.Scans << " scans";
+        if (picture) {
+            EXPECT_NEAR(qRed(picture->pixel(2, 2)), 255, 16);
+            EXPECT_NEAR(qBlue(picture->pixel(45, 2)), 255, 16);
+        } else {
+            EXPECT_NE(picture.Error().Detail.find("scans"), std::string::npos)
+                << picture.Error().Detail;
+        }
+    }
+}
+
 TEST(PictureLoader, DecodesJpegsReducedAtOneHalfQuarterAndEighth) {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::white);

@@ -74,6 +74,80 @@ Bytes Encode(const QImage& picture, const char* format, int quality) {
     return Bytes(data.begin(), data.end());
 }
 
+Bytes EncodeProgressiveJpeg(const QImage& picture) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(picture)) {
+        throw std::runtime_error("cannot encode a progressive test JPEG");
+    }
+    return Bytes(data.begin(), data.end());
+}
+
+namespace {
+
+// Where each marker segment of a JPEG starts: SOI, the header segments, each scan (its SOS
+// segment followed by coded data up to the next marker that is neither a stuffed 0xFF00 nor a
+// restart marker), and EOI.
+std::vector<std::size_t> JpegSegmentStarts(const Bytes& jpeg) {
+    std::vector<std::size_t> starts;
+    std::size_t i = 0;
+    while (i + 1 < jpeg.size()) {
+        if (jpeg[i] != 0xFF) {
+            throw std::runtime_error("not a JPEG the tests wrote");
+        }
+        const std::uint8_t marker = jpeg[i + 1];
+        starts.push_back(i);
+        if (marker == 0xD8 || marker == 0xD9) {
+            i += 2;
+            continue;
+        }
+        i += 2 + (static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+        if (marker != 0xDA) {
+            continue;
+        }
+        while (i + 1 < jpeg.size() && !(jpeg[i] == 0xFF && jpeg[i + 1] != 0x00 &&
+                                        (jpeg[i + 1] < 0xD0 || jpeg[i + 1] > 0xD7))) {
+            ++i;
+        }
+    }
+    return starts;
+}
+
+}  // namespace
+
+Bytes RepeatLastJpegScan(const Bytes& jpeg, int copies) {
+    const std::vector<std::size_t> starts = JpegSegmentStarts(jpeg);
+    std::size_t lastScan = 0;
+    for (std::size_t start : starts) {
+        if (jpeg[start + 1] == 0xDA) {
+            lastScan = start;
+        }
+    }
+    const std::size_t end = starts.back();  // EOI
+    if (lastScan == 0 || jpeg[end + 1] != 0xD9) {
+        throw std::runtime_error("a JPEG without scans");
+    }
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int copy = 0; copy < copies; ++copy) {
+        out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+    return out;
+}
+
+int CountJpegScans(const Bytes& jpeg) {
+    int scans = 0;
+    for (std::size_t start : JpegSegmentStarts(jpeg)) {
+        scans += jpeg[start + 1] == 0xDA ? 1 : 0;
+    }
+    return scans;
+}
+
 Bytes EncodeGif(const QImage& picture) {
     const Indexed indexed = ToIndexed(picture);
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};

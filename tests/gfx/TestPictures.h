@@ -20,6 +20,16 @@ QImage Solid(int width, int height, QRgb color);
 // picture encoded by Qt's writer of format ("png", "jpg", "bmp", "tiff", "ico").
 Bytes Encode(const QImage& picture, const char* format, int quality = 100);
 
+// picture as a progressive JPEG (libjpeg's simple progression: ten scans for colour).
+Bytes EncodeProgressiveJpeg(const QImage& picture);
+
+// jpeg with its last scan (the start-of-scan segment and its coded data) repeated copies more
+// times before the end-of-image marker. Decoders read each repeated scan again.
+Bytes RepeatLastJpegScan(const Bytes& jpeg, int copies);
+
+// The number of start-of-scan markers in jpeg.
+int CountJpegScans(const Bytes& jpeg);
+
 // A GIF of picture (at most 256 colours), uncompressed LZW codes.
 Bytes EncodeGif(const QImage& picture);
 

@@ -139,6 +139,69 @@ TEST(ExtractEntry, BadCompressedEntriesFailAndLeaveNoTarget) {
     }
 }
 
+// A few KiB of deflated zeros may claim far more than an entry of its kind can need: such an entry
+// is refused before anything is written, whatever its stream would yield. A plain entry counts
+// only the bytes the file holds.
+TEST(ExtractEntry, RefusesAnEntryLargerThanItsKindAllows) {
+    test::TempDir dir;
+    const Bytes zeros(100000, 0);
+    const Bytes packed = Compress(zeros);
+    test::WriteFile(dir.File("source"), test::Concat(test::PatternBytes(10, 3), packed));
+    const auto packedSize = static_cast<std::int64_t>(packed.size());
+    const struct {
+        const char* Name;
+        bool Compressed;
+        std::int64_t Size;
+        std::int64_t MaxSize;
+        bool Extracted;
+    } cases[] = {
+        {"compressed, at the bound", true, 100000, 100000, true},
+        {"compressed, above the bound", true, 100000, 99999, false},
+        {"compressed, a claim above the bound", true, 0x7FFFFFFF, 200000, false},
+        {"plain, at the bound", false, packedSize, packedSize, true},
+        {"plain, above the bound", false, packedSize, packedSize - 1, false},
+    };
+    // A plain claim beyond the file is bounded by the file: its first chunk comes short, and the
+    // copy ends without an error.
+    EXPECT_TRUE(
+        ExtractEntry(dir.File("source"), dir.File("out"), false, 10, 0, 0x7FFFFFFF, packedSize));
+    for (const auto& c : cases) {
+        const std::string old = "the previous file";
+        test::WriteFile(dir.File("out"), Bytes(old.begin(), old.end()));
+        auto result = ExtractEntry(dir.File("source"), dir.File("out"), c.Compressed, 10,
+                                   c.Compressed ? packedSize : 0, c.Size, c.MaxSize);
+        EXPECT_EQ(static_cast<bool>(result), c.Extracted) << c.Name;
+        const Bytes out = test::ReadFile(dir.File("out"));
+        if (c.Extracted) {
+            EXPECT_EQ(out, c.Compressed ? zeros : packed) << c.Name;
+        } else {
+            EXPECT_EQ(out, Bytes(old.begin(), old.end())) << c.Name << ": untouched";
+            EXPECT_NE(result.Error().Detail.find("MiB"), std::string::npos) << c.Name;
+        }
+    }
+}
+
+// What stays free on the target's file system whatever the entries claim.
+TEST(ExtractEntry, KeepsAReserveOfFreeSpace) {
+    constexpr std::int64_t MiB = 1 << 20;
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    EXPECT_EQ(FreeSpaceReserve(512 * MiB), 64 * MiB) << "at least 64 MiB";
+    EXPECT_EQ(FreeSpaceReserve(8 * GiB), 8 * GiB / 20) << "a twentieth";
+    EXPECT_EQ(FreeSpaceReserve(4000 * GiB), GiB) << "at most 1 GiB";
+    const struct {
+        std::int64_t Bytes, Available, Total;
+        bool Fits;
+    } cases[] = {
+        {100 * MiB, 164 * MiB, 512 * MiB, true}, {100 * MiB + 1, 164 * MiB, 512 * MiB, false},
+        {GiB, 2 * GiB, 100 * GiB, true},         {GiB + 1, 2 * GiB, 100 * GiB, false},
+        {1, 10 * MiB, 20 * MiB, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeavesReserve(c.Bytes, c.Available, c.Total), c.Fits)
+            << c.Bytes << " of " << c.Available << " free of " << c.Total;
+    }
+}
+
 TEST(ExtractEntry, UnwritableTargetIsAnError) {
     test::TempDir dir;
     test::WriteFile(dir.File("source"), test::PatternBytes(100, 1));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/Random.h"
+#include "package/ExtractEntry.h"
 #include "package/PackageReader.h"
 #include "package/PackageWriter.h"
 #include "package/TempFolder.h"
@@ -206,6 +207,20 @@ TEST(Playlist, AnUnplayableSoundStopsThePlaylistUntilAVideoEnds) {
     // A video item's successful end moves it on past the sound that could not play.
     run.Playlist->PlayNext();
     EXPECT_EQ(run.Played(), (std::vector<int>{0, 2}));
+}
+
+// A sound whose entry claims more than a sound may have is refused unwritten: the playlist tries
+// to play a file that is not there, as for any sound that cannot be extracted.
+TEST(Playlist, RefusesASoundLargerThanTheLimit) {
+    PlaylistRun run(2, {});
+    SoundRecord& sound = run.Data.Sounds[1];  // a compressed one
+    ASSERT_GT(sound.PackedSize, 0);
+    sound.Size = static_cast<std::int32_t>(MaxMediaEntryBytes + 1);
+    run.Playlist->Start();
+    EXPECT_EQ(run.Played(), std::vector<int>{0});
+    run.Player.Finish();
+    EXPECT_EQ(run.Player.OpenFile, TempFileName("SSSND", ".s1"));
+    EXPECT_TRUE(PlaylistRun::SoundFiles().empty()) << "nothing was written";
 }
 
 }  // namespace
