@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 namespace glimmer {
 
@@ -39,7 +38,7 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     std::uint64_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value, hex ? 16 : 10);
-    if (digits.empty() || error != std::errc() || stop != end) {
+    if (digits.empty() || error != std::errc() || stop != end || value > MaxWindowId) {
         return std::nullopt;
     }
     return value;
@@ -73,8 +72,7 @@ Expected<CommandLine, UsageError> ParseCommandLine(
                 return MakeUnexpected(UsageError{"--window-id needs a window id"});
             }
             const auto window = ParseWindowId(arguments[++i]);
-            if (!window ||
-                *window > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            if (!window) {
                 return MakeUnexpected(UsageError{"--window-id: not a window id: " + arguments[i]});
             }
             result.HostWindow = static_cast<std::int64_t>(*window);
@@ -92,8 +90,13 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         result.Mode = SaverMode::Preview;
         return result;
     }
-    if (!result.Hosted() && switches.empty() && hostWindowVariable) {
+    if (!result.Hosted() && switches.empty() && hostWindowVariable &&
+        !hostWindowVariable->empty()) {
         result.HostedWindow = ParseWindowId(*hostWindowVariable);
+        if (!result.HostedWindow) {
+            return MakeUnexpected(
+                UsageError{"XSCREENSAVER_WINDOW: not a window id: " + *hostWindowVariable});
+        }
     }
     if (result.Hosted()) {
         result.ModeLetter = "S";
@@ -105,7 +108,13 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     }
     result.Mode = ModeOf(result.ModeLetter);
     if (switches.size() >= 2) {
+        // Not a number leaves the window unparented; a number that no window can have would
+        // name another window once cut to the window id's 32 bits.
         result.HostWindow = DecimalInteger(switches[1]);
+        if (result.HostWindow && (*result.HostWindow < 0 ||
+                                  *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
+            return MakeUnexpected(UsageError{"not a window handle: " + switches[1]});
+        }
     }
     return result;
 }

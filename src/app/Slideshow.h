@@ -16,6 +16,9 @@
 
 namespace glimmer {
 
+// The longest display time, 24 days: a longer Seconds or ItemSeconds counts as this.
+inline constexpr int MaxDisplaySeconds = 24 * 24 * 60 * 60;
+
 // What is on screen, written by the item display and read by the clock.
 struct PresentationState {
     bool PaintDirect = true;  // the next item is presented without a transition

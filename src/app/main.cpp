@@ -39,6 +39,10 @@ std::optional<std::string> Environment(const char* name) {
 
 int main(int argc, char** argv) {
     using namespace glimmer;
+    // Before anything is extracted, so that no signal can leave a file behind; then the folders
+    // of runs that were killed outright go.
+    CatchTerminationSignals();
+    RemoveStaleTempFolders();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     auto commandLine = ParseCommandLine(arguments, Environment("XSCREENSAVER_WINDOW"));
     if (!commandLine) {

@@ -19,4 +19,8 @@ struct BuildRequest {
 // so a failure, or an interrupt, leaves an existing output as it was.
 Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request);
 
+// Removes the temporary output of a build under way; called by the signal watchdog, on its own
+// thread, when a signal ends the program.
+void RemovePendingOutput();
+
 }  // namespace glimmer::pack
