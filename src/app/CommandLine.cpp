@@ -111,9 +111,16 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         // Not a number leaves the window unparented; a number that no window can have would
         // name another window once cut to the window id's 32 bits.
         result.HostWindow = DecimalInteger(switches[1]);
-        if (result.HostWindow && (*result.HostWindow < 0 ||
-                                  *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
-            return MakeUnexpected(UsageError{"not a window handle: " + switches[1]});
+        const std::string& text = switches[1];
+        const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+        const bool number = text.size() > digits &&
+                            text.find_first_not_of("0123456789", digits) == std::string::npos;
+        const bool handleUsed =
+            result.Mode == SaverMode::Preview || result.Mode == SaverMode::PasswordChange;
+        if (handleUsed && number &&
+            (!result.HostWindow || *result.HostWindow < 0 ||
+             *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
+            return MakeUnexpected(UsageError{"not a window handle: " + text});
         }
     }
     return result;

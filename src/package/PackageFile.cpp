@@ -24,11 +24,11 @@ Expected<int, std::string> OpenRegularFile(const std::string& path) {
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(descriptor);
-        const char* kind = S_ISDIR(info.st_mode)                              ? "a folder"
-                           : S_ISFIFO(info.st_mode)                           ? "a named pipe"
-                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)   ? "a device"
-                           : S_ISSOCK(info.st_mode)                           ? "a socket"
-                                                                              : "not a file";
+        const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                           : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                           : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                            : "not a file";
         return MakeUnexpected(std::string(kind) + ", not a regular file");
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);

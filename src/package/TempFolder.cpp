@@ -109,12 +109,11 @@ bool IsStaleFolder(int baseDescriptor, const char* name, int& lockDescriptor) {
         return false;
     }
     struct stat opened {};
-    const int lock =
-        ::fstat(folderDescriptor, &opened) == 0 && opened.st_ino == folder.st_ino &&
-                opened.st_dev == folder.st_dev
-            ? ::openat(folderDescriptor, LockName,
-                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-            : -1;
+    const int lock = ::fstat(folderDescriptor, &opened) == 0 && opened.st_ino == folder.st_ino &&
+                             opened.st_dev == folder.st_dev
+                         ? ::openat(folderDescriptor, LockName,
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                         : -1;
     ::close(folderDescriptor);
     if (lock < 0) {
         return false;
@@ -198,7 +197,8 @@ int RemoveStaleTempFolders() {
     std::vector<int> locks;
     while (const dirent* entry = ::readdir(listing)) {
         int lock = -1;
-        if (IsPrivateFolderName(entry->d_name) && IsStaleFolder(baseDescriptor, entry->d_name, lock)) {
+        if (IsPrivateFolderName(entry->d_name) &&
+            IsStaleFolder(baseDescriptor, entry->d_name, lock)) {
             stale.push_back(base + "/" + entry->d_name);
             locks.push_back(lock);
         }

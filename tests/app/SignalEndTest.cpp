@@ -211,12 +211,9 @@ TEST_F(SignalEnd, WindowIdsBeyondThirtyTwoBitsAreUsageErrors) {
         std::optional<std::string> Variable;
     };
     const std::vector<Case> cases = {
-        {{"--window-id", HexId(beyond)}, {}},
-        {{"--window-id", std::to_string(beyond)}, {}},
-        {{"/p", std::to_string(beyond)}, {}},
-        {{"/p", "-1"}, {}},
-        {{"/a", std::to_string(beyond)}, {}},
-        {{}, HexId(beyond)},
+        {{"--window-id", HexId(beyond)}, {}}, {{"--window-id", std::to_string(beyond)}, {}},
+        {{"/p", std::to_string(beyond)}, {}}, {{"/p", "-1"}, {}},
+        {{"/a", std::to_string(beyond)}, {}}, {{}, HexId(beyond)},
     };
     for (const Case& c : cases) {
         std::vector<std::string> command{GLIMMER_SAVER, "--package", package};
@@ -227,9 +224,8 @@ TEST_F(SignalEnd, WindowIdsBeyondThirtyTwoBitsAreUsageErrors) {
         test::Process saver(command);
         unsetenv("XSCREENSAVER_WINDOW");
         const auto result = saver.Wait(10s);
-        const std::string shown =
-            (c.Arguments.empty() ? "XSCREENSAVER_WINDOW=" + *c.Variable : c.Arguments[0] + " " +
-                                                                              c.Arguments[1]);
+        const std::string shown = (c.Arguments.empty() ? "XSCREENSAVER_WINDOW=" + *c.Variable
+                                                       : c.Arguments[0] + " " + c.Arguments[1]);
         ASSERT_TRUE(result.Exited) << shown << ": still running, or signal " << result.Signal;
         EXPECT_EQ(result.ExitCode, 2) << shown;
         EXPECT_NE(result.Stderr.find("usage: glimmer-saver"), std::string::npos)

@@ -25,8 +25,8 @@ void PutChunk(Bytes& out, std::string_view type, const Bytes& data) {
     Bytes typed(type.begin(), type.end());
     typed.insert(typed.end(), data.begin(), data.end());
     out.insert(out.end(), typed.begin(), typed.end());
-    PutBigEndian(out, static_cast<std::uint32_t>(
-                          ::crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    PutBigEndian(
+        out, static_cast<std::uint32_t>(::crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
 // The seven Adam7 passes: first column and row, column and row steps.
@@ -53,7 +53,8 @@ Bytes CompressedRows() {
             stream.next_out = buffer.data();
             stream.avail_out = static_cast<uInt>(buffer.size());
             deflate(&stream, flush);
-            out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+            out.insert(out.end(), buffer.data(),
+                       buffer.data() + (buffer.size() - stream.avail_out));
         } while (stream.avail_out == 0);
     };
     for (const Pass& pass : Adam7) {
