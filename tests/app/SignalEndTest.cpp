@@ -31,41 +31,11 @@ std::string HexId(std::uint64_t window) {
     return hex.str();
 }
 
-// The private folders of runs under tmp.
-std::vector<fs::path> PrivateFolders(const fs::path& tmp) {
-    std::vector<fs::path> folders;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(tmp, ignored)) {
-        if (entry.path().filename().string().rfind("glimmer-", 0) == 0) {
-            folders.push_back(entry.path());
-        }
-    }
-    return folders;
-}
-
-// Polls closely (a start-up step takes milliseconds) until a file whose name starts with prefix
-// is in a private folder under tmp; false after limit.
-bool WaitForTempFile(const fs::path& tmp, const std::string& prefix, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        for (const fs::path& folder : PrivateFolders(tmp)) {
-            std::error_code ignored;
-            for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-                if (entry.path().filename().string().rfind(prefix, 0) == 0) {
-                    return true;
-                }
-            }
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
-
 // The one private folder a run makes under tmp, once it is there.
 std::optional<fs::path> WaitForNewFolder(const fs::path& tmp, const std::vector<fs::path>& known) {
     std::optional<fs::path> found;
     test::Eventually([&] {
-        for (const fs::path& folder : PrivateFolders(tmp)) {
+        for (const fs::path& folder : test::PrivateFolders(tmp)) {
             if (std::find(known.begin(), known.end(), folder) == known.end()) {
                 found = folder;
                 return true;
@@ -117,7 +87,7 @@ protected:
 TEST_F(SignalEnd, ABusyGuiThreadStillEndsWithinASecond) {
     const std::string package = WritePackage(OneItemContent(".png", test::SlowToDecodePng()));
     test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
-    ASSERT_TRUE(WaitForTempFile(Tmp, "SSIMG", 20s)) << "the item was never extracted";
+    ASSERT_TRUE(test::WaitForPrivateFile(Tmp, "SSIMG", 20s)) << "the item was never extracted";
     std::this_thread::sleep_for(300ms);  // into the decode, which takes seconds
     ASSERT_EQ(::kill(saver.Id(), SIGTERM), 0);
     const auto signalled = Clock::now();
@@ -138,7 +108,8 @@ TEST_F(SignalEnd, ASignalDuringThePreviewsStartLeavesNoFile) {
     const std::string package = WritePackage(content);
     test::HostWindow host(320, 200);
     test::Process saver({GLIMMER_SAVER, "--package", package, "--window-id", HexId(host.Id())});
-    ASSERT_TRUE(WaitForTempFile(Tmp, "SSIMG.BMP", 20s)) << "the preview was never extracted";
+    ASSERT_TRUE(test::WaitForPrivateFile(Tmp, "SSIMG.BMP", 20s))
+        << "the preview was never extracted";
     ASSERT_EQ(::kill(saver.Id(), SIGTERM), 0);
     const auto result = saver.Wait(10s);
     ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
@@ -159,7 +130,7 @@ TEST_F(SignalEnd, FoldersOfKilledRunsGoAtTheNextStartAndLiveOnesStay) {
         test::Process killed({GLIMMER_SAVER, "--package", package, "/s"});
         killedFolder = WaitForNewFolder(Tmp, {*liveFolder});
         ASSERT_TRUE(killedFolder);
-        ASSERT_TRUE(WaitForTempFile(Tmp, "SSIMG", 20s));
+        ASSERT_TRUE(test::WaitForPrivateFile(Tmp, "SSIMG", 20s));
         ::kill(killed.Id(), SIGKILL);
         const auto result = killed.Wait(10s);
         EXPECT_EQ(result.Signal, SIGKILL);
