@@ -133,9 +133,6 @@ bool IsStaleFolder(int baseDescriptor, const char* name, int& lockDescriptor) {
 std::string GetTempFolder() {
     FolderState& state = State();
     std::lock_guard guard(state.Lock);
-    if (state.Abandoned) {
-        return {};
-    }
     if (!state.Path.empty()) {
         return state.Path;
     }
@@ -157,7 +154,7 @@ std::string GetTempFolder() {
 void RemoveTempFolder() {
     FolderState& state = State();
     std::lock_guard guard(state.Lock);
-    if (state.Path.empty()) {
+    if (state.Path.empty() || state.Abandoned) {
         return;
     }
     RemoveFolderTree(state.Path);
@@ -176,8 +173,12 @@ void AbandonTempFolder() {
     if (!guard.try_lock_for(300ms)) {
         return;
     }
+    // The path stays, naming a folder that is gone, so that every later file fails to open
+    // rather than land somewhere else; nothing can be opened under /dev/null either.
     state.Abandoned = true;
-    if (!state.Path.empty()) {
+    if (state.Path.empty()) {
+        state.Path = "/dev/null/";
+    } else {
         RemoveFolderTree(state.Path);
     }
 }
