@@ -130,7 +130,7 @@ TEST_F(SignalEnd, FoldersOfKilledRunsGoAtTheNextStartAndLiveOnesStay) {
         test::Process killed({GLIMMER_SAVER, "--package", package, "/s"});
         killedFolder = WaitForNewFolder(Tmp, {*liveFolder});
         ASSERT_TRUE(killedFolder);
-        ASSERT_TRUE(test::WaitForPrivateFile(Tmp, "SSIMG", 20s));
+        ASSERT_TRUE(test::Eventually([&] { return fs::exists(*killedFolder / ".owner-lock"); }));
         ::kill(killed.Id(), SIGKILL);
         const auto result = killed.Wait(10s);
         EXPECT_EQ(result.Signal, SIGKILL);
