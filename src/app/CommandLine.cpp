@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 namespace glimmer {
 
@@ -39,7 +38,7 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     std::uint64_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, value, hex ? 16 : 10);
-    if (digits.empty() || error != std::errc() || stop != end) {
+    if (digits.empty() || error != std::errc() || stop != end || value > MaxWindowId) {
         return std::nullopt;
     }
     return value;
@@ -73,8 +72,7 @@ Expected<CommandLine, UsageError> ParseCommandLine(
                 return MakeUnexpected(UsageError{"--window-id needs a window id"});
             }
             const auto window = ParseWindowId(arguments[++i]);
-            if (!window ||
-                *window > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            if (!window) {
                 return MakeUnexpected(UsageError{"--window-id: not a window id: " + arguments[i]});
             }
             result.HostWindow = static_cast<std::int64_t>(*window);
@@ -95,7 +93,7 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     if (!result.Hosted() && switches.empty() && hostWindowVariable &&
         !hostWindowVariable->empty()) {
         const auto window = ParseWindowId(*hostWindowVariable);
-        if (!window || *window == 0 || *window > std::numeric_limits<std::uint32_t>::max()) {
+        if (!window || *window == 0) {
             return MakeUnexpected(UsageError{std::string(HostWindowVariableName) + "=" +
                                                  *hostWindowVariable + " is not a window id",
                                              false});
@@ -112,7 +110,20 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     }
     result.Mode = ModeOf(result.ModeLetter);
     if (switches.size() >= 2) {
+        // Not a number leaves the window unparented; a number that no window can have would
+        // name another window once cut to the window id's 32 bits.
         result.HostWindow = DecimalInteger(switches[1]);
+        const std::string& text = switches[1];
+        const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+        const bool number = text.size() > digits &&
+                            text.find_first_not_of("0123456789", digits) == std::string::npos;
+        const bool handleUsed =
+            result.Mode == SaverMode::Preview || result.Mode == SaverMode::PasswordChange;
+        if (handleUsed && number &&
+            (!result.HostWindow || *result.HostWindow < 0 ||
+             *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
+            return MakeUnexpected(UsageError{"not a window handle: " + text});
+        }
     }
     return result;
 }

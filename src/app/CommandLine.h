@@ -51,7 +51,10 @@ Expected<CommandLine, UsageError> ParseCommandLine(
 // preview picture shows there.
 CommandLine SlideshowInPreviewWindow(CommandLine preview);
 
-// A window id written in decimal or as 0x-hex.
+// X window ids are 32-bit.
+inline constexpr std::uint64_t MaxWindowId = 0xFFFFFFFFu;
+
+// A window id written in decimal or as 0x-hex, up to MaxWindowId.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
 // The mode letter of a first argument: its second character, upper-cased, or "".

@@ -17,6 +17,7 @@
 #include "app/TransitionLog.h"
 
 #include "core/Random.h"
+#include "core/TerminationWatchdog.h"
 #include "display/DesktopCapture.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
@@ -706,8 +707,12 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
 void TSSWindow::WriteOptions() {
     auto written = Context.Options.Write(Package_.ExtraData.Title, CollectOptions(OptionControls));
     if (!written) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QString::fromStdString(written.Error().Detail));
+        std::cerr << "glimmer-saver: " << written.Error().Detail << "\n";
+        // A run ended by a signal must end now: no box waits for an answer then.
+        if (!TerminationSignalReceived()) {
+            QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                                  QString::fromStdString(written.Error().Detail));
+        }
     }
 }
 

@@ -1,43 +1,47 @@
 #include "app/SignalExit.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <chrono>
+
+#include "core/TerminationWatchdog.h"
+#include "package/TempFolder.h"
 
 namespace glimmer {
 
 namespace {
 
-int SignalPipe[2] = {-1, -1};
+// What the orderly end may take before the watchdog ends the run itself; the host expects the
+// process gone within a second.
+constexpr std::chrono::milliseconds OrderlyEndGrace{700};
 
-void OnSignal(int signalNumber) {
-    const auto byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t ignored = ::write(SignalPipe[1], &byte, 1);
-}
+int SignalDescriptor = -1;
 
 }  // namespace
 
+void CatchTerminationSignals() {
+    TerminationWatch watch;
+    watch.Grace = OrderlyEndGrace;
+    watch.LastResort = [](int) {
+        AbandonTempFolder();
+        ::_exit(0);
+    };
+    SignalDescriptor = WatchTerminationSignals(std::move(watch));
+}
+
 void HandleTerminationSignals(std::function<void()> onSignal) {
-    if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (SignalDescriptor < 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
+    auto* notifier = new QSocketNotifier(SignalDescriptor, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onSignal = std::move(onSignal)] {
         char byte = 0;
-        while (::read(SignalPipe[0], &byte, 1) > 0) {
+        while (::read(SignalDescriptor, &byte, 1) > 0) {
         }
         onSignal();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        sigaction(signalNumber, &action, nullptr);
-    }
 }
 
 }  // namespace glimmer

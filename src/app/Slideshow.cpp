@@ -1,5 +1,9 @@
 #include "app/Slideshow.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "package/RecordFields.h"
 #include "transitions/TransitionEngine.h"
 
 namespace glimmer {
@@ -29,12 +33,14 @@ void TSlideshow::ChooseNextCounter() {
 }
 
 int TSlideshow::DisplayTimeOf(int item) const {
-    int interval = Data.Header.Seconds * 1000;
+    std::int64_t seconds = Data.Header.Seconds;
     if (item >= 0 && item < static_cast<int>(Data.Items.size()) &&
         Data.Items[static_cast<std::size_t>(item)].ItemSeconds > 0) {
-        interval = Data.Items[static_cast<std::size_t>(item)].ItemSeconds * 1000;
+        seconds = Data.Items[static_cast<std::size_t>(item)].ItemSeconds;
     }
-    return interval;
+    // A time of 0 or less keeps the clock from firing; a longer one than the timer can hold
+    // would wrap around to that.
+    return static_cast<int>(std::clamp<std::int64_t>(seconds, 0, MaxDisplaySeconds) * 1000);
 }
 
 // Like a desktop toolkit's timer: switching it on while it runs changes nothing, and an

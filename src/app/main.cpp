@@ -39,6 +39,10 @@ std::optional<std::string> Environment(const char* name) {
 
 int main(int argc, char** argv) {
     using namespace glimmer;
+    // Before anything is extracted, so that no signal can leave a file behind; then the folders
+    // of runs that were killed outright go.
+    CatchTerminationSignals();
+    RemoveStaleTempFolders();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto hostWindowVariable = Environment(HostWindowVariableName);
     auto commandLine = ParseCommandLine(arguments, hostWindowVariable);

@@ -10,18 +10,39 @@
 
 namespace glimmer {
 
-Expected<PackageFile, std::string> PackageFile::Open(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Expected<int, std::string> OpenRegularFile(const std::string& path) {
+    // O_NONBLOCK: opening a named pipe without a writer, or some devices, would wait forever.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
         return MakeUnexpected(std::string(std::strerror(errno)));
     }
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+    if (::fstat(descriptor, &info) != 0) {
+        const std::string reason = std::strerror(errno);
         ::close(descriptor);
         return MakeUnexpected(reason);
     }
-    return PackageFile(descriptor, path, static_cast<std::int64_t>(info.st_size));
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                           : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                           : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                            : "not a file";
+        return MakeUnexpected(std::string(kind) + ", not a regular file");
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+Expected<PackageFile, std::string> PackageFile::Open(const std::string& path) {
+    const auto descriptor = OpenRegularFile(path);
+    if (!descriptor) {
+        return MakeUnexpected(descriptor.Error());
+    }
+    struct stat info {};
+    ::fstat(*descriptor, &info);
+    return PackageFile(*descriptor, path, static_cast<std::int64_t>(info.st_size));
 }
 
 PackageFile::PackageFile(int descriptor, std::string path, std::int64_t size)

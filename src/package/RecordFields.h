@@ -14,9 +14,9 @@
 
 namespace glimmer {
 
-// The longest display time of an item, in seconds (a day): far beyond any slideshow, and far
-// from where the time in milliseconds leaves 32 bits.
-inline constexpr std::int32_t MaxDisplaySeconds = 86400;
+// The longest display time of an item, in seconds (24 days): the slideshow clock counts in
+// milliseconds in 32 bits, and a longer Seconds or ItemSeconds counts as this.
+inline constexpr std::int32_t MaxDisplaySeconds = 24 * 24 * 60 * 60;
 
 // Who sets a field when a package is built: the packer (counts, sizes, offsets) or the author.
 enum class FieldOwner { Packer, Author };

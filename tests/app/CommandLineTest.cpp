@@ -116,5 +116,41 @@ TEST(CommandLine, UnusableArgumentsAreUsageErrors) {
     EXPECT_FALSE(ParseCommandLine({"--frobnicate", "/s"}));
 }
 
+// Window ids are 32-bit: a larger one would be cut down to another window.
+TEST(CommandLine, WindowIdsBeyondThirtyTwoBitsAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::optional<std::string> Variable;
+        bool Usable;
+    };
+    const std::vector<Case> cases = {
+        {{"--window-id", "0xFFFFFFFF"}, {}, true},
+        {{"--window-id", "4294967295"}, {}, true},
+        {{"--window-id", "0x100000000"}, {}, false},
+        {{"--window-id", "0x1000001E7"}, {}, false},
+        {{"--window-id", "4294967296"}, {}, false},
+        {{"--window-id", "0xFFFFFFFFFFFFFFFFFF"}, {}, false},
+        {{"/p", "4294967295"}, {}, true},
+        {{"/p", "4294967296"}, {}, false},
+        {{"/p", "-1"}, {}, false},
+        {{"/p", "99999999999999999999"}, {}, false},
+        {{"/p", "12ab"}, {}, true},  // not a number: the preview stays unparented
+        {{"/a", "4294967296"}, {}, false},
+        {{"/a", "1234"}, {}, true},
+        {{}, "0xFFFFFFFF", true},
+        {{}, "0x100000000", false},
+        {{}, "not a window", false},
+        {{}, "", true},
+        {{"/s"}, "0x100000000", true},  // the variable is not read
+    };
+    for (const Case& c : cases) {
+        const std::string shown =
+            (c.Arguments.empty() ? std::string("(none)")
+                                 : c.Arguments[0] + " " + c.Arguments.back()) +
+            " with " + c.Variable.value_or("no variable");
+        EXPECT_EQ(static_cast<bool>(ParseCommandLine(c.Arguments, c.Variable)), c.Usable) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace glimmer

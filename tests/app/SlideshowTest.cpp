@@ -111,6 +111,38 @@ TEST_F(Clock, ZeroSecondsKeepsTheClockFromFiring) {
     EXPECT_FALSE(show.Running());
 }
 
+// Display times are counted in milliseconds by a 32-bit timer: beyond 24 days they count as 24
+// days (2,147,484 s and more would wrap around to a clock that never fires).
+TEST_F(Clock, LongDisplayTimesAreBoundedToTwentyFourDays) {
+    struct Case {
+        int Seconds;
+        int ItemSeconds;
+        int Interval;
+    };
+    const std::vector<Case> cases = {
+        {5, 0, 5000},
+        {2073600, 0, 2073600000},
+        {2073601, 0, 2073600000},
+        {2147484, 0, 2073600000},
+        {2147483647, 0, 2073600000},
+        {5, 2147484, 2073600000},
+        {5, 2147483647, 2073600000},
+        {-2147483647, 0, 0},
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Log.clear();
+        Data.Items.clear();
+        AddItems(2);
+        Data.Header.Seconds = c.Seconds;
+        Data.Items[0].ItemSeconds = c.ItemSeconds;
+        TSlideshow& show = Make();
+        show.Start();
+        EXPECT_EQ(show.Interval(), c.Interval) << c.Seconds << " s, item " << c.ItemSeconds;
+        EXPECT_EQ(show.Running(), c.Interval > 0) << c.Seconds << " s, item " << c.ItemSeconds;
+    }
+}
+
 TEST_F(Clock, DesktopStartAnimatesFromTheDesktopOneMillisecondAfterStart) {
     AddItems(3);
     Data.Header.DesktopStart = true;

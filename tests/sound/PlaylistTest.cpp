@@ -94,7 +94,10 @@ public:
     static std::set<std::string> SoundFiles() {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder())) {
-            names.insert(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (name.front() != '.') {  // the folder's own lock file
+                names.insert(name);
+            }
         }
         return names;
     }

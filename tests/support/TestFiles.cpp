@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace glimmer::test {
 
@@ -52,6 +53,34 @@ Bytes Concat(const Bytes& a, const Bytes& b) {
     Bytes result = a;
     result.insert(result.end(), b.begin(), b.end());
     return result;
+}
+
+std::vector<std::filesystem::path> PrivateFolders(const std::filesystem::path& tmp) {
+    std::vector<std::filesystem::path> folders;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp, ignored)) {
+        if (entry.path().filename().string().rfind("glimmer-", 0) == 0) {
+            folders.push_back(entry.path());
+        }
+    }
+    return folders;
+}
+
+bool WaitForPrivateFile(const std::filesystem::path& tmp, const std::string& prefix,
+                        std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& folder : PrivateFolders(tmp)) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+                if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                    return true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 }  // namespace glimmer::test

@@ -1,6 +1,7 @@
 // Small helpers for tests that work with real files: a private folder and whole-file I/O.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,5 +33,13 @@ Bytes ReadFile(const std::string& path);
 Bytes PatternBytes(std::size_t count, std::uint32_t seed, bool smooth = false);
 
 Bytes Concat(const Bytes& a, const Bytes& b);
+
+// The private folders ("glimmer-XXXXXX") that runs and tools made under tmp, their $TMPDIR.
+std::vector<std::filesystem::path> PrivateFolders(const std::filesystem::path& tmp);
+
+// Polls closely (a step of a start takes milliseconds) until a file whose name starts with prefix
+// is in a private folder under tmp; false after limit.
+bool WaitForPrivateFile(const std::filesystem::path& tmp, const std::string& prefix,
+                        std::chrono::milliseconds limit);
 
 }  // namespace glimmer::test

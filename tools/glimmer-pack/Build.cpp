@@ -8,12 +8,12 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,16 +31,9 @@ namespace fs = std::filesystem;
 // Inputs above this size report their progress on stderr, a line per tenth.
 constexpr std::int64_t ProgressThreshold = 50LL * 1024 * 1024;
 
-// The temporary file for the signal handler to remove; only async-signal-safe calls touch it.
-std::array<char, 4096> PendingPath{};
-
-void RemovePendingAndDie(int signalNumber) {
-    if (PendingPath[0] != '\0') {
-        ::unlink(PendingPath.data());
-    }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
+// The temporary output, for the signal watchdog to remove; guarded by PendingLock.
+std::mutex PendingLock;
+std::string PendingPath;
 
 // The temporary output: removed when it goes out of scope unless it was renamed into place.
 class PendingOutput {
@@ -49,10 +42,11 @@ public:
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
     ~PendingOutput() {
+        const std::lock_guard guard(PendingLock);
         if (!Path.empty() && !Committed) {
             ::unlink(Path.c_str());
         }
-        PendingPath[0] = '\0';
+        PendingPath.clear();
     }
 
     Expected<Ok, ToolError> Create(const fs::path& output) {
@@ -65,19 +59,14 @@ public:
         name += output.filename().string();
         name += ".XXXXXX";
         std::string pattern = (folder / name).string();
-        if (pattern.size() >= PendingPath.size()) {
-            return Failure(output.string() + ": the path is too long");
-        }
+        const std::lock_guard guard(PendingLock);
         const int descriptor = ::mkstemp(pattern.data());
         if (descriptor < 0) {
             return Failure("cannot write in " + folder.string() + ": " + std::strerror(errno));
         }
         ::close(descriptor);
         Path = pattern;
-        std::memcpy(PendingPath.data(), Path.c_str(), Path.size() + 1);
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(signalNumber, RemovePendingAndDie);
-        }
+        PendingPath = Path;
         return Ok{};
     }
 
@@ -93,10 +82,12 @@ public:
         if (!synced) {
             return Failure("cannot finish " + Path + ": " + std::strerror(savedErrno));
         }
+        const std::lock_guard guard(PendingLock);
         if (::rename(Path.c_str(), output.c_str()) != 0) {
             return Failure("cannot replace " + output.string() + ": " + std::strerror(errno));
         }
         Committed = true;
+        PendingPath.clear();
         return Ok{};
     }
 
@@ -235,6 +226,14 @@ std::string SummaryLine(const std::string& output, const PackageContent& content
 }
 
 }  // namespace
+
+void RemovePendingOutput() {
+    const std::lock_guard guard(PendingLock);
+    if (!PendingPath.empty()) {
+        ::unlink(PendingPath.c_str());
+        PendingPath.clear();
+    }
+}
 
 Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
     auto content = ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr});

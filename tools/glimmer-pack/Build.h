@@ -22,4 +22,8 @@ struct BuildRequest {
 // leaves an existing output as it was. Progress goes to stderr, the closing summary to out.
 Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out);
 
+// Removes the temporary output of a build under way; called by the signal watchdog, on its own
+// thread, when a signal ends the program.
+void RemovePendingOutput();
+
 }  // namespace glimmer::pack

@@ -1,7 +1,5 @@
 #include "Manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -15,13 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "package/PackageFile.h"
 #include "package/Windows1252.h"
 
 namespace glimmer::pack {
@@ -190,16 +188,11 @@ Expected<EntrySource, ToolError> ManifestReader::ReadFile(const QJsonValue& valu
     }
     const std::string written = value.toString().toStdString();
     const fs::path path = Folder / fs::path(written);
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return Fail(where, "cannot read " + written + ": " + std::strerror(errno));
+    const auto descriptor = OpenRegularFile(path.string());
+    if (!descriptor) {
+        return Fail(where, "cannot read " + written + ": " + descriptor.Error());
     }
-    struct stat info {};
-    const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(descriptor);
-    if (!regular) {
-        return Fail(where, written + " is not a file");
-    }
+    ::close(*descriptor);
     std::error_code error;
     const fs::path real = fs::canonical(path, error);
     const fs::path home = fs::canonical(Folder, error);
@@ -591,14 +584,23 @@ ItemRecord DefaultItemRecord() {
 
 Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
                                                  const ManifestOptions& options) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Failure("cannot read " + path + ": " + std::strerror(errno));
+    const auto descriptor = OpenRegularFile(path);
+    if (!descriptor) {
+        return Failure("cannot read " + path + ": " + descriptor.Error());
     }
-    const QByteArray text = QByteArray::fromStdString(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    if (in.bad()) {
-        return Failure("cannot read " + path);
+    QByteArray text;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(*descriptor, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno != EINTR) {
+            break;
+        }
+        text.append(buffer, n > 0 ? n : 0);
+    }
+    const int readErrno = errno;
+    ::close(*descriptor);
+    if (n < 0) {
+        return Failure("cannot read " + path + ": " + std::strerror(readErrno));
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);

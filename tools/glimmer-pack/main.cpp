@@ -4,6 +4,7 @@
 // errors travel back to main as values.
 #include <QJsonDocument>
 
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -19,7 +20,9 @@
 #include "Install.h"
 #include "Listing.h"
 #include "Render.h"
+#include "core/TerminationWatchdog.h"
 #include "package/PackageReader.h"
+#include "package/TempFolder.h"
 
 namespace {
 
@@ -259,9 +262,25 @@ Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
     return glimmer::pack::ExtractPackage(args->Positional[0], args->Positional[1]);
 }
 
+// A signal ends a command at once, with what it wrote on the way removed: the private folder
+// (prepared photos, a rendered item's file) and a build's unfinished output. The program then
+// ends by the signal itself, as a shell expects of an interrupted command.
+void RemoveWorkOnSignals() {
+    glimmer::TerminationWatch watch;
+    watch.LastResort = [](int signalNumber) {
+        glimmer::AbandonTempFolder();
+        glimmer::pack::RemovePendingOutput();
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    };
+    glimmer::WatchTerminationSignals(std::move(watch));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RemoveWorkOnSignals();
+    glimmer::RemoveStaleTempFolders();
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
