@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include "app/TransitionLog.h"
 
 #include "core/Random.h"
@@ -150,6 +151,12 @@ void TSSWindow::StartFullScreenRun() {
     if (!ReadData(false)) {
         return;
     }
+    // The desktop as the user left it, read before any window of ours covers a part of it.
+    if (Package_.Header.DesktopStart) {
+        if (auto desktop = MakeX11DesktopSource()) {
+            DesktopAtStart = desktop->Grab();
+        }
+    }
     Image32->setGeometry(rect());
     Image32->SetPicture(Background.Bitmap());
     ImageTargets = {Image32};
@@ -165,9 +172,9 @@ void TSSWindow::StartFullScreenRun() {
         SetCurrentImageAsWallpaper = [this] { ApplyWallpaper(); };
         CoverFurtherMonitors();
     }
-    // The desktop as the user left it, read before our window covers it.
-    if (Package_.Header.DesktopStart) {
-        Desktop = MakeX11DesktopSource();
+    if (!DesktopAtStart.isNull()) {
+        // The windows open on the desktop they cover, not on a flash of the background.
+        ShowDesktopAtStart(Background.Bitmap());
     }
     Loader = std::make_unique<ItemLoader>(Package_, Background, size(), RunRandom());
     // The playlist starts once the first item is on screen: starting the media framework takes
@@ -360,9 +367,19 @@ void TSSWindow::CoverFurtherMonitors() {
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
     PresentationState& state = Slideshow_->State;
-    auto composed = Loader->LoadImage(index, fromDesktop, Desktop.get());
+    std::optional<KeptDesktop> desktop;
+    if (fromDesktop && !DesktopAtStart.isNull()) {
+        desktop.emplace(DesktopAtStart, Image32->mapToGlobal(QPoint(0, 0)));
+    }
+    auto composed = Loader->LoadImage(index, fromDesktop, desktop ? &*desktop : nullptr);
     if (!composed) {
         return;  // a failed item is skipped; the show goes on
+    }
+    if (composed->What == ComposedItem::Kind::Desktop) {
+        // No item is shown, so the monitors' turn stays with the main window.
+        ShowDesktopAtStart(composed->Picture);
+        state.PaintDirect = false;
+        return;
     }
     if (composed->What == ComposedItem::Kind::Video) {
         if (PlayVideoItem(*composed)) {
@@ -414,6 +431,17 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
 void TSSWindow::ShowBehindClip(const ComposedItem& item) {
     for (ImageControl* image : ImageTargets) {
         image->SetPicture(item.Picture);
+    }
+}
+
+// Every monitor shows the part of the desktop that lay under its window, over composed where the
+// desktop gives nothing.
+void TSSWindow::ShowDesktopAtStart(const QImage& composed) {
+    for (ImageControl* image : ImageTargets) {
+        QImage picture = composed.copy();
+        KeptDesktop under(DesktopAtStart, image->mapToGlobal(QPoint(0, 0)));
+        CaptureDesktop(picture, under);
+        image->SetPicture(picture);
     }
 }
 
@@ -580,6 +608,7 @@ void TSSWindow::StartSlideshow() {
         windowHandle()->removeEventFilter(this);
     }
     Slideshow_->Start();
+    DesktopAtStart = QImage();  // the start has taken what it needs of it
     if (MediaStartPending && (Package_.Header.ItemCount <= 0 || Slideshow_->State.VideoPlaying)) {
         StartMediaWhenShown();  // nothing to wait for
     }

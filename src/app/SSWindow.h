@@ -4,6 +4,7 @@
 // FormClose (closeEvent) ends the run.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,7 +28,6 @@
 class QPushButton;
 
 namespace glimmer {
-class DesktopSource;
 class ImageControl;
 class ItemLoader;
 class TPlaylist;
@@ -122,6 +122,7 @@ private:
     void CoverFurtherMonitors();
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
+    void ShowDesktopAtStart(const QImage& composed);
     bool PlayVideoItem(const ComposedItem& item);
     void ShowBehindClip(const ComposedItem& item);
     void CloseClip();
@@ -152,7 +153,8 @@ private:
     std::vector<std::unique_ptr<QWidget>> SecondForms;
     std::size_t NextTarget = 0;
     TBackground Background;
-    std::unique_ptr<DesktopSource> Desktop;
+    // The desktop before any window of the run was mapped, kept for a desktop start.
+    QImage DesktopAtStart;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<TSlideshow> Slideshow_;
     MediaPlayer* MPlay = nullptr;
