@@ -142,8 +142,9 @@ void TSSWindow::FormCreate() {
 }
 
 void TSSWindow::ShowPreviewPicture() {
+    PreviewPicture = ReadPreviewPicture(Context.PackagePath);
     Image32->setGeometry(rect());
-    Image32->SetPicture(LoadPreviewImage(Context.PackagePath, size()));
+    Image32->SetPicture(StretchPreviewPicture(PreviewPicture, size()));
 }
 
 void TSSWindow::StartFullScreenRun() {
@@ -412,6 +413,9 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
             [self, measure = TransitionMeasurement::Begin(steps)](const TransitionReport& report) {
                 measure.End(report);
                 if (self && self->Slideshow_) {
+                    if (!TransitionAbort && self->Image32->Picture().size() != self->size()) {
+                        self->RelayoutShownItem();  // the window changed size meanwhile
+                    }
                     self->Slideshow_->RestartTimer();
                     if (!self->Closed) {
                         self->AfterTransition();
@@ -548,6 +552,9 @@ void TSSWindow::ShowReadFailure(const ReadError& error) {
 }
 
 void TSSWindow::FollowHostWindow(NativeWindowId window) {
+    // A move of the host's window reports its size as well; only a new size is followed (a /p
+    // preview keeps its own first size until then).
+    HostSize = Context.Host.WindowSize(window).value_or(QSize());
     Context.Host.WatchWindow(window, [this](std::optional<QSize> size) {
         if (!size) {
             // The host went away: the run ends as if the host had ended it.
@@ -555,7 +562,8 @@ void TSSWindow::FollowHostWindow(NativeWindowId window) {
             RemoveTempFolder();
             std::exit(0);
         }
-        if (!PreviewMode_) {
+        if (*size != HostSize) {
+            HostSize = *size;
             resize(*size);
         }
     });
@@ -567,11 +575,41 @@ void TSSWindow::resizeEvent(QResizeEvent* event) {
         return;
     }
     Image32->setGeometry(rect());
+    if (PreviewMode_) {
+        Image32->SetPicture(StretchPreviewPicture(PreviewPicture, size()));
+        return;
+    }
     if (Loader && Loader->ScreenSize() != size()) {
-        // A hosted run follows its window: later items are composed at the new size.
+        // A hosted run follows its window: items are composed at the new size from now on, the
+        // one on screen too.
         Background.Paint(Package_, size());
         Loader->SetScreenSize(size());
+        RelayoutShownItem();
     }
+}
+
+// Shows the picture item on screen again, composed at the window's size. A transition under way
+// finishes at the old size and is laid out again when it ends; a clip keeps its place.
+void TSSWindow::RelayoutShownItem() {
+    if (!Slideshow_ || Closed || TransitionRunning || Slideshow_->State.VideoPlaying) {
+        return;
+    }
+    if (SlideshowStartPending) {
+        if (DesktopAtStart.isNull()) {
+            Image32->SetPicture(Background.Bitmap());
+        } else {
+            ShowDesktopAtStart(Background.Bitmap());
+        }
+        return;
+    }
+    QImage picture = Background.Bitmap();
+    if (const int shown = Slideshow_->State.WallpaperItem; shown >= 0) {
+        auto composed = Loader->LoadImage(shown, false);
+        if (composed && composed->What == ComposedItem::Kind::Picture) {
+            picture = std::move(composed->Picture);
+        }
+    }
+    Image32->SetPicture(picture);
 }
 
 void TSSWindow::InstallExitTest() {

@@ -135,7 +135,8 @@ private:
     void AfterTransition();
     void StopPlayer();
     void ShowPreviewPicture();
-    // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
+    void RelayoutShownItem();
+    // Ends the run when the host's window is destroyed, and follows its size.
     void FollowHostWindow(NativeWindowId window);
 
     RunContext& Context;
@@ -148,6 +149,8 @@ private:
     std::string ExitLink;
 
     ImageControl* Image32 = nullptr;  // fills the window: the slideshow or the preview picture
+    QImage PreviewPicture;            // the preview picture at its own size
+    QSize HostSize;                   // the host window's size as last seen
     std::vector<ImageControl*> ImageTargets;
     // One per further monitor; hidden at the close, destroyed with this window.
     std::vector<std::unique_ptr<QWidget>> SecondForms;

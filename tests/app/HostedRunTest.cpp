@@ -221,6 +221,56 @@ TEST_F(HostedRun, UnusableDaemonWindowEndsWithTheUsageStatus) {
     }
 }
 
+// A host that resizes its preview area (XScreenSaver's settings dialog does as the user resizes
+// it): the preview picture, or the slideshow, fills the area at its new size.
+TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Switches;  // the host window's id is appended
+        bool WithPreview;
+        int FirstWidth, FirstHeight;  // our window's size before the host resizes
+    };
+    const Case cases[] = {
+        {"/p", {"/p"}, true, 152, 112},
+        {"--window-id, preview picture", {"--window-id"}, true, 400, 300},
+        {"--window-id, slideshow", {"--window-id"}, false, 400, 300},
+    };
+    constexpr int Width = 640;
+    constexpr int Height = 480;
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.Name);
+        PackageContent content = TwoColourContent(run.WithPreview);
+        content.Header.Seconds = 3600;  // the slideshow's item is not shown again meanwhile
+        auto bytes = BuildPackageBytes(content);
+        ASSERT_TRUE(bytes);
+        test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+        const std::string expected = run.WithPreview ? "#00FF00" : "#FF0000";
+
+        test::HostWindow host(400, 300);
+        std::vector<std::string> command{GLIMMER_SAVER, "--package", Package};
+        command.insert(command.end(), run.Switches.begin(), run.Switches.end());
+        command.push_back(std::to_string(host.Id()));
+        test::Process saver(command);
+        ASSERT_TRUE(Eventually([&] { return FilledBy(host, run.FirstWidth, run.FirstHeight); }));
+        ASSERT_TRUE(Eventually([&] { return ScreenColour(10 + 20, 10 + 20) == expected; }));
+
+        test::Run({"xdotool", "windowsize", std::to_string(host.Id()), std::to_string(Width),
+                   std::to_string(Height)});
+        EXPECT_TRUE(Eventually([&] { return FilledBy(host, Width, Height); }));
+        // The host window lies at (10, 10): its far corner shows the picture too.
+        EXPECT_TRUE(Eventually([&] {
+            return ScreenColour(10 + Width - 3, 10 + Height - 3) == expected;
+        })) << ScreenColour(10 + Width - 3, 10 + Height - 3)
+            << " shown";
+
+        ::kill(saver.Id(), SIGTERM);
+        const auto result = saver.Wait(5s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
+}
+
 TEST_F(HostedRun, ConfigurationDialogStoresTheOptionsAndBadOnesStopTheNextStart) {
     {
         test::Process saver({GLIMMER_SAVER, "--package", Package, "/c"});
