@@ -128,11 +128,16 @@ void TSSWindow::FormCreate() {
     if (Terminate) {
         return;
     }
+    // The host's window is watched from the moment ours is in it, before the slow start-up
+    // work: a host that goes meanwhile still ends the run.
+    if (const auto host = ScreenSaver->EmbeddedIn(); host && !FollowHostWindow(*host)) {
+        // Gone before the watch began: the run ends as if the host had ended it.
+        Terminate = true;
+        ExitStatus = 0;
+        return;
+    }
     if (PreviewMode_) {
         ShowPreviewPicture();
-        if (Context.Arguments.HostWindow) {
-            FollowHostWindow(static_cast<NativeWindowId>(*Context.Arguments.HostWindow));
-        }
     } else if (SaverActive_) {
         StartFullScreenRun();
     } else {
@@ -161,14 +166,8 @@ void TSSWindow::StartFullScreenRun() {
     Image32->setGeometry(rect());
     Image32->SetPicture(Background.Bitmap());
     ImageTargets = {Image32};
-    const auto hostWindow =
-        Context.Arguments.HostedWindow ? Context.Arguments.HostedWindow : Context.Host.RootWindow();
-    if (ScreenSaver->Hosted()) {
-        // The host ends a hosted run; it has no exit test of its own.
-        if (hostWindow) {
-            FollowHostWindow(*hostWindow);
-        }
-    } else {
+    // The host ends a hosted run; it has no exit test of its own.
+    if (!ScreenSaver->Hosted()) {
         InstallExitTest();
         SetCurrentImageAsWallpaper = [this] { ApplyWallpaper(); };
         CoverFurtherMonitors();
@@ -551,10 +550,7 @@ void TSSWindow::ShowReadFailure(const ReadError& error) {
     ExitStatus = 1;
 }
 
-void TSSWindow::FollowHostWindow(NativeWindowId window) {
-    // A move of the host's window reports its size as well; only a new size is followed (a /p
-    // preview keeps its own first size until then).
-    HostSize = Context.Host.WindowSize(window).value_or(QSize());
+bool TSSWindow::FollowHostWindow(NativeWindowId window) {
     Context.Host.WatchWindow(window, [this](std::optional<QSize> size) {
         if (!size) {
             // The host went away: the run ends as if the host had ended it.
@@ -567,6 +563,15 @@ void TSSWindow::FollowHostWindow(NativeWindowId window) {
             resize(*size);
         }
     });
+    // Asked after the watch has begun, so that a window gone in between is seen here. A move of
+    // the host's window reports its size as well; only a new size is followed (a /p preview
+    // keeps its own first size until then).
+    const auto size = Context.Host.WindowSize(window);
+    if (!size) {
+        return false;
+    }
+    HostSize = *size;
+    return true;
 }
 
 void TSSWindow::resizeEvent(QResizeEvent* event) {

@@ -136,8 +136,9 @@ private:
     void StopPlayer();
     void ShowPreviewPicture();
     void RelayoutShownItem();
-    // Ends the run when the host's window is destroyed, and follows its size.
-    void FollowHostWindow(NativeWindowId window);
+    // Ends the run when the host's window is destroyed, and follows its size; false when the
+    // window is already gone.
+    bool FollowHostWindow(NativeWindowId window);
 
     RunContext& Context;
     QWidget* ConfigurationBox = nullptr;

@@ -57,6 +57,7 @@ void TScreenSaver::DispatchFullScreen() {
             Terminate = true;
             return;
         }
+        Embedded = *window;
     } else {
         Host.MakeFullScreen(MainWindow);
     }
@@ -77,6 +78,9 @@ void TScreenSaver::DispatchPreview() {
         if (!embedded && CommandLine_.PreviewFillsHost) {
             Terminate = true;  // the settings' preview area is gone: nothing to draw into
             return;
+        }
+        if (embedded) {
+            Embedded = window;
         }
     }
     if (Handlers.OnPreviewActive) {

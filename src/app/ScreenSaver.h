@@ -49,6 +49,9 @@ public:
     // A full-screen run drawn into a window of another program (XScreenSaver's convention).
     bool Hosted() const { return CommandLine_.Hosted(); }
 
+    // The host's window the main window was put into (a preview or a hosted run), if any.
+    std::optional<NativeWindowId> EmbeddedIn() const { return Embedded; }
+
 private:
     void DispatchFullScreen();
     void DispatchPreview();
@@ -63,6 +66,7 @@ private:
     bool IgnoringStartRequests = false;
     bool Terminate = false;
     std::optional<NativeWindowId> DisabledDisplayProperties;
+    std::optional<NativeWindowId> Embedded;
 };
 
 }  // namespace glimmer

@@ -11,6 +11,7 @@
 
 #include "package/PackageReader.h"
 #include "support/HostWindow.h"
+#include "support/MediaFiles.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/WindowWaits.h"
@@ -267,6 +268,42 @@ TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
         const auto result = saver.Wait(5s);
         EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
         EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
+}
+
+// The host's window destroyed while the run is still starting (a package with a sound starts
+// the media framework, which takes a while): the run ends, its files removed, and plays nothing
+// on where no one sees it.
+TEST_F(HostedRun, HostWindowDestroyedDuringStartEndsTheRun) {
+    PackageContent content = TwoColourContent(false);
+    SoundInput sound;
+    sound.Record.Ext = ".wav";
+    const std::string tone = Dir.File("tone.wav");
+    test::WriteToneWav(tone, 30.0);
+    sound.Source = EntrySource::FromFile(tone);
+    content.Sounds.push_back(std::move(sound));
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "/p" : "XSCREENSAVER_WINDOW");
+        test::HostWindow host(640, 480);
+        std::vector<std::string> command{GLIMMER_SAVER, "--package", Package};
+        if (preview) {
+            command.insert(command.end(), {"/p", std::to_string(host.Id())});
+        } else {
+            setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+        }
+        test::Process saver(command);
+        unsetenv("XSCREENSAVER_WINDOW");
+        // Our window is put into the host's at once; the host goes as soon as it is there.
+        ASSERT_TRUE(Eventually([&] { return !host.Children().empty(); }));
+        host.Destroy();
+        const auto result = saver.Wait(10s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
         EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
     }
 }
