@@ -560,7 +560,7 @@ bool TSSWindow::FollowHostWindow(NativeWindowId window) {
         }
         if (*size != HostSize) {
             HostSize = *size;
-            resize(*size);
+            resize(BoundedHostSize(*size));
         }
     });
     // Asked after the watch has begun, so that a window gone in between is seen here. A move of

@@ -20,6 +20,12 @@ namespace glimmer {
 inline constexpr QSize ConfigurationBoxSize(505, 381);
 inline constexpr QSize PreviewSize(152, 112);
 
+// The size a run takes in a host's window of hostWindow's size: the window's, but never more
+// than the whole desktop (all monitors together) in either direction, which no real host
+// exceeds. Every picture of the run is the window's size, so a host that grows its window
+// without bound would otherwise take the run's memory with it.
+QSize BoundedHostSize(QSize hostWindow);
+
 // The window that a configuration run started with "/c" keeps disabled.
 inline constexpr const char* DisplayPropertiesTitle = "Display Properties";
 

@@ -308,6 +308,52 @@ TEST_F(HostedRun, HostWindowDestroyedDuringStartEndsTheRun) {
     }
 }
 
+// The most memory the process has held, in KiB (VmHWM); -1 when it cannot be read.
+long PeakMemoryKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A host that grows its window far beyond any monitor (a fault or a hostile host) does not take
+// the run's memory with it.
+TEST_F(HostedRun, AHugeHostWindowKeepsTheRunsMemoryBounded) {
+    PackageContent content = TwoColourContent(false);
+    content.Header.Seconds = 1;  // items keep coming at the new size
+    content.Items.push_back(content.Items.front());
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+    test::HostWindow host(640, 480);
+    setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+    test::Process saver({GLIMMER_SAVER, "--package", Package});
+    unsetenv("XSCREENSAVER_WINDOW");
+    ASSERT_TRUE(Eventually([&] { return FilledBy(host, 640, 480); }));
+    ASSERT_TRUE(Eventually([&] { return ScreenColour(10 + 320, 10 + 240) == "#FF0000"; }));
+    const long before = PeakMemoryKiB(saver.Id());
+
+    test::Run({"xdotool", "windowsize", std::to_string(host.Id()), "16000", "16000"});
+    // The run takes the desktop's size, which covers all of the host that can show.
+    const auto [width, height] = test::ScreenSize();
+    EXPECT_TRUE(Eventually([&] { return FilledBy(host, width, height); }));
+    // Two items' display times at the new size; the picture still fills what shows.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(Eventually([&] { return ScreenColour(width - 3, height - 3) == "#FF0000"; }))
+        << ScreenColour(width - 3, height - 3) << " shown";
+    const long after = PeakMemoryKiB(saver.Id());
+    // One 16000x16000 frame alone takes 1000 MB.
+    EXPECT_LT(after, 400 * 1024) << "from " << before << " KiB";
+
+    ::kill(saver.Id(), SIGTERM);
+    const auto result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 0);
+}
+
 TEST_F(HostedRun, ConfigurationDialogStoresTheOptionsAndBadOnesStopTheNextStart) {
     {
         test::Process saver({GLIMMER_SAVER, "--package", Package, "/c"});
