@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include "app/TransitionLog.h"
 
 #include "core/Random.h"
@@ -128,11 +129,16 @@ void TSSWindow::FormCreate() {
     if (Terminate) {
         return;
     }
+    // The host's window is watched from the moment ours is in it, before the slow start-up
+    // work: a host that goes meanwhile still ends the run.
+    if (const auto host = ScreenSaver->EmbeddedIn(); host && !FollowHostWindow(*host)) {
+        // Gone before the watch began: the run ends as if the host had ended it.
+        Terminate = true;
+        ExitStatus = 0;
+        return;
+    }
     if (PreviewMode_) {
         ShowPreviewPicture();
-        if (Context.Arguments.HostWindow) {
-            FollowHostWindow(static_cast<NativeWindowId>(*Context.Arguments.HostWindow));
-        }
     } else if (SaverActive_) {
         StartFullScreenRun();
     } else {
@@ -142,8 +148,9 @@ void TSSWindow::FormCreate() {
 }
 
 void TSSWindow::ShowPreviewPicture() {
+    PreviewPicture = ReadPreviewPicture(Context.PackagePath);
     Image32->setGeometry(rect());
-    Image32->SetPicture(LoadPreviewImage(Context.PackagePath, size()));
+    Image32->SetPicture(StretchPreviewPicture(PreviewPicture, size()));
 }
 
 void TSSWindow::StartFullScreenRun() {
@@ -151,24 +158,24 @@ void TSSWindow::StartFullScreenRun() {
     if (!ReadData(false)) {
         return;
     }
+    // The desktop as the user left it, read before any window of ours covers a part of it.
+    if (Package_.Header.DesktopStart) {
+        if (auto desktop = MakeX11DesktopSource()) {
+            DesktopAtStart = desktop->Grab();
+        }
+    }
     Image32->setGeometry(rect());
     Image32->SetPicture(Background.Bitmap());
     ImageTargets = {Image32};
-    const auto hostWindow =
-        Context.Arguments.HostedWindow ? Context.Arguments.HostedWindow : Context.Host.RootWindow();
-    if (ScreenSaver->Hosted()) {
-        // The host ends a hosted run; it has no exit test of its own.
-        if (hostWindow) {
-            FollowHostWindow(*hostWindow);
-        }
-    } else {
+    // The host ends a hosted run; it has no exit test of its own.
+    if (!ScreenSaver->Hosted()) {
         InstallExitTest();
         SetCurrentImageAsWallpaper = [this] { ApplyWallpaper(); };
         CoverFurtherMonitors();
     }
-    // The desktop as the user left it, read before our window covers it.
-    if (Package_.Header.DesktopStart) {
-        Desktop = MakeX11DesktopSource();
+    if (!DesktopAtStart.isNull()) {
+        // The windows open on the desktop they cover, not on a flash of the background.
+        ShowDesktopAtStart(Background.Bitmap());
     }
     Loader = std::make_unique<ItemLoader>(Package_, Background, size(), RunRandom());
     // The playlist starts once the first item is on screen: starting the media framework takes
@@ -361,9 +368,19 @@ void TSSWindow::CoverFurtherMonitors() {
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
     PresentationState& state = Slideshow_->State;
-    auto composed = Loader->LoadImage(index, fromDesktop, Desktop.get());
+    std::optional<KeptDesktop> desktop;
+    if (fromDesktop && !DesktopAtStart.isNull()) {
+        desktop.emplace(DesktopAtStart, Image32->mapToGlobal(QPoint(0, 0)));
+    }
+    auto composed = Loader->LoadImage(index, fromDesktop, desktop ? &*desktop : nullptr);
     if (!composed) {
         return;  // a failed item is skipped; the show goes on
+    }
+    if (composed->What == ComposedItem::Kind::Desktop) {
+        // No item is shown, so the monitors' turn stays with the main window.
+        ShowDesktopAtStart(composed->Picture);
+        state.PaintDirect = false;
+        return;
     }
     if (composed->What == ComposedItem::Kind::Video) {
         if (PlayVideoItem(*composed)) {
@@ -396,6 +413,9 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
             [self, measure = TransitionMeasurement::Begin(steps)](const TransitionReport& report) {
                 measure.End(report);
                 if (self && self->Slideshow_) {
+                    if (!TransitionAbort && self->Image32->Picture().size() != self->size()) {
+                        self->RelayoutShownItem();  // the window changed size meanwhile
+                    }
                     self->Slideshow_->RestartTimer();
                     if (!self->Closed) {
                         self->AfterTransition();
@@ -415,6 +435,17 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
 void TSSWindow::ShowBehindClip(const ComposedItem& item) {
     for (ImageControl* image : ImageTargets) {
         image->SetPicture(item.Picture);
+    }
+}
+
+// Every monitor shows the part of the desktop that lay under its window, over composed where the
+// desktop gives nothing.
+void TSSWindow::ShowDesktopAtStart(const QImage& composed) {
+    for (ImageControl* image : ImageTargets) {
+        QImage picture = composed.copy();
+        KeptDesktop under(DesktopAtStart, image->mapToGlobal(QPoint(0, 0)));
+        CaptureDesktop(picture, under);
+        image->SetPicture(picture);
     }
 }
 
@@ -520,7 +551,7 @@ void TSSWindow::ShowReadFailure(const ReadError& error) {
     ExitStatus = 1;
 }
 
-void TSSWindow::FollowHostWindow(NativeWindowId window) {
+bool TSSWindow::FollowHostWindow(NativeWindowId window) {
     Context.Host.WatchWindow(window, [this](std::optional<QSize> size) {
         if (!size) {
             // The host went away: the run ends as if the host had ended it.
@@ -528,10 +559,20 @@ void TSSWindow::FollowHostWindow(NativeWindowId window) {
             RemoveTempFolder();
             std::exit(0);
         }
-        if (!PreviewMode_) {
-            resize(*size);
+        if (*size != HostSize) {
+            HostSize = *size;
+            resize(BoundedHostSize(*size));
         }
     });
+    // Asked after the watch has begun, so that a window gone in between is seen here. A move of
+    // the host's window reports its size as well; only a new size is followed (a /p preview
+    // keeps its own first size until then).
+    const auto size = Context.Host.WindowSize(window);
+    if (!size) {
+        return false;
+    }
+    HostSize = *size;
+    return true;
 }
 
 void TSSWindow::resizeEvent(QResizeEvent* event) {
@@ -540,11 +581,41 @@ void TSSWindow::resizeEvent(QResizeEvent* event) {
         return;
     }
     Image32->setGeometry(rect());
+    if (PreviewMode_) {
+        Image32->SetPicture(StretchPreviewPicture(PreviewPicture, size()));
+        return;
+    }
     if (Loader && Loader->ScreenSize() != size()) {
-        // A hosted run follows its window: later items are composed at the new size.
+        // A hosted run follows its window: items are composed at the new size from now on, the
+        // one on screen too.
         Background.Paint(Package_, size());
         Loader->SetScreenSize(size());
+        RelayoutShownItem();
     }
+}
+
+// Shows the picture item on screen again, composed at the window's size. A transition under way
+// finishes at the old size and is laid out again when it ends; a clip keeps its place.
+void TSSWindow::RelayoutShownItem() {
+    if (!Slideshow_ || Closed || TransitionRunning || Slideshow_->State.VideoPlaying) {
+        return;
+    }
+    if (SlideshowStartPending) {
+        if (DesktopAtStart.isNull()) {
+            Image32->SetPicture(Background.Bitmap());
+        } else {
+            ShowDesktopAtStart(Background.Bitmap());
+        }
+        return;
+    }
+    QImage picture = Background.Bitmap();
+    if (const int shown = Slideshow_->State.WallpaperItem; shown >= 0) {
+        auto composed = Loader->LoadImage(shown, false);
+        if (composed && composed->What == ComposedItem::Kind::Picture) {
+            picture = std::move(composed->Picture);
+        }
+    }
+    Image32->SetPicture(picture);
 }
 
 void TSSWindow::InstallExitTest() {
@@ -581,6 +652,7 @@ void TSSWindow::StartSlideshow() {
         windowHandle()->removeEventFilter(this);
     }
     Slideshow_->Start();
+    DesktopAtStart = QImage();  // the start has taken what it needs of it
     if (MediaStartPending && (Package_.Header.ItemCount <= 0 || Slideshow_->State.VideoPlaying)) {
         StartMediaWhenShown();  // nothing to wait for
     }

@@ -4,6 +4,7 @@
 // FormClose (closeEvent) ends the run.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,7 +28,6 @@
 class QPushButton;
 
 namespace glimmer {
-class DesktopSource;
 class ImageControl;
 class ItemLoader;
 class TPlaylist;
@@ -122,6 +122,7 @@ private:
     void CoverFurtherMonitors();
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
+    void ShowDesktopAtStart(const QImage& composed);
     bool PlayVideoItem(const ComposedItem& item);
     void ShowBehindClip(const ComposedItem& item);
     void CloseClip();
@@ -134,8 +135,10 @@ private:
     void AfterTransition();
     void StopPlayer();
     void ShowPreviewPicture();
-    // Ends the run when the host's window is destroyed; a hosted full-screen run follows its size.
-    void FollowHostWindow(NativeWindowId window);
+    void RelayoutShownItem();
+    // Ends the run when the host's window is destroyed, and follows its size; false when the
+    // window is already gone.
+    bool FollowHostWindow(NativeWindowId window);
 
     RunContext& Context;
     QWidget* ConfigurationBox = nullptr;
@@ -147,12 +150,15 @@ private:
     std::string ExitLink;
 
     ImageControl* Image32 = nullptr;  // fills the window: the slideshow or the preview picture
+    QImage PreviewPicture;            // the preview picture at its own size
+    QSize HostSize;                   // the host window's size as last seen
     std::vector<ImageControl*> ImageTargets;
     // One per further monitor; hidden at the close, destroyed with this window.
     std::vector<std::unique_ptr<QWidget>> SecondForms;
     std::size_t NextTarget = 0;
     TBackground Background;
-    std::unique_ptr<DesktopSource> Desktop;
+    // The desktop before any window of the run was mapped, kept for a desktop start.
+    QImage DesktopAtStart;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<TSlideshow> Slideshow_;
     MediaPlayer* MPlay = nullptr;

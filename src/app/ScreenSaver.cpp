@@ -1,9 +1,23 @@
 #include "app/ScreenSaver.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace glimmer {
+
+QSize BoundedHostSize(QSize hostWindow) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return hostWindow;
+    }
+    QSize desktop = screen->virtualSize();
+    for (const QScreen* monitor : QGuiApplication::screens()) {
+        desktop = desktop.expandedTo(monitor->size());
+    }
+    return hostWindow.boundedTo(desktop);
+}
 
 TScreenSaver::TScreenSaver(CommandLine commandLine, ScreenSaverHost& host, QWidget& mainWindow,
                            QWidget& configurationBox, Events events)
@@ -53,10 +67,11 @@ void TScreenSaver::DispatchFullScreen() {
         const auto window =
             CommandLine_.HostedWindow ? CommandLine_.HostedWindow : Host.RootWindow();
         const auto size = window ? Host.WindowSize(*window) : std::nullopt;
-        if (!size || !Host.EmbedInto(MainWindow, *window, *size)) {
+        if (!size || !Host.EmbedInto(MainWindow, *window, BoundedHostSize(*size))) {
             Terminate = true;
             return;
         }
+        Embedded = *window;
     } else {
         Host.MakeFullScreen(MainWindow);
     }
@@ -73,10 +88,13 @@ void TScreenSaver::DispatchPreview() {
         // XScreenSaver's settings give their preview area any size; /p hosts have the fixed one.
         const auto window = static_cast<NativeWindowId>(*CommandLine_.HostWindow);
         const auto size = CommandLine_.PreviewFillsHost ? Host.WindowSize(window) : PreviewSize;
-        const bool embedded = size && Host.EmbedInto(MainWindow, window, *size);
+        const bool embedded = size && Host.EmbedInto(MainWindow, window, BoundedHostSize(*size));
         if (!embedded && CommandLine_.PreviewFillsHost) {
             Terminate = true;  // the settings' preview area is gone: nothing to draw into
             return;
+        }
+        if (embedded) {
+            Embedded = window;
         }
     }
     if (Handlers.OnPreviewActive) {

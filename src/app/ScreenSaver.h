@@ -20,6 +20,12 @@ namespace glimmer {
 inline constexpr QSize ConfigurationBoxSize(505, 381);
 inline constexpr QSize PreviewSize(152, 112);
 
+// The size a run takes in a host's window of hostWindow's size: the window's, but never more
+// than the whole desktop (all monitors together) in either direction, which no real host
+// exceeds. Every picture of the run is the window's size, so a host that grows its window
+// without bound would otherwise take the run's memory with it.
+QSize BoundedHostSize(QSize hostWindow);
+
 // The window that a configuration run started with "/c" keeps disabled.
 inline constexpr const char* DisplayPropertiesTitle = "Display Properties";
 
@@ -49,6 +55,9 @@ public:
     // A full-screen run drawn into a window of another program (XScreenSaver's convention).
     bool Hosted() const { return CommandLine_.Hosted(); }
 
+    // The host's window the main window was put into (a preview or a hosted run), if any.
+    std::optional<NativeWindowId> EmbeddedIn() const { return Embedded; }
+
 private:
     void DispatchFullScreen();
     void DispatchPreview();
@@ -63,6 +72,7 @@ private:
     bool IgnoringStartRequests = false;
     bool Terminate = false;
     std::optional<NativeWindowId> DisabledDisplayProperties;
+    std::optional<NativeWindowId> Embedded;
 };
 
 }  // namespace glimmer

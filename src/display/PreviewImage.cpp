@@ -55,12 +55,18 @@ QImage LoadPreviewImage(const std::string& packagePath, QSize area) {
     if (area.isEmpty()) {
         return {};
     }
+    return StretchPreviewPicture(ReadPreviewPicture(packagePath), area);
+}
+
+QImage StretchPreviewPicture(const QImage& picture, QSize area) {
+    if (area.isEmpty()) {
+        return {};
+    }
     QImage shown(area, QImage::Format_RGB32);
     if (shown.isNull()) {
         return shown;
     }
     shown.fill(Qt::black);
-    const QImage picture = ReadPreviewPicture(packagePath);
     if (!picture.isNull()) {
         QPainter painter(&shown);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

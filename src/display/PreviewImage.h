@@ -17,4 +17,8 @@ QImage ReadPreviewPicture(const std::string& packagePath);
 // A null picture for an empty area.
 QImage LoadPreviewImage(const std::string& packagePath, QSize area);
 
+// picture (as ReadPreviewPicture gives it) stretched to area in the same way, for a preview
+// whose area changes size.
+QImage StretchPreviewPicture(const QImage& picture, QSize area);
+
 }  // namespace glimmer

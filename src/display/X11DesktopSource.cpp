@@ -78,6 +78,14 @@ std::unique_ptr<DesktopSource> MakeX11DesktopSource() {
     return std::make_unique<X11DesktopSource>(connection, it.data);
 }
 
+QImage KeptDesktop::Grab() {
+    if (Desktop.isNull() || Origin.isNull()) {
+        return Desktop;
+    }
+    const QRect area(Origin, Desktop.size() - QSize(Origin.x(), Origin.y()));
+    return area.isEmpty() ? QImage() : Desktop.copy(area);
+}
+
 void CaptureDesktop(QImage& canvas, DesktopSource& desktop) {
     const QImage screen = desktop.Grab();
     if (screen.isNull() || canvas.isNull()) {

@@ -11,6 +11,7 @@
 
 #include "package/PackageReader.h"
 #include "support/HostWindow.h"
+#include "support/MediaFiles.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/WindowWaits.h"
@@ -219,6 +220,138 @@ TEST_F(HostedRun, UnusableDaemonWindowEndsWithTheUsageStatus) {
             EXPECT_FALSE(std::filesystem::exists(ConfigFile())) << c.Value;
         }
     }
+}
+
+// A host that resizes its preview area (XScreenSaver's settings dialog does as the user resizes
+// it): the preview picture, or the slideshow, fills the area at its new size.
+TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Switches;  // the host window's id is appended
+        bool WithPreview;
+        int FirstWidth, FirstHeight;  // our window's size before the host resizes
+    };
+    const Case cases[] = {
+        {"/p", {"/p"}, true, 152, 112},
+        {"--window-id, preview picture", {"--window-id"}, true, 400, 300},
+        {"--window-id, slideshow", {"--window-id"}, false, 400, 300},
+    };
+    constexpr int Width = 640;
+    constexpr int Height = 480;
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.Name);
+        PackageContent content = TwoColourContent(run.WithPreview);
+        content.Header.Seconds = 3600;  // the slideshow's item is not shown again meanwhile
+        auto bytes = BuildPackageBytes(content);
+        ASSERT_TRUE(bytes);
+        test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+        const std::string expected = run.WithPreview ? "#00FF00" : "#FF0000";
+
+        test::HostWindow host(400, 300);
+        std::vector<std::string> command{GLIMMER_SAVER, "--package", Package};
+        command.insert(command.end(), run.Switches.begin(), run.Switches.end());
+        command.push_back(std::to_string(host.Id()));
+        test::Process saver(command);
+        ASSERT_TRUE(Eventually([&] { return FilledBy(host, run.FirstWidth, run.FirstHeight); }));
+        ASSERT_TRUE(Eventually([&] { return ScreenColour(10 + 20, 10 + 20) == expected; }));
+
+        test::Run({"xdotool", "windowsize", std::to_string(host.Id()), std::to_string(Width),
+                   std::to_string(Height)});
+        EXPECT_TRUE(Eventually([&] { return FilledBy(host, Width, Height); }));
+        // The host window lies at (10, 10): its far corner shows the picture too.
+        EXPECT_TRUE(Eventually([&] {
+            return ScreenColour(10 + Width - 3, 10 + Height - 3) == expected;
+        })) << ScreenColour(10 + Width - 3, 10 + Height - 3)
+            << " shown";
+
+        ::kill(saver.Id(), SIGTERM);
+        const auto result = saver.Wait(5s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
+}
+
+// The host's window destroyed while the run is still starting (a package with a sound starts
+// the media framework, which takes a while): the run ends, its files removed, and plays nothing
+// on where no one sees it.
+TEST_F(HostedRun, HostWindowDestroyedDuringStartEndsTheRun) {
+    PackageContent content = TwoColourContent(false);
+    SoundInput sound;
+    sound.Record.Ext = ".wav";
+    const std::string tone = Dir.File("tone.wav");
+    test::WriteToneWav(tone, 30.0);
+    sound.Source = EntrySource::FromFile(tone);
+    content.Sounds.push_back(std::move(sound));
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "/p" : "XSCREENSAVER_WINDOW");
+        test::HostWindow host(640, 480);
+        std::vector<std::string> command{GLIMMER_SAVER, "--package", Package};
+        if (preview) {
+            command.insert(command.end(), {"/p", std::to_string(host.Id())});
+        } else {
+            setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+        }
+        test::Process saver(command);
+        unsetenv("XSCREENSAVER_WINDOW");
+        // Our window is put into the host's at once; the host goes as soon as it is there.
+        ASSERT_TRUE(Eventually([&] { return !host.Children().empty(); }));
+        host.Destroy();
+        const auto result = saver.Wait(10s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
+}
+
+// The most memory the process has held, in KiB (VmHWM); -1 when it cannot be read.
+long PeakMemoryKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A host that grows its window far beyond any monitor (a fault or a hostile host) does not take
+// the run's memory with it.
+TEST_F(HostedRun, AHugeHostWindowKeepsTheRunsMemoryBounded) {
+    PackageContent content = TwoColourContent(false);
+    content.Header.Seconds = 1;  // items keep coming at the new size
+    content.Items.push_back(content.Items.front());
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
+    test::HostWindow host(640, 480);
+    setenv("XSCREENSAVER_WINDOW", HexId(host.Id()).c_str(), 1);
+    test::Process saver({GLIMMER_SAVER, "--package", Package});
+    unsetenv("XSCREENSAVER_WINDOW");
+    ASSERT_TRUE(Eventually([&] { return FilledBy(host, 640, 480); }));
+    ASSERT_TRUE(Eventually([&] { return ScreenColour(10 + 320, 10 + 240) == "#FF0000"; }));
+    const long before = PeakMemoryKiB(saver.Id());
+
+    test::Run({"xdotool", "windowsize", std::to_string(host.Id()), "16000", "16000"});
+    // The run takes the desktop's size, which covers all of the host that can show.
+    const auto [width, height] = test::ScreenSize();
+    EXPECT_TRUE(Eventually([&] { return FilledBy(host, width, height); }));
+    // Two items' display times at the new size; the picture still fills what shows.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(Eventually([&] { return ScreenColour(width - 3, height - 3) == "#FF0000"; }))
+        << ScreenColour(width - 3, height - 3) << " shown";
+    const long after = PeakMemoryKiB(saver.Id());
+    // One 16000x16000 frame alone takes 1000 MB.
+    EXPECT_LT(after, 400 * 1024) << "from " << before << " KiB";
+
+    ::kill(saver.Id(), SIGTERM);
+    const auto result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 0);
 }
 
 TEST_F(HostedRun, ConfigurationDialogStoresTheOptionsAndBadOnesStopTheNextStart) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -100,6 +102,84 @@ TEST_F(SlideshowRun, AnExitDuringATransitionClosesAfterTheFrameUnderWay) {
     ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+    EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+}
+
+// Paints the root window of the current display blue on the left half and green on the right:
+// a bitmap one line high, tiled, its right half's bits set.
+bool PaintRootInTwoHalves(const test::TempDir& dir, int width) {
+    std::string text = "#define halves_width " + std::to_string(width) +
+                       "\n#define halves_height 1\nstatic char halves_bits[] = {\n";
+    for (int byte = 0; byte < width / 8; ++byte) {
+        text += byte < width / 16 ? "0x00, " : "0xff, ";
+    }
+    text += "};\n";
+    const std::string file = dir.File("halves.xbm");
+    test::WriteFile(file, test::Bytes(text.begin(), text.end()));
+    return test::Run({"xsetroot", "-bitmap", file, "-fg", "#00FF00", "-bg", "#0000FF"}).ExitCode ==
+           0;
+}
+
+// A desktop start on two monitors: the first item comes with a crossfade from the desktop as it
+// was before the run's windows covered it, and the other monitor shows the desktop it covered.
+TEST_F(SlideshowRun, DesktopStartFadesFromTheDesktopToTheFirstItem) {
+    test::XServer server(2560, 800);
+    ASSERT_FALSE(server.Display().empty());
+    ASSERT_TRUE(server.SplitIntoTwoMonitors(1280, 800));
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    ASSERT_TRUE(PaintRootInTwoHalves(Dir, 2560));
+    ASSERT_EQ(server.Pixel(640, 400), Blue);
+    ASSERT_EQ(server.Pixel(1920, 400), Green);
+
+    PackageContent content;
+    content.Header = DefaultOptionsHeader();
+    content.Header.Seconds = 30;
+    content.Header.EffectSpeed = 1;  // 254 frames of a crossfade on a 1280-pixel screen
+    content.Header.DesktopStart = true;
+    content.Header.BackColor1 = content.Header.BackColor2 = 0x000000;
+    content.Texts.Title = "Desktop Start";
+    content.Texts.Effect = "\x73";  // effect 115, the crossfade
+    // Two items: with one the run shows its only item without a transition.
+    for (const std::uint32_t colour : {Red, Green}) {
+        ItemInput item;
+        item.Record.Ext = ".bmp";
+        item.Record.ItemStretch = 1;
+        item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, colour));
+        content.Items.push_back(item);
+    }
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    const std::string package = Dir.File("desktop");
+    test::WriteFile(package, test::Concat(test::FakeRuntime(), *bytes));
+    test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
+
+    // Frames of the fade mix the desktop's blue into the item's red; a fade from the saver's own
+    // black background has no blue in it.
+    auto mixed = [](long pixel) {
+        const long red = (pixel >> 16) & 0xFF;
+        const long blue = pixel & 0xFF;
+        return pixel >= 0 && red >= 0x30 && red <= 0xD0 && blue >= 0x30 && blue <= 0xD0;
+    };
+    std::vector<long> samples;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (samples.empty() || samples.back() != static_cast<long>(Red))) {
+        samples.push_back(server.Pixel(640, 400));
+        std::this_thread::sleep_for(20ms);
+    }
+    std::string seen;
+    for (const long pixel : samples) {
+        char text[16];
+        std::snprintf(text, sizeof text, " %06lX", pixel);
+        seen += text;
+    }
+    EXPECT_EQ(samples.back(), static_cast<long>(Red)) << seen;
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), mixed)) << seen;
+    // The second monitor keeps its part of the desktop until the next item comes there.
+    EXPECT_EQ(server.Pixel(1920, 400), Green);
+    ::kill(saver.Id(), SIGTERM);
+    const auto result = saver.Wait(5s);
+    EXPECT_TRUE(result.Exited && result.ExitCode == 0);
     EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
 }
 
