@@ -199,7 +199,10 @@ TEST_F(SignalEnd, WindowIdsBeyondThirtyTwoBitsAreUsageErrors) {
                                                        : c.Arguments[0] + " " + c.Arguments[1]);
         ASSERT_TRUE(result.Exited) << shown << ": still running, or signal " << result.Signal;
         EXPECT_EQ(result.ExitCode, 2) << shown;
-        EXPECT_NE(result.Stderr.find("usage: glimmer-saver"), std::string::npos)
+        // A daemon's unusable window gets its one line; a switch's gets the usage line too.
+        const std::string expected =
+            c.Arguments.empty() ? "is not a window id" : "usage: glimmer-saver";
+        EXPECT_NE(result.Stderr.find(expected), std::string::npos)
             << shown << ": " << result.Stderr;
     }
     // Not even for the time the run took: nothing was drawn into the window the id was cut to.
