@@ -253,7 +253,7 @@ void TSSWindow::ApplyWallpaper() {
         // The box has the input until it is closed, as with the password check: the F2
         // release must not end the run underneath it.
         Suspend();
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
                         QString::fromStdString(done.Error().Detail), QMessageBox::Ok, this);
         box.exec();
         Resume();
@@ -383,7 +383,6 @@ bool TSSWindow::ReadData(bool configOnly) {
         return false;
     }
     const QString title = FromPackageText(Package_.ExtraData.Title);
-    QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
     if (!configOnly) {
         const ColorRef window = TBackground::ChooseColors(Package_.Header, RunRandom());
@@ -410,7 +409,7 @@ void TSSWindow::ShowReadFailure(const ReadError& error) {
     const std::string_view message = error.Message();
     std::cerr << "glimmer-saver: " << error.Detail << "\n" << message << "\n";
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::Critical, windowTitle(),
                         QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())),
                         QMessageBox::Ok);
         box.exec();
@@ -588,8 +587,7 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
 void TSSWindow::WriteOptions() {
     auto written = Context.Options.Write(Package_.ExtraData.Title, CollectOptions(OptionControls));
     if (!written) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QString::fromStdString(written.Error().Detail));
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(written.Error().Detail));
     }
 }
 

@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
 
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
+    // The program's title ("Screen Saver", then the package's) is the main window's caption and
+    // the caption of its message boxes. It is not Qt's application display name: on X11 Qt
+    // appends that to every window's caption, and the About window's is "About" alone.
 
     const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
     const bool settingsPreview = commandLine->PreviewFillsHost;

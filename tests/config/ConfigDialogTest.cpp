@@ -54,6 +54,15 @@ std::array<int, 3> ScreenPixel(int x, int y) {
             static_cast<int>(rgb & 0xFF)};
 }
 
+// A text property of a window as the X server holds it (xprop's quoted value), or "" when unset.
+std::string WindowText(const std::string& window, const char* property) {
+    const std::string line = test::Run({"xprop", "-id", window, "-notype", property}).Stdout;
+    const auto open = line.find('"');
+    const auto close = line.rfind('"');
+    return open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1)
+                                                     : std::string();
+}
+
 void Click(int x, int y) {
     test::Run(
         {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
@@ -235,6 +244,9 @@ TEST_F(ConfigDialog, ShowsItsTabsPlaysTheClickedEffectAndOpensItsLinks) {
     Click(place.X + AboutX, place.Y + AboutY);
     const auto about = WaitForWindow("About");
     ASSERT_TRUE(about);
+    // Its caption is "About" alone, in the name a window manager shows and in the old name.
+    EXPECT_EQ(WindowText(*about, "_NET_WM_NAME"), "About");
+    EXPECT_EQ(WindowText(*about, "WM_NAME"), "About");
     const Geometry aboutPlace = WindowGeometry(*about);
     EXPECT_EQ(aboutPlace.Width, 354);
     EXPECT_EQ(aboutPlace.Height, 211);

@@ -559,6 +559,51 @@ TEST_F(ConfigPanelTest, AboutWindowKeepsDesignedTextsForEmptyFieldsAndScrollsLon
     }
 }
 
+TEST_F(ConfigPanelTest, AboutWindowElidesALongTitleAndLinkAtTheirWidths) {
+    struct ElideCase {
+        const char* Name;
+        std::string Title;
+        std::string Website;
+        bool Elided;
+    };
+    const std::vector<ElideCase> cases = {
+        {"short", "Panel Test", "https://example.org/", false},
+        {"long", "The Grand Collection of Northern Lights and Winter Harbours",
+         "https://example.org/galleries/northern-lights/winter-harbours/index.html", true},
+    };
+    for (const ElideCase& c : cases) {
+        Content.Texts.Title = c.Title;
+        Content.Texts.Website = c.Website;
+        Open();
+        TAboutWindow& about = *Panel().AboutWindow;
+        about.show();
+        for (const auto& [label, full, width] :
+             {std::tuple{about.Title, c.Title, 281},
+              std::tuple<QLabel*, std::string, int>{about.Link, c.Website, 193}}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ": " << full);
+            const QString shown = label->text();
+            EXPECT_LE(label->width(), width);
+            // Everything shown lies inside the window.
+            EXPECT_LE(label->geometry().right(), 345);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(shown));
+            if (c.Elided) {
+                ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+                EXPECT_TRUE(QString::fromStdString(full).startsWith(shown.chopped(1)));
+                EXPECT_EQ(label->toolTip().toStdString(), full);
+            } else {
+                EXPECT_EQ(shown.toStdString(), full);
+                EXPECT_TRUE(label->toolTip().isEmpty());
+            }
+        }
+        // The link opens the whole address, not what is shown.
+        Links.Opened.clear();
+        QTest::mouseClick(about.Link, Qt::LeftButton, {}, QPoint(5, about.Link->height() / 2));
+        EXPECT_EQ(Links.Opened, std::vector<std::string>{c.Website}) << c.Name;
+        about.hide();
+        Close();
+    }
+}
+
 TEST_F(ConfigPanelTest, DialogsUseTahomaAt96DotsPerInch) {
     Open();
     const QFontInfo panelFont(Panel().edSeconds->font());
