@@ -40,6 +40,10 @@ std::optional<std::string> Environment(const char* name) {
 int main(int argc, char** argv) {
     using namespace glimmer;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto information = InformationRequested(arguments, GLIMMER_VERSION)) {
+        std::cout << *information;
+        return 0;
+    }
     auto commandLine = ParseCommandLine(arguments, Environment("XSCREENSAVER_WINDOW"));
     if (!commandLine) {
         std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n" << UsageLine << "\n";

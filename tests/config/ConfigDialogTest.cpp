@@ -234,12 +234,16 @@ TEST_F(ConfigDialog, ShowsItsTabsPlaysTheClickedEffectAndOpensItsLinks) {
     Click(place.X + FirstEffectX, place.Y + FirstEffectY);
     EXPECT_TRUE(Eventually(cool));
 
+    // The credit leads to the builder's page only when the build names one.
     Click(place.X + WebsiteX, place.Y + WebsiteY);
     Click(place.X + CreditX, place.Y + CreditY);
-    EXPECT_TRUE(Eventually([&] { return Opened().size() == 2; }));
-    EXPECT_EQ(Opened(),
-              (std::vector<std::string>{"https://example.org/",
-                                        std::string(GLIMMER_BUILDER_PAGE) + "?refid=scr"}));
+    std::vector<std::string> expected = {"https://example.org/"};
+    if (!std::string(GLIMMER_BUILDER_PAGE).empty()) {
+        expected.push_back(std::string(GLIMMER_BUILDER_PAGE) + "?refid=scr");
+    }
+    EXPECT_TRUE(Eventually([&] { return Opened().size() == expected.size(); }));
+    std::this_thread::sleep_for(300ms);  // nothing more arrives
+    EXPECT_EQ(Opened(), expected);
 
     Click(place.X + AboutX, place.Y + AboutY);
     const auto about = WaitForWindow("About");

@@ -507,13 +507,38 @@ TEST_F(ConfigPanelTest, WebsiteButtonCompletesTheAddressForTheRestOfTheRun) {
     }
 }
 
-TEST_F(ConfigPanelTest, CreditLinkOpensTheBuilderPageAndAboutShowsModally) {
-    Open();
-    QTest::mouseClick(Panel().Link, Qt::LeftButton);
-    EXPECT_EQ(Links.Opened, std::vector<std::string>{std::string(BuilderPage) + "?refid=scr"});
-    EXPECT_EQ(Panel().Link->text(),
-              QStringLiteral("This screen saver was created with Glimmerbox"));
+TEST(ConfigPanelCredit, IsALinkToTheBuilderPageOnlyWhenTheBuildNamesOne) {
+    struct CreditCase {
+        const char* BuilderPage;
+        bool Link;
+        std::vector<std::string> Opened;
+    };
+    const CreditCase cases[] = {
+        {"", false, {}},
+        {"https://builder.example/page", true, {"https://builder.example/page?refid=scr"}},
+        {"https://builder.example/page?lang=en",
+         true,
+         {"https://builder.example/page?lang=en&refid=scr"}},
+    };
+    for (const CreditCase& c : cases) {
+        SCOPED_TRACE(c.BuilderPage);
+        OptionsModel model;
+        Package package;
+        RecordingLinkOpener links;
+        TConfigPanel panel(model, package, links, c.BuilderPage);
+        panel.show();
+        TClickLabel& credit = *panel.Link;
+        EXPECT_EQ(credit.text(), QStringLiteral("This screen saver was created with Glimmerbox"));
+        EXPECT_EQ(credit.font().underline(), c.Link);
+        EXPECT_EQ(credit.cursor().shape(), c.Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        EXPECT_EQ(credit.palette().color(QPalette::WindowText) == QColor(0, 0, 255), c.Link);
+        QTest::mouseClick(&credit, Qt::LeftButton);
+        EXPECT_EQ(links.Opened, c.Opened);
+    }
+}
 
+TEST_F(ConfigPanelTest, AboutShowsModally) {
+    Open();
     bool shownModally = false;
     TAboutWindow* about = Panel().AboutWindow;
     QTimer::singleShot(0, [&] {
