@@ -32,6 +32,21 @@ std::optional<std::int64_t> DecimalInteger(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments,
+                                                const std::string& version) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--package" || argument == "--window-id") {
+            ++i;  // its value, whatever it says
+        } else if (argument == "--help") {
+            return std::string(UsageLine) + "\n" + HelpText;
+        } else if (argument == "--version") {
+            return "glimmer-saver " + version + "\n";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;

@@ -39,6 +39,11 @@ struct UsageError {
     bool ShowUsage = true;  // false where the fault is not in the arguments
 };
 
+// --help or --version among the arguments after the program name (not as the value of another
+// option): the text to print on standard output instead of running, with version the program's.
+std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments,
+                                                const std::string& version);
+
 // Parses the arguments after the program name; hostWindowVariable is XSCREENSAVER_WINDOW's value.
 // A variable that is to name the hosted run's window but is no window id (not a number, 0, more
 // than X's 32 bits) is a usage error: a host that set it wants no configuration dialog. An empty
@@ -66,5 +71,25 @@ inline constexpr const char* HostWindowVariableName = "XSCREENSAVER_WINDOW";
 inline constexpr const char* UsageLine =
     "usage: glimmer-saver [--package FILE] [/s | /p WINDOW | /c | /a WINDOW | --window-id ID | "
     "--root]";
+
+inline constexpr const char* HelpText =
+    "Plays the screen saver whose package is appended to this program (or to FILE).\n"
+    "\n"
+    "  /s              the full-screen slideshow (the first argument's second letter, in\n"
+    "                  either case, picks the mode: /S, -s and /screen are the same)\n"
+    "  /p WINDOW       the preview picture inside the host window WINDOW (decimal),\n"
+    "                  following its size\n"
+    "  /c              the configuration dialog; also with no argument\n"
+    "  /a WINDOW       the host's password change: nothing to do on Linux\n"
+    "  --window-id ID  the preview over the whole window ID (decimal or 0x-hex), as\n"
+    "                  XScreenSaver's settings ask; the slideshow when there is no preview\n"
+    "  --root          the slideshow on the root window, ended by the host\n"
+    "  --package FILE  read the package from FILE instead of this program's own file\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "XSCREENSAVER_WINDOW=ID runs the slideshow inside the window ID when no switch is given,\n"
+    "as XScreenSaver's daemon asks. Exit status: 0 after a run, 1 when the package cannot be\n"
+    "read, 2 for unusable arguments.\n";
 
 }  // namespace glimmer

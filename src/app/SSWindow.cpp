@@ -339,7 +339,7 @@ void TSSWindow::ApplyWallpaper() {
         // The box has the input until it is closed, as with the password check: the F2
         // release must not end the run underneath it.
         Suspend();
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
                         QString::fromStdString(done.Error().Detail), QMessageBox::Ok, this);
         box.exec();
         Resume();
@@ -515,7 +515,6 @@ bool TSSWindow::ReadData(bool configOnly) {
         return false;
     }
     const QString title = FromPackageText(Package_.ExtraData.Title);
-    QApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
     if (!configOnly) {
         const ColorRef window = TBackground::ChooseColors(Package_.Header, RunRandom());
@@ -542,7 +541,7 @@ void TSSWindow::ShowReadFailure(const ReadError& error) {
     const std::string_view message = error.Message();
     std::cerr << "glimmer-saver: " << error.Detail << "\n" << message << "\n";
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::Critical, windowTitle(),
                         QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())),
                         QMessageBox::Ok);
         box.exec();
@@ -782,7 +781,7 @@ void TSSWindow::WriteOptions() {
         std::cerr << "glimmer-saver: " << written.Error().Detail << "\n";
         // A run ended by a signal must end now: no box waits for an answer then.
         if (!TerminationSignalReceived()) {
-            QMessageBox::critical(this, QApplication::applicationDisplayName(),
+            QMessageBox::critical(this, windowTitle(),
                                   QString::fromStdString(written.Error().Detail));
         }
     }

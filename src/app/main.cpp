@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     CatchTerminationSignals();
     RemoveStaleTempFolders();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto information = InformationRequested(arguments, GLIMMER_VERSION)) {
+        std::cout << *information;
+        return 0;
+    }
     const auto hostWindowVariable = Environment(HostWindowVariableName);
     auto commandLine = ParseCommandLine(arguments, hostWindowVariable);
     if (!commandLine) {
@@ -56,7 +60,9 @@ int main(int argc, char** argv) {
 
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Screen Saver"));
+    // The program's title ("Screen Saver", then the package's) is the main window's caption and
+    // the caption of its message boxes. It is not Qt's application display name: on X11 Qt
+    // appends that to every window's caption, and the About window's is "About" alone.
 
     X11ScreenSaverHost host;
     // Only the variable names a hosted run's window here; a window that is not there is the

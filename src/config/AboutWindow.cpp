@@ -20,6 +20,9 @@ namespace {
 
 constexpr QSize ClientSize(354, 211);
 constexpr int TextWidth = 170;
+// The title may reach the right edge of the text box below it; the link is at most 193 wide.
+constexpr int TitleWidth = 281;
+constexpr int LinkWidth = 193;
 
 QString FromPackageText(const std::string& text) {
     QString converted = QString::fromStdString(Windows1252ToUtf8(text));
@@ -46,7 +49,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
     Title->setTextFormat(Qt::PlainText);
     Title->setFont(DialogFont(16, true));
     Title->move(64, 16);
-    Title->adjustSize();
+    SetElidedText(Title, Title->text(), TitleWidth);
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -64,11 +67,9 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
 
     Link = new TClickLabel(this);
     Link->setObjectName(QStringLiteral("Link"));
-    Link->setText(QStringLiteral("http://www.example.com/"));
     Link->MakeLink();
     Link->move(64, 136);
-    Link->setMaximumWidth(193);
-    Link->adjustSize();
+    SetElidedText(Link, QStringLiteral("http://www.example.com/"), LinkWidth);
     connect(Link, &TClickLabel::Clicked, this, &TAboutWindow::LinkClick);
 
     Bevel1 = new QFrame(this);
@@ -113,15 +114,13 @@ void TAboutWindow::FormShow() {
     }
     // Empty texts leave the designed (or previously shown) captions in place.
     if (!Texts->Title.empty()) {
-        Title->setText(FromPackageText(Texts->Title));
-        Title->adjustSize();
+        SetElidedText(Title, FromPackageText(Texts->Title), TitleWidth);
     }
     if (!Texts->AboutText.empty()) {
         SetText(FromPackageText(Texts->AboutText));
     }
     if (!Texts->Website.empty()) {
-        Link->setText(FromPackageText(Texts->Website));
-        Link->adjustSize();
+        SetElidedText(Link, FromPackageText(Texts->Website), LinkWidth);
         Link->show();
     } else {
         Link->hide();

@@ -133,7 +133,10 @@ TConfigPanel::TConfigPanel(OptionsModel& model, Package& package, LinkOpener& li
     Link = new TClickLabel(ConfigControlsPanel);
     Link->setObjectName(QStringLiteral("Link"));
     Link->setText(QStringLiteral("This screen saver was created with Glimmerbox"));
-    Link->MakeLink();
+    // A credit that leads somewhere only when the build names the builder's web page.
+    if (!BuilderPage.empty()) {
+        Link->MakeLink();
+    }
     Link->move(12, 292);
     Link->adjustSize();
     connect(Link, &TClickLabel::Clicked, this, &TConfigPanel::LinkClick);
@@ -478,6 +481,9 @@ void TConfigPanel::btnWebsiteClick() {
 }
 
 void TConfigPanel::LinkClick() {
+    if (BuilderPage.empty()) {
+        return;
+    }
     const char* separator = BuilderPage.find('?') == std::string::npos ? "?" : "&";
     Links.Open(BuilderPage + separator + "refid=scr");
 }

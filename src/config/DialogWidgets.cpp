@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTabBar>
+#include <algorithm>
 
 namespace glimmer {
 
@@ -46,6 +47,14 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit Clicked();
     }
+}
+
+void SetElidedText(QLabel* label, const QString& text, int maxWidth) {
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->adjustSize();
+    label->resize(std::min(label->width(), maxWidth), label->height());
 }
 
 TPageControl::TPageControl(QSize tabSize, QWidget* parent) : QTabWidget(parent) {

@@ -24,6 +24,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Shows text on the label in one line of at most maxWidth pixels, in the label's font: a longer
+// text ends in "…" where it would be cut off, and then shows whole as the label's tool tip. The
+// label takes the width of what it shows.
+void SetElidedText(QLabel* label, const QString& text, int maxWidth);
+
 // A tab control with tabs of tabSize whatever their captions, highlighted under the mouse.
 class TPageControl : public QTabWidget {
 public:

@@ -25,11 +25,17 @@ struct SpiralBounds {
     int Bottom;
 };
 
+// Where the block starts and the bounds it turns at.
+struct SpiralStart {
+    int X;
+    int Y;
+    SpiralBounds Bounds;
+};
+
 struct SpiralRow {
     int Kind;
     int Growth;  // +1: the bounds move outward by a block per turn; -1: inward
-    // The bounds at the start; the block starts at their top-left corner.
-    SpiralBounds (*Start)(const Geometry& g, int bw, int bh);
+    SpiralStart (*Start)(const Geometry& g, int bw, int bh);
     // Whether the spiral is done after a move.
     bool (*Finished)(int x, int y, const SpiralBounds& b);
 };
@@ -38,14 +44,15 @@ constexpr SpiralRow SpiralRows[] = {
     // "Sweep From Inside Out": from the block whose bottom-right corner is the centre, until the
     // block reaches the top-left corner.
     {1, +1,
-     [](const Geometry& g, int bw, int bh) -> SpiralBounds {
-         return {g.W2 - bw, g.H2 - bh, g.W2, g.H2};
+     [](const Geometry& g, int bw, int bh) -> SpiralStart {
+         return {g.W2 - bw, g.H2 - bh, {g.W2 - bw, g.H2 - bh, g.W2, g.H2}};
      },
      [](int x, int y, const SpiralBounds&) { return x <= 0 && y <= 0; }},
-    // "Sweep From Outside In": from the top-left corner until the bounds cross.
+    // "Sweep From Outside In": from the top-left corner until the bounds cross. The block starts
+    // in the corner itself; the left and top bounds lie one pixel outside the picture.
     {2, -1,
-     [](const Geometry& g, int bw, int bh) -> SpiralBounds {
-         return {-1, -1, g.W - bw + 1, g.H - bh + 1};
+     [](const Geometry& g, int bw, int bh) -> SpiralStart {
+         return {0, 0, {-1, -1, g.W - bw + 1, g.H - bh + 1}};
      },
      [](int, int, const SpiralBounds& b) { return b.Right < b.Left || b.Bottom < b.Top; }},
 };
@@ -61,9 +68,10 @@ void RunSpiralSweeps(TTransThread& thread, int kind) {
     }
     const int bw = Ceil(g.w / 8);
     const int bh = Ceil(g.h / 8);
-    SpiralBounds b = row->Start(g, bw, bh);
-    int x = b.Left;
-    int y = b.Top;
+    const SpiralStart start = row->Start(g, bw, bh);
+    SpiralBounds b = start.Bounds;
+    int x = start.X;
+    int y = start.Y;
     int dx = Ceil(g.h / (g.s / 4));
     int dy = 0;
     int i = 0;

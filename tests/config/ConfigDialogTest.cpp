@@ -54,6 +54,15 @@ std::array<int, 3> ScreenPixel(int x, int y) {
             static_cast<int>(rgb & 0xFF)};
 }
 
+// A text property of a window as the X server holds it (xprop's quoted value), or "" when unset.
+std::string WindowText(const std::string& window, const char* property) {
+    const std::string line = test::Run({"xprop", "-id", window, "-notype", property}).Stdout;
+    const auto open = line.find('"');
+    const auto close = line.rfind('"');
+    return open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1)
+                                                     : std::string();
+}
+
 void Click(int x, int y) {
     test::Run(
         {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
@@ -225,16 +234,23 @@ TEST_F(ConfigDialog, ShowsItsTabsPlaysTheClickedEffectAndOpensItsLinks) {
     Click(place.X + FirstEffectX, place.Y + FirstEffectY);
     EXPECT_TRUE(Eventually(cool));
 
+    // The credit leads to the builder's page only when the build names one.
     Click(place.X + WebsiteX, place.Y + WebsiteY);
     Click(place.X + CreditX, place.Y + CreditY);
-    EXPECT_TRUE(Eventually([&] { return Opened().size() == 2; }));
-    EXPECT_EQ(Opened(),
-              (std::vector<std::string>{"https://example.org/",
-                                        std::string(GLIMMER_BUILDER_PAGE) + "?refid=scr"}));
+    std::vector<std::string> expected = {"https://example.org/"};
+    if (!std::string(GLIMMER_BUILDER_PAGE).empty()) {
+        expected.push_back(std::string(GLIMMER_BUILDER_PAGE) + "?refid=scr");
+    }
+    EXPECT_TRUE(Eventually([&] { return Opened().size() == expected.size(); }));
+    std::this_thread::sleep_for(300ms);  // nothing more arrives
+    EXPECT_EQ(Opened(), expected);
 
     Click(place.X + AboutX, place.Y + AboutY);
     const auto about = WaitForWindow("About");
     ASSERT_TRUE(about);
+    // Its caption is "About" alone, in the name a window manager shows and in the old name.
+    EXPECT_EQ(WindowText(*about, "_NET_WM_NAME"), "About");
+    EXPECT_EQ(WindowText(*about, "WM_NAME"), "About");
     const Geometry aboutPlace = WindowGeometry(*about);
     EXPECT_EQ(aboutPlace.Width, 354);
     EXPECT_EQ(aboutPlace.Height, 211);

@@ -507,13 +507,38 @@ TEST_F(ConfigPanelTest, WebsiteButtonCompletesTheAddressForTheRestOfTheRun) {
     }
 }
 
-TEST_F(ConfigPanelTest, CreditLinkOpensTheBuilderPageAndAboutShowsModally) {
-    Open();
-    QTest::mouseClick(Panel().Link, Qt::LeftButton);
-    EXPECT_EQ(Links.Opened, std::vector<std::string>{std::string(BuilderPage) + "?refid=scr"});
-    EXPECT_EQ(Panel().Link->text(),
-              QStringLiteral("This screen saver was created with Glimmerbox"));
+TEST(ConfigPanelCredit, IsALinkToTheBuilderPageOnlyWhenTheBuildNamesOne) {
+    struct CreditCase {
+        const char* BuilderPage;
+        bool Link;
+        std::vector<std::string> Opened;
+    };
+    const CreditCase cases[] = {
+        {"", false, {}},
+        {"https://builder.example/page", true, {"https://builder.example/page?refid=scr"}},
+        {"https://builder.example/page?lang=en",
+         true,
+         {"https://builder.example/page?lang=en&refid=scr"}},
+    };
+    for (const CreditCase& c : cases) {
+        SCOPED_TRACE(c.BuilderPage);
+        OptionsModel model;
+        Package package;
+        RecordingLinkOpener links;
+        TConfigPanel panel(model, package, links, c.BuilderPage);
+        panel.show();
+        TClickLabel& credit = *panel.Link;
+        EXPECT_EQ(credit.text(), QStringLiteral("This screen saver was created with Glimmerbox"));
+        EXPECT_EQ(credit.font().underline(), c.Link);
+        EXPECT_EQ(credit.cursor().shape(), c.Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        EXPECT_EQ(credit.palette().color(QPalette::WindowText) == QColor(0, 0, 255), c.Link);
+        QTest::mouseClick(&credit, Qt::LeftButton);
+        EXPECT_EQ(links.Opened, c.Opened);
+    }
+}
 
+TEST_F(ConfigPanelTest, AboutShowsModally) {
+    Open();
     bool shownModally = false;
     TAboutWindow* about = Panel().AboutWindow;
     QTimer::singleShot(0, [&] {
@@ -556,6 +581,51 @@ TEST_F(ConfigPanelTest, AboutWindowKeepsDesignedTextsForEmptyFieldsAndScrollsLon
         EXPECT_GT(scrolled.ScrollBox1->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(scrolled.Text->text(), QString::fromStdString(longText));
         scrolled.hide();
+    }
+}
+
+TEST_F(ConfigPanelTest, AboutWindowElidesALongTitleAndLinkAtTheirWidths) {
+    struct ElideCase {
+        const char* Name;
+        std::string Title;
+        std::string Website;
+        bool Elided;
+    };
+    const std::vector<ElideCase> cases = {
+        {"short", "Panel Test", "https://example.org/", false},
+        {"long", "The Grand Collection of Northern Lights and Winter Harbours",
+         "https://example.org/galleries/northern-lights/winter-harbours/index.html", true},
+    };
+    for (const ElideCase& c : cases) {
+        Content.Texts.Title = c.Title;
+        Content.Texts.Website = c.Website;
+        Open();
+        TAboutWindow& about = *Panel().AboutWindow;
+        about.show();
+        for (const auto& [label, full, width] :
+             {std::tuple{about.Title, c.Title, 281},
+              std::tuple<QLabel*, std::string, int>{about.Link, c.Website, 193}}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ": " << full);
+            const QString shown = label->text();
+            EXPECT_LE(label->width(), width);
+            // Everything shown lies inside the window.
+            EXPECT_LE(label->geometry().right(), 345);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(shown));
+            if (c.Elided) {
+                ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+                EXPECT_TRUE(QString::fromStdString(full).startsWith(shown.chopped(1)));
+                EXPECT_EQ(label->toolTip().toStdString(), full);
+            } else {
+                EXPECT_EQ(shown.toStdString(), full);
+                EXPECT_TRUE(label->toolTip().isEmpty());
+            }
+        }
+        // The link opens the whole address, not what is shown.
+        Links.Opened.clear();
+        QTest::mouseClick(about.Link, Qt::LeftButton, {}, QPoint(5, about.Link->height() / 2));
+        EXPECT_EQ(Links.Opened, std::vector<std::string>{c.Website}) << c.Name;
+        about.hide();
+        Close();
     }
 }
 

@@ -305,6 +305,49 @@ TEST_F(Install, ReinstallReplacesTheEntryInItsPlaceAndKeepsItDisabled) {
     EXPECT_NE(Text(DesktopEntry("album")).find("\nName=Second Title\n"), std::string::npos);
 }
 
+TEST_F(Install, UninstallOfTheLastLeavesAFreshHomeAsItWas) {
+    struct HomeCase {
+        const char* Name;
+        std::optional<std::string> Before;  // ~/.xscreensaver before the first install
+        // What the user does to the file between installing and uninstalling: nothing, or a
+        // setting of their own (after the programs list, where the settings dialog may put it).
+        std::string Appended;
+        bool Kept;
+    };
+    const std::string existing = "programs:\t\\\n\tmaze --root \\n\n";
+    const std::vector<HomeCase> cases = {
+        {"fresh home", std::nullopt, "", false},
+        {"fresh home, a setting changed since", std::nullopt, "timeout:\t0:05:00\n", true},
+        {"the user's own file", existing, "", true},
+    };
+    for (const HomeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseHome(Dir.Path() / "homes" / c.Name);
+        if (c.Before) {
+            WriteText(Preferences(), *c.Before);
+        }
+        ASSERT_EQ(Pack({"install", Saver("One"), "--name", "one"}).ExitCode, 0);
+        ASSERT_EQ(Pack({"install", Saver("Two"), "--name", "two"}).ExitCode, 0);
+        if (!c.Appended.empty()) {
+            WriteText(Preferences(), Text(Preferences()) + c.Appended);
+        }
+        ASSERT_EQ(Pack({"uninstall", "one"}).ExitCode, 0);
+        EXPECT_TRUE(fs::exists(Preferences())) << "another screen saver is still installed";
+        const auto last = Pack({"uninstall", "two"});
+        ASSERT_EQ(last.ExitCode, 0) << last.Stderr;
+        EXPECT_EQ(fs::exists(Preferences()), c.Kept);
+        if (!c.Kept) {
+            EXPECT_FALSE(fs::exists(Home / ".xscreensaver.bak"));
+        }
+        if (c.Before) {
+            EXPECT_EQ(Text(Preferences()), *c.Before);
+        } else if (c.Kept) {
+            EXPECT_TRUE(Programs(Text(Preferences())).empty());
+            EXPECT_NE(Text(Preferences()).find(c.Appended), std::string::npos);
+        }
+    }
+}
+
 TEST_F(Install, UninstallOfWhatIsNotInstalledIsRefused) {
     for (const char* name : {"nothing-here", "../etc", "Upper"}) {
         const auto result = Pack({"uninstall", name});

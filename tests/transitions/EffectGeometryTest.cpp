@@ -327,6 +327,19 @@ TEST(ShapeEffects, SweepFromInsideOutStartsWithTheBlockLeftOfAndAboveTheCentre) 
     }
 }
 
+TEST(ShapeEffects, SweepFromOutsideInStartsWithAWholeBlockInTheTopLeftCorner) {
+    // Blocks of 10 x 8 pixels; the first covers the corner whole, the second lies 8 pixels to
+    // its right (a step of Ceil(60 / (32 / 4)) = 8).
+    const TransitionRun run = RunTransition(TracePicture(80, 60, 1), TracePicture(80, 60, 2),
+                                            {.Effect = 102, .Steps = 32, .KeepFrames = {1, 2}});
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            ASSERT_EQ(Tag(run.Frames.at(1), x, y), x < 10 && y < 8 ? 2 : 1) << x << ", " << y;
+            ASSERT_EQ(Tag(run.Frames.at(2), x, y), x < 18 && y < 8 ? 2 : 1) << x << ", " << y;
+        }
+    }
+}
+
 TEST(ShapeEffects, RandomHorizontalLinesRevealOneBandPerFrame) {
     // S = 200 on a picture 600 high: 200 bands of 3 rows, one per frame, each once.
     std::vector<int> keep(200);

@@ -168,8 +168,53 @@ int FoldBands(int kind) {
     return 2;
 }
 
-// Frames of effects 65 to 116, as their descriptions state them; none where the count follows
-// the path of a spiral.
+// Frames of a spiral sweep: its block walked along the spiral as the description states it, one
+// frame per position, until the spiral ends or the frame bound 4·S is passed.
+int SpiralFrames(int kind, int w, int h, int s) {
+    const int bw = (w + 7) / 8;
+    const int bh = (h + 7) / 8;
+    const int inward = kind == 2 ? 1 : -1;
+    // Bounds in the order the block meets them: right, bottom, left, top.
+    int bound[4];
+    int x = 0;
+    int y = 0;
+    if (kind == 1) {
+        bound[0] = w / 2;
+        bound[1] = h / 2;
+        bound[2] = w / 2 - bw;
+        bound[3] = h / 2 - bh;
+        x = bound[2];
+        y = bound[3];
+    } else {
+        bound[0] = w - bw + 1;
+        bound[1] = h - bh + 1;
+        bound[2] = -1;
+        bound[3] = -1;
+    }
+    const int speed = static_cast<int>(std::ceil(static_cast<long double>(h) * 4 / s));
+    int direction = 0;  // right, down, left, up
+    int frames = 0;
+    for (;;) {
+        ++frames;  // the block is copied where it stands
+        int& along = direction % 2 == 0 ? x : y;
+        along += direction < 2 ? speed : -speed;
+        const bool past = direction < 2 ? along >= bound[direction] : along <= bound[direction];
+        if (past) {
+            along = bound[direction];
+            // The side just travelled lies along the bound before this one; it moves by a block.
+            const int side = (direction + 3) % 4;
+            const int block = side % 2 == 0 ? bw : bh;
+            bound[side] += (side < 2 ? -inward : inward) * block;
+            direction = (direction + 1) % 4;
+        }
+        const bool done = kind == 1 ? x <= 0 && y <= 0 : bound[0] < bound[2] || bound[1] < bound[3];
+        if (done || frames > 4 * s) {
+            return frames;
+        }
+    }
+}
+
+// Frames of effects 65 to 116, as their descriptions state them.
 std::optional<int> ShapeFrames(const EffectInfo& e, int w, int h, int s) {
     const long long cube = 1LL * s * s * s;
     auto cells = [&](int d) {
@@ -209,6 +254,8 @@ std::optional<int> ShapeFrames(const EffectInfo& e, int w, int h, int s) {
                 default:
                     return static_cast<int>(std::min<long long>(121, cube));
             }
+        case EffectFamily::InsideOutSweeps:
+            return SpiralFrames(e.Kind, w, h, s);
         case EffectFamily::Zooms:
             return s;
         case EffectFamily::Fades: {
@@ -282,12 +329,27 @@ TEST(EffectTable, FrameCountsOfTheNamedCases) {
         int Frames;
     };
     const Case cases[] = {
-        {71, 800, 600, 32, 23},   {72, 800, 600, 32, 23},  {73, 800, 600, 32, 50},
-        {76, 800, 600, 32, 50},   {87, 800, 600, 32, 18},  {98, 800, 600, 32, 35},
-        {100, 800, 600, 32, 121}, {101, 800, 600, 32, 77}, {102, 800, 600, 32, 87},
-        {115, 800, 600, 32, 11},  {116, 800, 600, 32, 11}, {115, 800, 600, 4, 1},
-        {116, 800, 600, 4, 1},    {102, 800, 600, 4, 17},  {100, 800, 600, 4, 64},
-        {115, 80, 60, 800, 254},  {65, 80, 60, 200, 199},  {69, 80, 60, 200, 40},
+        {71, 800, 600, 32, 23},
+        {72, 800, 600, 32, 23},
+        {73, 800, 600, 32, 50},
+        {76, 800, 600, 32, 50},
+        {87, 800, 600, 32, 18},
+        {98, 800, 600, 32, 35},
+        {100, 800, 600, 32, 121},
+        {101, 800, 600, 32, 77},
+        {102, 800, 600, 32, 87},
+        {115, 800, 600, 32, 11},
+        {116, 800, 600, 32, 11},
+        {115, 800, 600, 4, 1},
+        {116, 800, 600, 4, 1},
+        {102, 800, 600, 4, 17},
+        {100, 800, 600, 4, 64},
+        {115, 80, 60, 800, 254},
+        {65, 80, 60, 200, 199},
+        {69, 80, 60, 200, 40},
+        // The outward spiral's first block stands in the corner, inside its bounds.
+        {102, 40, 30, 32, 78},
+        {102, 1280, 800, 55, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -297,6 +359,27 @@ TEST(EffectTable, FrameCountsOfTheNamedCases) {
                           {.Effect = c.Effect, .Steps = c.Steps});
         EXPECT_EQ(run.Report.Frames, c.Frames);
         EXPECT_EQ(run.Final, TracePicture(c.Width, c.Height, 2));
+    }
+}
+
+TEST(EffectTable, SpiralSweepsRunTheFramesOfTheirPath) {
+    struct Size {
+        int Width;
+        int Height;
+    };
+    for (const int effect : {101, 102}) {
+        for (const Size size : {Size{40, 30}, Size{37, 23}, Size{64, 64}, Size{30, 40}}) {
+            for (const int steps : {1, 3, 4, 7, 10, 14, 20, 30, 45}) {
+                SCOPED_TRACE(testing::Message() << effect << ", " << size.Width << "x"
+                                                << size.Height << ", S " << steps);
+                const TransitionRun run = RunTransition(TracePicture(size.Width, size.Height, 1),
+                                                        TracePicture(size.Width, size.Height, 2),
+                                                        {.Effect = effect, .Steps = steps});
+                EXPECT_EQ(run.Report.Frames,
+                          SpiralFrames(effect - 100, size.Width, size.Height, steps));
+                EXPECT_EQ(run.Final, TracePicture(size.Width, size.Height, 2));
+            }
+        }
     }
 }
 

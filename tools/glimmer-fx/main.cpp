@@ -255,6 +255,7 @@ int Main(QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Runs transition effects headless and prints their figures.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"effect", "Effect number to run (0 to 255; above 116 picks one at random).", "N"},
         {"all", "Run effects 1 to 116."},
@@ -383,5 +384,6 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("glimmer-fx");
+    QGuiApplication::setApplicationVersion(GLIMMER_VERSION);
     return glimmer::Main(app);
 }

@@ -283,6 +283,15 @@ Expected<Ok, ToolError> AddProgramsEntry(const fs::path& preferences,
     return RewritePreferences(preferences, *old, updated);
 }
 
+Expected<bool, ToolError> RemoveFile(const fs::path& path) {
+    std::error_code error;
+    const bool removed = fs::remove(path, error);
+    if (error) {
+        return Failure("cannot remove " + path.string() + ": " + error.message());
+    }
+    return removed;
+}
+
 // True when an entry was removed.
 Expected<bool, ToolError> RemoveProgramsEntry(const fs::path& preferences,
                                               const std::string& command) {
@@ -297,19 +306,26 @@ Expected<bool, ToolError> RemoveProgramsEntry(const fs::path& preferences,
     if (!updated) {
         return false;
     }
+    // The file install made, untouched since but for our entries, is gone with the last of them:
+    // the user never had one, nor the backup of it that a later install wrote.
+    const auto made = WithoutProgramsEntry(NewPreferencesFile("-", command), command);
+    if (*updated == made && !fs::is_symlink(preferences)) {
+        if (auto removed = RemoveFile(preferences); !removed) {
+            return MakeUnexpected(removed.Error());
+        }
+        const fs::path backup = preferences.string() + ".bak";
+        if (const auto saved = ReadText(backup);
+            saved && saved->rfind(NewPreferencesStart(), 0) == 0) {
+            if (auto removed = RemoveFile(backup); !removed) {
+                return MakeUnexpected(removed.Error());
+            }
+        }
+        return true;
+    }
     if (auto written = RewritePreferences(preferences, *old, *updated); !written) {
         return MakeUnexpected(written.Error());
     }
     return true;
-}
-
-Expected<bool, ToolError> RemoveFile(const fs::path& path) {
-    std::error_code error;
-    const bool removed = fs::remove(path, error);
-    if (error) {
-        return Failure("cannot remove " + path.string() + ": " + error.message());
-    }
-    return removed;
 }
 
 Unexpected<ToolError> BadName(const std::string& name) {

@@ -311,6 +311,10 @@ std::optional<std::string> WithoutProgramsEntry(const std::string& file,
 }
 
 std::string NewPreferencesFile(const std::string& visibleName, const std::string& command) {
+    return NewPreferencesStart() + ProgramsEntryLine(visibleName, command) + "\n";
+}
+
+std::string NewPreferencesStart() {
     return "# XScreenSaver Preferences File\n"
            "# Written by glimmer-pack install. Settings missing here keep the system's defaults;\n"
            "# xscreensaver-settings rewrites this file with all of them.\n"
@@ -318,8 +322,7 @@ std::string NewPreferencesFile(const std::string& visibleName, const std::string
            "mode:\t\tone\n"
            "selected:\t0\n"
            "\n"
-           "programs:\t\\\n" +
-           ProgramsEntryLine(visibleName, command) + "\n";
+           "programs:\t\\\n";
 }
 
 }  // namespace glimmer::pack

@@ -34,4 +34,7 @@ std::optional<std::string> WithoutProgramsEntry(const std::string& file,
 // setting keeps the system's default.
 std::string NewPreferencesFile(const std::string& visibleName, const std::string& command);
 
+// How every new preferences file begins, up to its programs list.
+std::string NewPreferencesStart();
+
 }  // namespace glimmer::pack

@@ -59,7 +59,10 @@ constexpr std::string_view Usage =
     "  install  make the screen saver FILE one of XScreenSaver's programs for this user, with\n"
     "           a menu entry for its settings; NAME (lower-case letters, digits, '-') defaults\n"
     "           to one made from the title\n"
-    "  uninstall  remove what install put in place for NAME\n";
+    "  uninstall  remove what install put in place for NAME\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
 
 // Splits the arguments after the command into positional ones and known options.
 struct Arguments {
@@ -285,6 +288,10 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "glimmer-pack " << GLIMMER_VERSION << "\n";
             return 0;
         }
     }
