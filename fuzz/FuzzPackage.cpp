@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzInput.h"
 #include "core/Random.h"
 #include "package/ExtractEntry.h"
 #include "package/PackageReader.h"
@@ -24,15 +25,12 @@
 namespace {
 
 using namespace glimmer;
+using fuzz::Fatal;
+using fuzz::WriteInput;
 
 // Inflating a few KiB can claim up to a thousand times as much output; entries that claim more
 // than this are skipped so that the run spends its time on inputs rather than on writing files.
 constexpr std::int64_t MaxEntrySize = std::int64_t{64} << 20;
-
-[[noreturn]] void Fatal(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "fuzz-package: %s: %s\n", what, detail.c_str());
-    std::abort();
-}
 
 const std::string& Folder() {
     static const std::string folder = [] {
@@ -43,25 +41,6 @@ const std::string& Folder() {
         return path;
     }();
     return folder;
-}
-
-void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        Fatal("cannot create the input file", path);
-    }
-    while (size > 0) {
-        const ssize_t n = ::write(descriptor, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fatal("cannot write the input file", path);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    ::close(descriptor);
 }
 
 // The target's size, or -1 when there is no target file.

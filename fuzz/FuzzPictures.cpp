@@ -25,39 +25,18 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "gfx/PictureLoader.h"
 #include "package/TempFolder.h"
 
 namespace {
 
 using namespace glimmer;
+using fuzz::Fatal;
+using fuzz::WriteInput;
 
 constexpr std::array<std::string_view, 9> Extensions = {".bmp", ".rle", ".ico", ".wmf", ".emf",
                                                         ".jpg", ".gif", ".png", ".tif"};
-
-[[noreturn]] void Fatal(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "fuzz-pictures: %s: %s\n", what, detail.c_str());
-    std::abort();
-}
-
-void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        Fatal("cannot create the input file", path);
-    }
-    while (size > 0) {
-        const ssize_t n = ::write(descriptor, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fatal("cannot write the input file", path);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    ::close(descriptor);
-}
 
 // The harness's own state for the whole run.
 struct Harness {
