@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,26 @@ constexpr std::uint32_t Red = 0xFF0000;
 constexpr std::uint32_t Green = 0x00FF00;
 constexpr std::uint32_t Blue = 0x0000FF;
 
+// Adds a stretched item of each colour to content and writes it as a screen saver named name.
+std::string WriteColourItems(const test::TempDir& dir, const std::string& name,
+                             PackageContent content, std::initializer_list<std::uint32_t> colours) {
+    for (const std::uint32_t colour : colours) {
+        ItemInput item;
+        item.Record.Ext = ".bmp";
+        item.Record.ItemStretch = 1;
+        item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, colour));
+        content.Items.push_back(item);
+    }
+    auto bytes = BuildPackageBytes(content);
+    if (!bytes) {
+        ADD_FAILURE() << "the package could not be built: " << bytes.Error().Detail;
+        return {};
+    }
+    const std::string path = dir.File(name);
+    test::WriteFile(path, test::Concat(test::FakeRuntime(), *bytes));
+    return path;
+}
+
 // Three stretched items of one colour each, shown in order.
 std::string WriteColourPackage(const test::TempDir& dir, int seconds, const std::string& effects,
                                int speed) {
@@ -32,18 +53,7 @@ std::string WriteColourPackage(const test::TempDir& dir, int seconds, const std:
     content.Header.ExitMouseMove = false;
     content.Texts.Title = "Colours";
     content.Texts.Effect = effects;
-    for (const std::uint32_t colour : {Red, Green, Blue}) {
-        ItemInput item;
-        item.Record.Ext = ".bmp";
-        item.Record.ItemStretch = 1;
-        item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, colour));
-        content.Items.push_back(item);
-    }
-    auto bytes = BuildPackageBytes(content);
-    EXPECT_TRUE(bytes);
-    const std::string path = dir.File("colours");
-    test::WriteFile(path, test::Concat(test::FakeRuntime(), *bytes));
-    return path;
+    return WriteColourItems(dir, "colours", content, {Red, Green, Blue});
 }
 
 class SlideshowRun : public testing::Test {
@@ -140,17 +150,7 @@ TEST_F(SlideshowRun, DesktopStartFadesFromTheDesktopToTheFirstItem) {
     content.Texts.Title = "Desktop Start";
     content.Texts.Effect = "\x73";  // effect 115, the crossfade
     // Two items: with one the run shows its only item without a transition.
-    for (const std::uint32_t colour : {Red, Green}) {
-        ItemInput item;
-        item.Record.Ext = ".bmp";
-        item.Record.ItemStretch = 1;
-        item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, colour));
-        content.Items.push_back(item);
-    }
-    auto bytes = BuildPackageBytes(content);
-    ASSERT_TRUE(bytes);
-    const std::string package = Dir.File("desktop");
-    test::WriteFile(package, test::Concat(test::FakeRuntime(), *bytes));
+    const std::string package = WriteColourItems(Dir, "desktop", content, {Red, Green});
     test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
 
     // Frames of the fade mix the desktop's blue into the item's red; a fade from the saver's own
