@@ -79,6 +79,15 @@ protected:
         unsetenv("XDG_CONFIG_HOME");
     }
 
+    // The host ends a run with SIGTERM: the run exits 0 and leaves no file behind.
+    void ExpectCleanEndOnSigterm(test::Process& saver) const {
+        ::kill(saver.Id(), SIGTERM);
+        const auto result = saver.Wait(5s);
+        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+    }
+
     std::string ConfigFile() const {
         return (Dir.Path() / "config" / "Glimmerbox" / "Hosted Test.conf").string();
     }
@@ -162,11 +171,7 @@ TEST_F(HostedRun, SettingsPreviewAreaShowsThePreviewPictureOrElseTheSlideshow) {
         EXPECT_TRUE(Eventually([&] { return ScreenColour(MiddleX, MiddleY) == expected; }))
             << expected << " expected, " << ScreenColour(MiddleX, MiddleY) << " shown";
         // The settings end a preview with SIGTERM, as the daemon ends its run.
-        ::kill(saver.Id(), SIGTERM);
-        const auto result = saver.Wait(5s);
-        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
-        EXPECT_EQ(result.ExitCode, 0);
-        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+        ExpectCleanEndOnSigterm(saver);
     }
 }
 
@@ -264,11 +269,7 @@ TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
         })) << ScreenColour(10 + Width - 3, 10 + Height - 3)
             << " shown";
 
-        ::kill(saver.Id(), SIGTERM);
-        const auto result = saver.Wait(5s);
-        EXPECT_TRUE(result.Exited) << "signal " << result.Signal;
-        EXPECT_EQ(result.ExitCode, 0);
-        EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+        ExpectCleanEndOnSigterm(saver);
     }
 }
 
