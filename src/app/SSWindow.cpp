@@ -107,7 +107,6 @@ TSSWindow::~TSSWindow() = default;
 void TSSWindow::BuildConfigurationBox() {
     Panel = new TConfigPanel(OptionControls, Package_, Context.Links, BuilderPage, this);
     ConfigurationBox = Panel;
-    btnClose = Panel->btnClose;
 }
 
 void TSSWindow::ScreenSaverMainSaverActive() {
