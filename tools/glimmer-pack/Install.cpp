@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "ProgramsList.h"
+#include "core/AtomicFile.h"
 #include "package/PackageReader.h"
 #include "package/Windows1252.h"
 
@@ -127,29 +128,26 @@ InstalledPaths PathsFor(const fs::path& home, const std::string& name) {
 // failure leaves the old file as it was.
 Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode,
                                     const std::function<bool(std::ostream&)>& write) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
+    auto file = AtomicFile::Create(target);
+    if (!file) {
         return Failure("cannot write in " + target.parent_path().string() + ": " +
-                       std::strerror(errno));
+                       std::strerror(file.Error().Errno));
     }
-    ::close(descriptor);
     bool written = false;
     {
-        std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file->TemporaryPath(), std::ios::binary | std::ios::trunc);
         written = write(out) && out.flush().good();
     }
-    const int reopened = ::open(pattern.c_str(), O_RDONLY | O_CLOEXEC);
-    written = written && reopened >= 0 && ::fchmod(reopened, mode) == 0 && ::fsync(reopened) == 0;
-    const int savedErrno = errno;
-    if (reopened >= 0) {
-        ::close(reopened);
+    if (!written) {
+        return Failure("cannot write " + target.string() + ": " + std::strerror(errno));
     }
-    if (!written || ::rename(pattern.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::strerror(written ? errno : savedErrno);
-        ::unlink(pattern.c_str());
-        return Failure("cannot write " + target.string() + ": " + reason);
+    auto placed = file->Finish(mode);
+    if (placed) {
+        placed = file->Place();
+    }
+    if (!placed) {
+        return Failure("cannot write " + target.string() + ": " +
+                       std::strerror(placed.Error().Errno));
     }
     return Ok{};
 }
