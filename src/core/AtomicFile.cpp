@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ Expected<AtomicFile, AtomicFileError> AtomicFile::Create(const std::filesystem::
         temporaryName = "." + target.filename().string() + ".XXXXXX";
     }
     std::string temporary = (folder / temporaryName).string();
-    const int descriptor = ::mkstemp(temporary.data());
+    // Close-on-exec: a program started meanwhile (the metafile decoder, a player) never holds it.
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return Failed(AtomicFileError::Step::Create, errno);
     }

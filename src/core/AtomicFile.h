@@ -1,6 +1,6 @@
 // A file written under a hidden temporary name beside its target and moved over the target only
 // when it is complete and on disk, so a failure or a crash halfway leaves the old file as it was
-// (or no file) and a reader never sees a half-written one. The temporary is made by mkstemp, so
+// (or no file) and a reader never sees a half-written one. The temporary is made by mkostemp, so
 // it is a fresh file of this process's own and never a symbolic link someone put in its place.
 #pragma once
 
