@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include "app/FrameDelay.h"
 #include "app/TransitionLog.h"
 
 #include "core/Random.h"
@@ -421,8 +422,8 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
                     }
                 }
             };
-        StartTransition(*target, composed->Picture, composed->Effect, 9, steps, false,
-                        std::move(options));
+        StartTransition(*target, composed->Picture, composed->Effect, SlideshowFrameDelayMs, steps,
+                        false, std::move(options));
     }
     state.PaintDirect = false;
     if (item && !TransitionRunning) {
