@@ -34,31 +34,31 @@ constexpr int ExposeWaitMs = 1000;
 }  // namespace
 
 FullScreenRun::FullScreenRun(QWidget& window, ImageControl& image, RunContext& context,
-                             TScreenSaver& screenSaver, Package& package)
+                             TScreenSaver& screenSaver, const Package& package)
     : Window(window), Image32(image), Context(context), ScreenSaver(screenSaver), Data(package) {}
 
 FullScreenRun::~FullScreenRun() = default;
 
-Expected<Ok, ReadError> FullScreenRun::ReadShowParts(PackageFile& file) {
-    const ColorRef window = TBackground::ChooseColors(Data.Header, RunRandom());
+void FullScreenRun::ChooseColors() {
+    const ColorRef window = Background.ChooseColors(Data.Header, RunRandom());
     QPalette colour = Window.palette();
     colour.setColor(QPalette::Window,
                     QColor(static_cast<int>(window & 0xFF), static_cast<int>((window >> 8) & 0xFF),
                            static_cast<int>((window >> 16) & 0xFF)));
     Window.setPalette(colour);
-    if (auto tables = ReadTables(file, Data); !tables) {
-        return MakeUnexpected(tables.Error());
-    }
+}
+
+Expected<Ok, ReadError> FullScreenRun::PaintBackground() {
     if (auto painted = Background.Paint(Data, Window.size()); !painted) {
         return MakeUnexpected(ReadError{"background picture: " + painted.Error().Detail});
     }
-    ReduceToOneRandomSound(Data, RunRandom());
     return Ok{};
 }
 
 void FullScreenRun::Start() {
+    Run.emplace(Data);
     // The desktop as the user left it, read before any window of ours covers a part of it.
-    if (Data.Header.DesktopStart) {
+    if (Run->DesktopStart) {
         if (auto desktop = MakeX11DesktopSource()) {
             DesktopAtStart = desktop->Grab();
         }
@@ -75,13 +75,13 @@ void FullScreenRun::Start() {
         // The windows open on the desktop they cover, not on a flash of the background.
         ShowDesktopAtStart(Background.Bitmap());
     }
-    Loader = std::make_unique<ItemLoader>(Data, Background, Window.size(), RunRandom());
+    Loader = std::make_unique<ItemLoader>(Data, *Run, Background, Window.size(), RunRandom());
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     hooks.Busy = [this] { return Media_->Busy(); };
     hooks.NextChosen = [this](int next) { Media_->PrepareNextItem(next); };
-    Slideshow_ = std::make_unique<TSlideshow>(Data, RunRandom(), std::move(hooks));
+    Slideshow_ = std::make_unique<TSlideshow>(Data, *Run, RunRandom(), std::move(hooks));
     Media_ = std::make_unique<FullScreenMedia>(
         FullScreenMedia::Parts{Window, Data, ImageTargets, *Loader, *Slideshow_, Context.Player});
     State = Stage::WaitingForScreen;
@@ -255,7 +255,7 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
             state.VideoPlaying = true;
             state.WallpaperItem = -1;
             state.ShownItem = index;
-            Data.Header.DesktopStart = false;
+            Run->DesktopStart = false;
             state.PaintDirect = false;
         }
         return;

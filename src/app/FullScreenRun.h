@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSize>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/Slideshow.h"
 #include "core/Expected.h"
 #include "display/Background.h"
+#include "display/RunState.h"
 #include "package/PackageReader.h"
 #include "platform/MediaPlayer.h"
 
@@ -37,15 +39,17 @@ class FullScreenRun : public QObject {
     Q_OBJECT
 
 public:
+    // package is read by the window and stays as it was read from Start on.
     FullScreenRun(QWidget& window, ImageControl& image, RunContext& context,
-                  TScreenSaver& screenSaver, Package& package);
+                  TScreenSaver& screenSaver, const Package& package);
     ~FullScreenRun() override;
     FullScreenRun(const FullScreenRun&) = delete;
     FullScreenRun& operator=(const FullScreenRun&) = delete;
 
-    // What only a full-screen run reads of the package, after its texts and options: the
-    // window's colour, the tables, the background and the one sound of the run.
-    Expected<Ok, ReadError> ReadShowParts(PackageFile& file);
+    // While the package is read, before its tables: the background's colours and the window's.
+    void ChooseColors();
+    // While the package is read, after its tables: the background at the window's size.
+    Expected<Ok, ReadError> PaintBackground();
 
     // Once the package is read: the window's picture, the exit test, the further monitors, and
     // the slideshow waiting for the window to be on screen.
@@ -109,8 +113,10 @@ private:
     ImageControl& Image32;  // fills the window
     RunContext& Context;
     TScreenSaver& ScreenSaver;
-    Package& Data;
+    const Package& Data;
     Stage State = Stage::Reading;
+    // What the run changes of the package's settings; made at the start.
+    std::optional<RunState> Run;
 
     std::unique_ptr<TExitFilter> ExitFilter;
     ExitConditions Conditions;

@@ -105,7 +105,7 @@ bool TSSWindow::ReadData(bool configOnly) {
     }
     auto read = ReadTextsAndOptions(*file);
     if (read && !configOnly && FullScreen) {
-        read = FullScreen->ReadShowParts(*file);
+        read = ReadSlideshowParts(*file);
     }
     if (!read) {
         ShowReadFailure(read.Error());
@@ -128,6 +128,20 @@ Expected<Ok, ReadError> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
         return MakeUnexpected(stored.Error());
     }
     setWindowTitle(FromPackageText(Package_.ExtraData.Title));
+    return Ok{};
+}
+
+// What only a full-screen run reads: the background's and the window's colours, the tables, the
+// background and the one sound of the run. The package stays as it is from here on.
+Expected<Ok, ReadError> TSSWindow::ReadSlideshowParts(PackageFile& file) {
+    FullScreen->ChooseColors();
+    if (auto tables = ReadTables(file, Package_); !tables) {
+        return MakeUnexpected(tables.Error());
+    }
+    if (auto painted = FullScreen->PaintBackground(); !painted) {
+        return painted;
+    }
+    ReduceToOneRandomSound(Package_, RunRandom());
     return Ok{};
 }
 

@@ -91,6 +91,7 @@ private:
     void ScreenSaverConfigBoxActive();
     void FormCreate();
     Expected<Ok, ReadError> ReadTextsAndOptions(PackageFile& file);
+    Expected<Ok, ReadError> ReadSlideshowParts(PackageFile& file);
     void ShowReadFailure(const ReadError& error);
     void Terminate(int status);
     // Ends the run when the host's window is destroyed, and follows its size; false when the
