@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/FullScreenMedia.h"
-#include "app/SSWindow.h"
+#include "app/RunContext.h"
 #include "app/ScreenSaver.h"
 #include "app/TransitionLog.h"
 #include "core/Random.h"
