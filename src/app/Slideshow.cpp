@@ -15,8 +15,8 @@ constexpr int BusyRetryMs = 10;
 
 }  // namespace
 
-TSlideshow::TSlideshow(Package& package, RandomGenerator& random, Hooks hooks)
-    : Data(package), Order(random), Calls(std::move(hooks)) {
+TSlideshow::TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks)
+    : Data(package), Run(run), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
     connect(&Timer, &QTimer::timeout, this, &TSlideshow::TimerTimer);
 }
@@ -25,7 +25,7 @@ void TSlideshow::ChooseNextCounter() {
     const PackageHeader& header = Data.Header;
     if (Order.ChooseNextCounter(header.ItemCount, header.DisplayOrder, header.IntroFirstItem)) {
         // Every later change is presented without a transition.
-        Data.ExtraData.Effect.clear();
+        Run.Effects.clear();
     }
     if (Calls.NextChosen && header.ItemCount > 0) {
         Calls.NextChosen(Order.ItemCounter);
@@ -58,7 +58,7 @@ void TSlideshow::Resume() {
 }
 
 void TSlideshow::Start() {
-    PackageHeader& header = Data.Header;
+    const PackageHeader& header = Data.Header;
     const int itemCount = header.ItemCount;
     Order.ItemCounter = -1;
     if (header.IntroFirstItem && itemCount > 0) {
@@ -66,22 +66,22 @@ void TSlideshow::Start() {
     } else {
         ChooseNextCounter();
     }
-    if (header.DesktopStart) {
+    if (Run.DesktopStart) {
         State.PaintDirect = true;
     }
     if (itemCount > 0) {
-        Calls.LoadImage(Order.ItemCounter, header.DesktopStart);
+        Calls.LoadImage(Order.ItemCounter, Run.DesktopStart);
     }
-    if (!header.DesktopStart) {
+    if (!Run.DesktopStart) {
         ChooseNextCounter();
     }
     if (itemCount > 0 && !State.VideoPlaying) {
-        Timer.setInterval(header.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
+        Timer.setInterval(Run.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
         SwitchClock(true);
     } else {
         SwitchClock(false);
     }
-    header.DesktopStart = false;
+    Run.DesktopStart = false;
 }
 
 void TSlideshow::TimerTimer() {

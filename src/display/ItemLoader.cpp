@@ -13,6 +13,7 @@
 #include "display/Caption.h"
 #include "display/DesktopCapture.h"
 #include "display/Placement.h"
+#include "display/RunState.h"
 #include "gfx/Blend.h"
 #include "gfx/PictureLoader.h"
 #include "package/ExtractEntry.h"
@@ -83,9 +84,10 @@ std::string VideoExtensionList() {
     return list;
 }
 
-ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,
-                       RandomGenerator& random, qint64 cacheBound)
+ItemLoader::ItemLoader(const Package& package, const RunState& run, TBackground& background,
+                       QSize screen, RandomGenerator& random, qint64 cacheBound)
     : Data(package),
+      Run(run),
       Background(background),
       Screen(screen),
       Random(random),
@@ -142,7 +144,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
         }
         RemoveTempFile(file);
         result->What = ComposedItem::Kind::Desktop;
-        result->Effect = RandomEffect(Data.ExtraData.Effect, Random);
+        result->Effect = RandomEffect(Run.Effects, Random);
         return result;
     }
     auto placed = EnsureDecoded(slotIndex, file, result->Mode);
@@ -157,7 +159,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
 Expected<ComposedItem, LoadFailure> ItemLoader::StartComposedItem(int index,
                                                                   DesktopSource* desktop) {
     const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
-    PackageHeader& header = Data.Header;
+    const PackageHeader& header = Data.Header;
     if (header.RenewBackground) {
         Background.Renew(header, Random);
     }
@@ -230,7 +232,7 @@ void ItemLoader::DrawFromSlot(std::size_t index, ComposedItem& result) {
     BlendPicture(slot.Image, result.Picture, result.Placed, slot.HasMask ? &slot.Mask : nullptr);
     Pending.reset();
     DrawItemCaption(result.Picture, Data.Items[index]);
-    result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
+    result.Effect = RandomEffect(Run.Effects, Random);
 }
 
 Expected<Ok, LoadFailure> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
