@@ -17,15 +17,15 @@
 #include <optional>
 #include "app/TransitionLog.h"
 
+#include "config/StoredOptions.h"
 #include "core/Random.h"
 #include "core/TerminationWatchdog.h"
+#include "display/CurrentImageWallpaper.h"
 #include "display/DesktopCapture.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
 #include "display/PreviewImage.h"
 #include "display/VideoPanel.h"
-#include "display/Wallpaper.h"
-#include "package/StoredOptions.h"
 #include "package/TempFolder.h"
 #include "package/Windows1252.h"
 #include "sound/Playlist.h"
@@ -159,10 +159,8 @@ void TSSWindow::StartFullScreenRun() {
         return;
     }
     // The desktop as the user left it, read before any window of ours covers a part of it.
-    if (Package_.Header.DesktopStart) {
-        if (auto desktop = MakeX11DesktopSource()) {
-            DesktopAtStart = desktop->Grab();
-        }
+    if (Package_.Header.DesktopStart && Context.Desktop != nullptr) {
+        DesktopAtStart = Context.Desktop->Grab();
     }
     Image32->setGeometry(rect());
     Image32->SetPicture(Background.Bitmap());

@@ -19,11 +19,12 @@
 #include "config/OptionsModel.h"
 #include "display/Background.h"
 #include "package/PackageReader.h"
+#include "platform/DesktopSource.h"
 #include "platform/Links.h"
 #include "platform/MediaPlayer.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
-#include "platform/Wallpaper.h"
+#include "platform/WallpaperSetter.h"
 
 class QPushButton;
 
@@ -50,6 +51,9 @@ struct RunContext {
     // (starting the media framework costs time); the caller owns the player. Without one
     // neither plays.
     std::function<MediaPlayer*()> Player = nullptr;
+    // The desktop's picture, for a run that starts from the desktop; without one such a run
+    // starts from its background.
+    DesktopSource* Desktop = nullptr;
 };
 
 // The builder's web page: F1 during a run opens it instead of the package's exit link.

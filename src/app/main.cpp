@@ -13,10 +13,11 @@
 #include "config/AboutWindow.h"
 #include "display/PreviewImage.h"
 #include "package/TempFolder.h"
-#include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
+#include "platform/linux/DesktopLinkOpener.h"
 #include "platform/linux/DesktopWallpaper.h"
 #include "platform/linux/QtMediaPlayer.h"
+#include "platform/linux/X11DesktopSource.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
 namespace {
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
             return player.get();
         };
     }
+    X11DesktopSource desktop;
     RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, makePlayer};
+    context.Desktop = &desktop;
 
     // The host ends a run with a signal: the run closes as if the user had ended it, then exits
     // at once (after re-parenting into a foreign window the loop cannot be left normally). The
