@@ -12,6 +12,7 @@
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
 #include "display/PreviewImage.h"
+#include "gfx/Metafile.h"
 #include "package/TempFolder.h"
 #include "platform/linux/ConfigFileOptionStore.h"
 #include "platform/linux/DesktopLinkOpener.h"
@@ -40,6 +41,7 @@ std::optional<std::string> Environment(const char* name) {
 
 int main(int argc, char** argv) {
     using namespace glimmer;
+    AnswerAsMetafileHelperIfAsked(argc, argv);
     // Before anything is extracted, so that no signal can leave a file behind; then the folders
     // of runs that were killed outright go.
     CatchTerminationSignals();
