@@ -169,6 +169,8 @@ int ServeMetafile(int argc, char** argv) {
 // Whether this program's main has handed over to the helper mode when asked. A property of the
 // program rather than of a run, so it is kept for the process.
 std::atomic<bool> HelperEntryInPlace{false};
+constexpr const char* NoHandOver =
+    "this program cannot decode metafiles: its main does not call AnswerAsMetafileHelperIfAsked";
 
 // ---- the parent ----
 
@@ -347,9 +349,7 @@ Expected<QImage, std::string> DecodeMetafileInChild(const std::string& path, Met
                                                     qint64 maxBytes,
                                                     const MetafileChildLimits& limits) {
     if (!HelperEntryInPlace) {
-        return Fail(
-            "this program cannot decode metafiles: its main does not call "
-            "AnswerAsMetafileHelperIfAsked");
+        return Fail(NoHandOver);
     }
     Child child;
     if (!child.Start({"glimmer-metafile", HelperFlag, kind == MetafileKind::Wmf ? "wmf" : "emf",
