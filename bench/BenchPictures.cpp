@@ -289,6 +289,7 @@ BENCHMARK(MetafileInChild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
+    glimmer::AnswerAsMetafileHelperIfAsked(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

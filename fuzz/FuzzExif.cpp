@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "../tools/glimmer-pack/ExifOrientation.h"
+#include "glimmer-pack/ExifOrientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace glimmer::pack;

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "FuzzInput.h"
+#include "gfx/Metafile.h"
 #include "gfx/PictureLoader.h"
 #include "package/TempFolder.h"
 
@@ -69,7 +70,9 @@ void CheckPicture(const PictureSource& source, const QImage& picture, int reduct
 
 }  // namespace
 
+// libFuzzer calls this before it reads its own flags: the first call of this program.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AnswerAsMetafileHelperIfAsked(*argc, *argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static Harness harness;
     harness.Application = new QGuiApplication(*argc, *argv);

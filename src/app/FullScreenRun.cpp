@@ -18,10 +18,10 @@
 #include "app/ScreenSaver.h"
 #include "app/TransitionLog.h"
 #include "core/Random.h"
+#include "display/CurrentImageWallpaper.h"
 #include "display/DesktopCapture.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
-#include "display/Wallpaper.h"
 #include "package/Windows1252.h"
 #include "transitions/TransitionEngine.h"
 
@@ -59,10 +59,8 @@ Expected<Ok, ReadError> FullScreenRun::PaintBackground() {
 void FullScreenRun::Start() {
     Run.emplace(Data);
     // The desktop as the user left it, read before any window of ours covers a part of it.
-    if (Run->DesktopStart) {
-        if (auto desktop = MakeX11DesktopSource()) {
-            DesktopAtStart = desktop->Grab();
-        }
+    if (Run->DesktopStart && Context.Desktop != nullptr) {
+        DesktopAtStart = Context.Desktop->Grab();
     }
     Image32.setGeometry(Window.rect());
     Image32.SetPicture(Background.Bitmap());

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "platform/DesktopSource.h"
 #include "platform/Links.h"
 #include "platform/MediaPlayer.h"
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
-#include "platform/Wallpaper.h"
+#include "platform/WallpaperSetter.h"
 
 namespace glimmer {
 
@@ -27,6 +28,9 @@ struct RunContext {
     // (starting the media framework costs time); the caller owns the player. Without one
     // neither plays.
     std::function<MediaPlayer*()> Player = nullptr;
+    // The desktop's picture, for a run that starts from the desktop; without one such a run
+    // starts from its background.
+    DesktopSource* Desktop = nullptr;
 };
 
 // The builder's web page: F1 during a run opens it instead of the package's exit link.

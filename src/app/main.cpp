@@ -12,11 +12,13 @@
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
 #include "display/PreviewImage.h"
+#include "gfx/Metafile.h"
 #include "package/TempFolder.h"
-#include "platform/Links.h"
 #include "platform/linux/ConfigFileOptionStore.h"
+#include "platform/linux/DesktopLinkOpener.h"
 #include "platform/linux/DesktopWallpaper.h"
 #include "platform/linux/QtMediaPlayer.h"
+#include "platform/linux/X11DesktopSource.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
 namespace {
@@ -117,6 +119,7 @@ int RunMainWindow(glimmer::RunContext& context) {
 
 int main(int argc, char** argv) {
     using namespace glimmer;
+    AnswerAsMetafileHelperIfAsked(argc, argv);
     // Before anything is extracted, so that no signal can leave a file behind; then the folders
     // of runs that were killed outright go.
     CatchTerminationSignals();
@@ -161,5 +164,7 @@ int main(int argc, char** argv) {
                        links,
                        &wallpaper,
                        player.Maker(*commandLine, settingsPreview)};
+    X11DesktopSource desktop;
+    context.Desktop = &desktop;
     return RunMainWindow(context);
 }

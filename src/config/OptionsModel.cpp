@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "package/StoredOptions.h"
+#include "config/StoredOptions.h"
 
 namespace glimmer {
 

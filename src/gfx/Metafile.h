@@ -29,6 +29,16 @@ struct MetafileChildLimits {
     int WallMilliseconds = 8000;
 };
 
+// The metafile child is this same executable, started again with a flag that no program of ours
+// takes. So every program that decodes pictures (through the picture loader or the functions
+// here) calls this as the first thing in main, with main's arguments, before it makes threads,
+// an application object or any other state: started as the child, it decodes the one metafile
+// its arguments name, writes the picture to its parent and ends the process without returning;
+// started any other way, it returns at once and lets the program ask for children. A program
+// whose main never called it gets an error from DecodeMetafileInChild instead of a child that
+// would run the program's own main.
+void AnswerAsMetafileHelperIfAsked(int argc, char** argv);
+
 // Decodes the metafile at path in a child process (this executable in its helper mode) under
 // limits, and returns its picture, or an error when the decoder fails, exceeds a limit or
 // crashes. Blocks the calling thread for at most limits.WallMilliseconds (and the moments to

@@ -11,10 +11,10 @@
 // stays one file wherever it was copied) with a first argument that no program of ours takes.
 // Starting a fresh program rather than forking keeps the child clear of the parent's threads and
 // locks; posix_spawn starts it without copying the parent's address space. The hand-over to the
-// helper mode happens in a constructor function of this file, before main: every executable that
-// can ask for the helper links this file and so also answers as one, whatever its main does
-// (test runners and the fuzzer included). It uses only this file's decoders and the libraries
-// they load.
+// helper mode is the first call of the main of every program that decodes pictures
+// (AnswerAsMetafileHelperIfAsked); a program that never made it starts no child, as the child
+// would run that program's own main. The helper uses only this file's decoders and the
+// libraries they load.
 //
 // The child writes to descriptor 3: a header of four 32-bit words (magic, width, height, length
 // of an error text), then either the error text or the picture's Format_RGB32 rows, tightly
@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -165,13 +166,11 @@ int ServeMetafile(int argc, char** argv) {
     return sent ? 0 : 1;
 }
 
-// glibc passes the program's arguments to constructor functions.
-__attribute__((constructor)) void AnswerAsMetafileHelper(int argc, char** argv, char**) {
-    if (argc >= 2 && argv != nullptr && argv[1] != nullptr &&
-        std::strcmp(argv[1], HelperFlag) == 0) {
-        ::_exit(ServeMetafile(argc, argv));
-    }
-}
+// Whether this program's main has handed over to the helper mode when asked. A property of the
+// program rather than of a run, so it is kept for the process.
+std::atomic<bool> HelperEntryInPlace{false};
+constexpr const char* NoHandOver =
+    "this program cannot decode metafiles: its main does not call AnswerAsMetafileHelperIfAsked";
 
 // ---- the parent ----
 
@@ -338,9 +337,20 @@ private:
 
 }  // namespace
 
+void AnswerAsMetafileHelperIfAsked(int argc, char** argv) {
+    if (argc >= 2 && argv != nullptr && argv[1] != nullptr &&
+        std::strcmp(argv[1], HelperFlag) == 0) {
+        ::_exit(ServeMetafile(argc, argv));
+    }
+    HelperEntryInPlace = true;
+}
+
 Expected<QImage, std::string> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
                                                     qint64 maxBytes,
                                                     const MetafileChildLimits& limits) {
+    if (!HelperEntryInPlace) {
+        return Fail(NoHandOver);
+    }
     Child child;
     if (!child.Start({"glimmer-metafile", HelperFlag, kind == MetafileKind::Wmf ? "wmf" : "emf",
                       path, std::to_string(maxBytes), std::to_string(limits.MemoryBytes),

@@ -5,24 +5,29 @@
 // handed to the desktop; anything else (file:, javascript:, a command line) is ignored.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace glimmer {
 
 // True for an address that starts with "http://" or "https://" (in any case) and has more.
-bool IsWebAddress(std::string_view address);
+inline bool IsWebAddress(std::string_view address) {
+    auto startsWith = [&](std::string_view prefix) {
+        return address.size() > prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), address.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 class LinkOpener {
 public:
     virtual ~LinkOpener() = default;
     // Opens address when it is a web address; false when it is not or the desktop failed.
     virtual bool Open(std::string_view address) = 0;
-};
-
-// The desktop's handler (xdg-open on Linux, through Qt).
-class DesktopLinkOpener : public LinkOpener {
-public:
-    bool Open(std::string_view address) override;
 };
 
 }  // namespace glimmer

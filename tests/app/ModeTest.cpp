@@ -5,7 +5,9 @@
 
 #include "app/SSWindow.h"
 #include "app/ScreenSaver.h"
+#include "display/ImageControl.h"
 #include "platform/null/MemoryOptionStore.h"
+#include "platform/null/RecordingDesktopSource.h"
 #include "platform/null/RecordingLinkOpener.h"
 #include "platform/null/RecordingScreenSaverHost.h"
 #include "support/SamplePackage.h"
@@ -176,6 +178,32 @@ TEST_F(Modes, BadStoredOptionsEndTheRun) {
         EXPECT_TRUE(window.TerminateRequested()) << mode;
         EXPECT_EQ(window.ExitCode(), 1) << mode;
     }
+}
+
+TEST_F(Modes, AFullScreenRunReadsTheDesktopItIsGivenForADesktopStartAlone) {
+    constexpr QRgb DesktopColour = 0xFF123456u;
+    QImage desktopPicture(1280, 800, QImage::Format_RGB32);
+    desktopPicture.fill(DesktopColour);
+    for (const std::uint32_t desktopStart : {0u, 1u}) {
+        Options.Stored["Sample \x80 Saver"] = {{"DesktopStart", StoredValue(desktopStart)}};
+        RecordingDesktopSource desktop(desktopPicture);
+        RunContext context{Parsed({"/s"}), PackagePath, Host, Options, Links};
+        context.Desktop = &desktop;
+        TSSWindow window(context);
+        ASSERT_FALSE(window.TerminateRequested());
+        EXPECT_EQ(desktop.Grabs, static_cast<int>(desktopStart)) << desktopStart;
+        // A desktop start opens on the desktop, read before any window of the run showed.
+        const QImage& first = window.Targets().front()->Picture();
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first.pixel(first.width() / 2, first.height() / 2) == DesktopColour,
+                  desktopStart == 1)
+            << desktopStart;
+    }
+    // Without a desktop to read, a desktop start opens on its background.
+    RunContext context{Parsed({"/s"}), PackagePath, Host, Options, Links};
+    TSSWindow window(context);
+    ASSERT_FALSE(window.TerminateRequested());
+    EXPECT_FALSE(window.Targets().front()->Picture().isNull());
 }
 
 }  // namespace

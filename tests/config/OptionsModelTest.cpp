@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "config/OptionsModel.h"
+#include "config/StoredOptions.h"
 #include "package/PackageWriter.h"
-#include "package/StoredOptions.h"
 #include "platform/null/MemoryOptionStore.h"
 
 namespace glimmer {

@@ -10,13 +10,13 @@
 
 #include "core/Random.h"
 #include "display/Background.h"
-#include "display/DesktopCapture.h"
 #include "display/ItemLoader.h"
 #include "display/PackageFixture.h"
 #include "display/RunState.h"
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
+#include "platform/null/RecordingDesktopSource.h"
 #include "support/Colours.h"
 
 namespace glimmer {
@@ -311,11 +311,6 @@ TEST(LoadImage, RefusesAPictureEntryThatInflatesBeyondAnyPicture) {
     EXPECT_EQ(Rgb(run.Show(1).Picture, 400, 300), Rgb(Solid(1, 1, Red), 0, 0));
 }
 
-class SolidDesktop final : public DesktopSource {
-public:
-    QImage Grab() override { return Solid(800, 600, 0xFF123456u); }
-};
-
 TEST(LoadImage, HandsVideosAndTheDesktopBack) {
     PackageContent content = test::PlainContent(GreenRef);
     content.Items.push_back(test::PictureItem(Bytes(300, 7), ".AVI", 2));
@@ -331,8 +326,9 @@ TEST(LoadImage, HandsVideosAndTheDesktopBack) {
     EXPECT_EQ(video->Picture.pixel(400, 300), run.Background.Bitmap().pixel(400, 300))
         << "the clip plays over the background";
 
-    SolidDesktop desktop;
+    RecordingDesktopSource desktop(Solid(800, 600, 0xFF123456u));
     auto start = run.Loader->LoadImage(1, true, &desktop);
+    EXPECT_EQ(desktop.Grabs, 1);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->What, ComposedItem::Kind::Desktop);
     EXPECT_EQ(start->Effect, 9);

@@ -21,6 +21,7 @@
 #include "Listing.h"
 #include "Render.h"
 #include "core/TerminationWatchdog.h"
+#include "gfx/Metafile.h"
 #include "package/PackageReader.h"
 #include "package/TempFolder.h"
 
@@ -282,6 +283,7 @@ void RemoveWorkOnSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    glimmer::AnswerAsMetafileHelperIfAsked(argc, argv);
     RemoveWorkOnSignals();
     glimmer::RemoveStaleTempFolders();
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,23 +1,10 @@
+#include "platform/linux/DesktopLinkOpener.h"
+
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
-#include <algorithm>
-#include <cctype>
-
-#include "platform/Links.h"
 
 namespace glimmer {
-
-bool IsWebAddress(std::string_view address) {
-    auto startsWith = [&](std::string_view prefix) {
-        return address.size() > prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), address.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) ==
-                          std::tolower(static_cast<unsigned char>(b));
-               });
-    };
-    return startsWith("http://") || startsWith("https://");
-}
 
 bool DesktopLinkOpener::Open(std::string_view address) {
     if (!IsWebAddress(address)) {

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Wallpaper.h"
+#include "platform/WallpaperSetter.h"
 
 namespace glimmer {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Wallpaper.h"
+#include "platform/WallpaperSetter.h"
 
 namespace glimmer {
 

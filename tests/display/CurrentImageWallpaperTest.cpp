@@ -1,7 +1,7 @@
 // F2's wallpaper operation on real package files, with a desktop that records what it is asked:
 // the file written (converted or copied), its fixed name and place, the style from Stretch, the
 // message on the picture on screen, and failures that change nothing.
-#include "display/Wallpaper.h"
+#include "display/CurrentImageWallpaper.h"
 
 #include <gtest/gtest.h>
 

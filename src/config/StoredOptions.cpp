@@ -1,4 +1,4 @@
-#include "package/StoredOptions.h"
+#include "config/StoredOptions.h"
 
 namespace glimmer {
 

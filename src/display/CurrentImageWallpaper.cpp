@@ -1,4 +1,4 @@
-#include "display/Wallpaper.h"
+#include "display/CurrentImageWallpaper.h"
 
 #include <QDir>
 #include <QFile>

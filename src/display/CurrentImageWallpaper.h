@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/Expected.h"
-#include "platform/Wallpaper.h"
+#include "platform/WallpaperSetter.h"
 
 namespace glimmer {
 
