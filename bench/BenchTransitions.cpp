@@ -95,7 +95,7 @@ void BM_Effect(benchmark::State& state) {
     double paints = 0;
     for (auto _ : state) {
         MemorySurface surface(from);
-        TransitionOptions options;
+        TransitionOptions options(TransitionSeed::FromClock());
         options.OnComplete = [&](const TransitionReport& report) {
             frames += report.Frames;
             paints += report.Paints;

@@ -186,6 +186,7 @@ void TSSWindow::StartFullScreenRun() {
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     hooks.Busy = [this] { return MediaWaits > 0; };
     hooks.NextChosen = [this](int next) { PrepareNextItem(next); };
+    hooks.TransitionRunning = [this] { return CurrentTransition.Running(); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
     // The first item is presented once the window is on screen: a clip started in a window that
     // is not yet on screen would play without a picture.
@@ -242,7 +243,7 @@ void TSSWindow::StartPlaylist() {
 }
 
 void TSSWindow::AfterTransition() {
-    if (!TransitionRunning) {
+    if (!CurrentTransition.Running()) {
         StartMediaWhenShown();
     }
 }
@@ -251,7 +252,7 @@ void TSSWindow::PrepareNextItem(int next) {
     const bool clip = next >= 0 && static_cast<std::size_t>(next) < Package_.Items.size() &&
                       IsVideoExtension(Package_.Items[static_cast<std::size_t>(next)].Ext);
     NextClip = clip ? next : -1;
-    if (clip && MPlay != nullptr && !TransitionRunning) {
+    if (clip && MPlay != nullptr && !CurrentTransition.Running()) {
         // After the tick that chose it, so that the item just presented paints first.
         QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
     }
@@ -261,7 +262,8 @@ void TSSWindow::PrepareNextItem(int next) {
 // once when its turn comes. A clip that plays from the same file name keeps its file.
 void TSSWindow::PreloadNextClip() {
     const int next = NextClip;
-    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip || TransitionRunning) {
+    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip ||
+        CurrentTransition.Running()) {
         return;
     }
     const ItemRecord& item = Package_.Items[static_cast<std::size_t>(next)];
@@ -407,13 +409,15 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     } else {
         target->SetPicture(composed->Picture, false);
         const int steps = StepsForSpeed(Package_.Header.EffectSpeed, width());
-        TransitionOptions options;
+        // Every transition reseeds the run's generator, as the start of the run does.
+        TransitionOptions options(TransitionSeed::FromClock());
         QPointer<TSSWindow> self(this);
         options.OnComplete =
             [self, measure = TransitionMeasurement::Begin(steps)](const TransitionReport& report) {
                 measure.End(report);
                 if (self && self->Slideshow_) {
-                    if (!TransitionAbort && self->Image32->Picture().size() != self->size()) {
+                    if (!self->Slideshow_->FinishPending() &&
+                        self->Image32->Picture().size() != self->size()) {
                         self->RelayoutShownItem();  // the window changed size meanwhile
                     }
                     self->Slideshow_->RestartTimer();
@@ -422,11 +426,11 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
                     }
                 }
             };
-        StartTransition(*target, composed->Picture, composed->Effect, 9, steps, false,
-                        std::move(options));
+        CurrentTransition = StartTransition(*target, composed->Picture, composed->Effect, 9, steps,
+                                            false, std::move(options));
     }
     state.PaintDirect = false;
-    if (item && !TransitionRunning) {
+    if (item && !CurrentTransition.Running()) {
         StartMediaWhenShown();
     }
 }
@@ -596,7 +600,7 @@ void TSSWindow::resizeEvent(QResizeEvent* event) {
 // Shows the picture item on screen again, composed at the window's size. A transition under way
 // finishes at the old size and is laid out again when it ends; a clip keeps its place.
 void TSSWindow::RelayoutShownItem() {
-    if (!Slideshow_ || Closed || TransitionRunning || Slideshow_->State.VideoPlaying) {
+    if (!Slideshow_ || Closed || CurrentTransition.Running() || Slideshow_->State.VideoPlaying) {
         return;
     }
     if (SlideshowStartPending) {
@@ -657,7 +661,7 @@ void TSSWindow::StartSlideshow() {
     }
     if (MediaStartPending) {
         QTimer::singleShot(MediaStartLimitMs, this, [this] {
-            if (!TransitionRunning) {
+            if (!CurrentTransition.Running()) {
                 StartPlaylist();
             }
         });
@@ -708,7 +712,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
     if (Closed) {
         return;
     }
-    if (finish && !TransitionRunning) {
+    if (finish && !CurrentTransition.Running()) {
         Suspend();
         if (ScreenSaver && !ScreenSaver->PasswordAccepted()) {
             finish = false;
@@ -721,14 +725,16 @@ void TSSWindow::FinishScreenSaver(bool finish) {
     if (StopMedia) {
         StopMedia();
     }
-    if (!TransitionRunning) {
+    if (!CurrentTransition.Running()) {
         EndedByUser = true;
         close();
         return;
     }
     // The transition stops after its current frame; its completion finishes the run.
-    TransitionAbort = true;
-    SkipFinalPaint = true;
+    CurrentTransition.AbortWithoutFinalPaint();
+    if (Slideshow_) {
+        Slideshow_->SetFinishPending();
+    }
 }
 
 void TSSWindow::closeEvent(QCloseEvent* event) {
@@ -737,8 +743,9 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     Closed = true;
-    TransitionAbort = true;
+    CurrentTransition.Abort();
     if (Slideshow_) {
+        Slideshow_->SetFinishPending();
         Slideshow_->Stop();
     }
     if (ExitFilter) {

@@ -24,6 +24,7 @@
 #include "platform/OptionStore.h"
 #include "platform/ScreenSaverHost.h"
 #include "platform/Wallpaper.h"
+#include "transitions/TransitionEngine.h"
 
 class QPushButton;
 
@@ -161,6 +162,7 @@ private:
     QImage DesktopAtStart;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<TSlideshow> Slideshow_;
+    TransitionHandle CurrentTransition;  // the slideshow's transition, the last one started
     MediaPlayer* MPlay = nullptr;
     QWidget* PanelDisplay = nullptr;
     int MediaWaits = 0;  // media commands under way that may wait for the player

@@ -30,7 +30,7 @@ struct BoxGeometry : Geometry {
 }  // namespace
 
 void RunBoxOut(TTransThread& thread) {
-    const BoxGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     int f = d;
     if (f >= g.W2 + d) {
@@ -46,7 +46,7 @@ void RunBoxOut(TTransThread& thread) {
 }
 
 void RunBoxIn(TTransThread& thread) {
-    const BoxGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     const PixelRect whole{0, 0, g.W, g.H};
     int f = g.W2;

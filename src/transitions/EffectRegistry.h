@@ -10,6 +10,9 @@ namespace glimmer {
 
 class TTransThread;
 
+// Highest effect number; 0 is the direct copy.
+constexpr int LastEffect = 116;
+
 enum class EffectFamily {
     Slides,
     Folds,

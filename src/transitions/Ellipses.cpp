@@ -106,7 +106,7 @@ constexpr EllipseRow EllipseRows[] = {
 }  // namespace
 
 void RunEllipses(TTransThread& thread, int kind) {
-    const EllipseGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const EllipseGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(EllipseRows), std::end(EllipseRows),
                                   [kind](const EllipseRow& r) { return r.Kind == kind; });
     if (row == std::end(EllipseRows)) {

@@ -50,7 +50,7 @@ void RunFades(TTransThread& thread, int kind) {
             row = &candidate;
         }
     }
-    const int d = std::max(765 / TransitionSteps.load(), 1);
+    const int d = std::max(765 / thread.TransitionSteps, 1);
     if (!row || d >= 255) {
         return;
     }

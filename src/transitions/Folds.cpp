@@ -467,7 +467,7 @@ int DivisorSteps(const FoldGeometry& g, int kind) {
 }  // namespace
 
 void RunFolds(TTransThread& thread, int kind) {
-    const FoldGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const FoldGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     if (DivisorSteps(g, kind) < 1) {
         return;
     }

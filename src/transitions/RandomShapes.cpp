@@ -82,7 +82,7 @@ void Shuffle(std::vector<std::pair<int, int>>& order) {
 }  // namespace
 
 void RunRandomShapes(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(ShapeRows), std::end(ShapeRows),
                                   [kind](const ShapeRow& r) { return r.Kind == kind; });
     if (row == std::end(ShapeRows)) {

@@ -237,7 +237,7 @@ constexpr int DoorOpen = 10;
 }  // namespace
 
 void RunSlides(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     std::array<TSlide, 40> slides;
     int slideCount = 0;
     for (const SlideRow& row : SlideRows) {

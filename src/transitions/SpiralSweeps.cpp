@@ -60,7 +60,7 @@ constexpr SpiralRow SpiralRows[] = {
 }  // namespace
 
 void RunSpiralSweeps(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(SpiralRows), std::end(SpiralRows),
                                   [kind](const SpiralRow& r) { return r.Kind == kind; });
     if (row == std::end(SpiralRows)) {

@@ -324,7 +324,7 @@ constexpr TriangleRow TriangleRows[] = {
 }  // namespace
 
 void RunTriangleWipes(TTransThread& thread, int kind) {
-    const int steps = TransitionSteps.load();
+    const int steps = thread.TransitionSteps;
     const PixelRect whole{0, 0, thread.Width, thread.Height};
     CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
     RegionBuilder shapes(whole.ToQRect());

@@ -120,7 +120,7 @@ constexpr ZoomRow ZoomRows[] = {
 }  // namespace
 
 void RunZooms(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     std::array<TZoom, 4> zooms;
     std::size_t zoomCount = 0;
     for (const ZoomRow& row : ZoomRows) {

@@ -111,6 +111,7 @@ Figures RunEffect(const FxOptions& options, int effect, const QImage& from, cons
     figures.Requested = effect;
     const QString framesDir = FramesDirFor(options, effect);
     MemorySurface surface(from);
+    TransitionHandle transition;
     auto frameStart = Clock::now();
     int frames = 0;
     surface.OnFrameComplete = [&](bool finalPaint) {
@@ -124,23 +125,24 @@ Figures RunEffect(const FxOptions& options, int effect, const QImage& from, cons
                 QString("%1/frame_%2.png").arg(framesDir).arg(frames, 4, 10, QChar('0')));
         }
         if (options.AbortAfter > 0 && frames == options.AbortAfter) {
-            TransitionAbort = true;
+            transition.Abort();
         }
         frameStart = Clock::now();
     };
 
     QEventLoop loop;
     bool done = false;
-    TransitionOptions transition;
-    transition.Seed = options.Seed;
-    transition.OnComplete = [&](const TransitionReport& report) {
+    TransitionOptions settings(options.Seed ? TransitionSeed::Fixed(*options.Seed)
+                                            : TransitionSeed::FromClock());
+    settings.OnComplete = [&](const TransitionReport& report) {
         figures.Report = report;
         done = true;
         loop.quit();
     };
     const auto start = Clock::now();
-    figures.Started = StartTransition(surface, to, effect, options.FrameDelay, options.Steps, false,
-                                      std::move(transition));
+    transition = StartTransition(surface, to, effect, options.FrameDelay, options.Steps, false,
+                                 std::move(settings));
+    figures.Started = transition.Started();
     frameStart = Clock::now();
     if (figures.Started && !done) {
         loop.exec();
