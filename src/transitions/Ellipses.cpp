@@ -126,7 +126,7 @@ void RunEllipses(TTransThread& thread, int kind) {
             }
             CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region);
         }
-        thread.SourceRect = thread.DestRect = PixelRect{0, 0, g.W, g.H};
+        thread.SourceRect = thread.DestRect = Rect{0, 0, g.W, g.H};
         thread.PaintFromWork();
         const bool finished = i > last;
         ++i;

@@ -29,8 +29,8 @@ struct LineDropSetup {
 
 // The area ahead of the band (DestRect) and the line it repeats (SourceRect).
 struct StretchedLine {
-    PixelRect Dest;
-    PixelRect Source;
+    Rect Dest;
+    Rect Source;
 };
 
 struct LineDropRow {

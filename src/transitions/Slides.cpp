@@ -17,7 +17,7 @@ namespace {
 
 // The arguments of one TSlide.
 struct SlideSetup {
-    PixelRect Area;
+    Rect Area;
     int X0;
     int Y0;
     double DX;

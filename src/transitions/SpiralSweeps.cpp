@@ -78,7 +78,7 @@ void RunSpiralSweeps(TTransThread& thread, int kind) {
     const int grow = row->Growth;
     thread.RunFrames([&] {
         thread.SourceRect = thread.DestRect =
-            PixelRect{std::max(x, 0), std::max(y, 0), std::min(x + bw, g.W), std::min(y + bh, g.H)};
+            Rect{std::max(x, 0), std::max(y, 0), std::min(x + bw, g.W), std::min(y + bh, g.H)};
         thread.PaintFromNew();
 
         x += dx;

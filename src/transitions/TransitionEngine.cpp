@@ -118,7 +118,7 @@ TTransThread::TTransThread(int effect, TransitionSurface& target, const QImage& 
     const QImage::Format format = target.PixelFormat();
     if (picture.format() == format) {
         NewPicture = TakeFrame(picture.width(), picture.height(), format);
-        const PixelRect whole{0, 0, picture.width(), picture.height()};
+        const Rect whole{0, 0, picture.width(), picture.height()};
         CopyPixels(NewPicture, whole, picture, whole);
     } else {
         NewPicture = DetachedCopy(picture, format);
@@ -154,7 +154,7 @@ void TTransThread::Execute() {
             EffectNumber = 1 + Random(LastEffect);
         }
         Report.EffectNumber = EffectNumber;
-        SourceRect = DestRect = PixelRect{};
+        SourceRect = DestRect = Rect{};
         if (NewPicture.isNull() || OldScreen.isNull() || WorkBuffer.isNull()) {
             throw std::runtime_error("no picture buffers");
         }
@@ -165,7 +165,7 @@ void TTransThread::Execute() {
             routine(*this, info->Kind);
         }
         if (!Flags->SkipFinalPaint.load() && !TargetGone.load()) {
-            SourceRect = DestRect = PixelRect{0, 0, Width, Height};
+            SourceRect = DestRect = Rect{0, 0, Width, Height};
             HandOver({JobKind::Paint, &NewPicture, SourceRect, DestRect, true});
             HandOver({JobKind::FrameComplete, nullptr, {}, {}, true});
             Report.FinalPaint = true;
@@ -311,7 +311,7 @@ namespace {
 
 // Effect 0: the picture at once, on the caller's thread.
 void CopyAtOnce(TransitionSurface& target, const QImage& picture) {
-    const PixelRect whole{0, 0, picture.width(), picture.height()};
+    const Rect whole{0, 0, picture.width(), picture.height()};
     try {
         target.CopyRect(picture, whole, whole);
         target.FrameComplete(true);

@@ -31,7 +31,7 @@
 #include <thread>
 
 #include "core/Random.h"
-#include "transitions/Blit.h"
+#include "gfx/Bitmap.h"
 
 namespace glimmer {
 
@@ -157,8 +157,8 @@ public:
     int FrameDelay = 0;
     int Width = 0;
     int Height = 0;
-    PixelRect SourceRect;
-    PixelRect DestRect;
+    Rect SourceRect;
+    Rect DestRect;
 
     // Worker thread: copy SourceRect of one buffer onto DestRect of the target, on the GUI thread,
     // and return once it is done.
@@ -189,8 +189,8 @@ private:
     struct Job {
         JobKind Kind = JobKind::Paint;
         const QImage* Source = nullptr;
-        PixelRect SourceRect;
-        PixelRect DestRect;
+        Rect SourceRect;
+        Rect DestRect;
         bool FinalPaint = false;
     };
 

@@ -325,7 +325,7 @@ constexpr TriangleRow TriangleRows[] = {
 
 void RunTriangleWipes(TTransThread& thread, int kind) {
     const int steps = thread.TransitionSteps;
-    const PixelRect whole{0, 0, thread.Width, thread.Height};
+    const Rect whole{0, 0, thread.Width, thread.Height};
     CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
     RegionBuilder shapes(whole.ToQRect());
     int i = 0;

@@ -26,7 +26,7 @@ struct ZoomSetup {
     double DY;
     double DRight;
     double DBottom;
-    PixelRect Area;
+    Rect Area;
 };
 
 struct ZoomRow {
@@ -34,7 +34,7 @@ struct ZoomRow {
     ZoomSetup (*Build)(const Geometry& g);
 };
 
-PixelRect Full(const Geometry& g) {
+Rect Full(const Geometry& g) {
     return {0, 0, g.W, g.H};
 }
 

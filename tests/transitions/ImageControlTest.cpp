@@ -33,7 +33,7 @@ TEST(ImageControl, ARefreshRestoresTheStoredPicture) {
     ImageControl control;
     control.resize(16, 12);
     control.SetPicture(TracePicture(16, 12, 1));
-    const PixelRect whole{0, 0, 16, 12};
+    const Rect whole{0, 0, 16, 12};
     control.CopyRect(TracePicture(16, 12, 2), whole, whole);
     EXPECT_EQ(control.OnScreen(), TracePicture(16, 12, 2));
     control.Refresh();
