@@ -29,7 +29,7 @@ struct BoxGeometry : Geometry {
 
 }  // namespace
 
-void RunBoxOut(TTransThread& thread) {
+void RunBoxOut(TTransThread& thread, int /*kind*/) {
     const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     int f = d;
@@ -45,7 +45,7 @@ void RunBoxOut(TTransThread& thread) {
     });
 }
 
-void RunBoxIn(TTransThread& thread) {
+void RunBoxIn(TTransThread& thread, int /*kind*/) {
     const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     const Rect whole{0, 0, g.W, g.H};

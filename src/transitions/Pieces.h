@@ -12,11 +12,41 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "gfx/Bitmap.h"
 
 namespace glimmer {
+
+// The pieces that the rows of a piece table build for kind: Count each for rows that have a
+// Count, one each for the others. Families size their fixed piece arrays against the most of
+// any kind, checked when they are compiled.
+template <typename Row, std::size_t N>
+constexpr int PiecesOfKind(const Row (&rows)[N], int kind) {
+    int pieces = 0;
+    for (const Row& row : rows) {
+        if (row.Kind == kind) {
+            if constexpr (requires { row.Count; }) {
+                pieces += row.Count;
+            } else {
+                ++pieces;
+            }
+        }
+    }
+    return pieces;
+}
+
+// The most of piecesOfKind(kind) over the kinds 1..kinds.
+template <typename Count>
+constexpr int MostPiecesOfAKind(int kinds, Count piecesOfKind) {
+    int most = 0;
+    for (int kind = 1; kind <= kinds; ++kind) {
+        most = std::max(most, piecesOfKind(kind));
+    }
+    return most;
+}
 
 // Round to nearest, ties to even (the default rounding mode).
 inline int Round(long double value) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transitions/EffectRegistry.h"
@@ -203,38 +204,10 @@ void Print(const FxOptions& options, const Figures& f, double floorMs) {
     std::fflush(stdout);
 }
 
-// A family's name for people: the gallery groups its contact sheets by it.
-std::string_view FamilyName(EffectFamily family) {
-    switch (family) {
-        case EffectFamily::Slides:
-            return "Slides";
-        case EffectFamily::Folds:
-            return "Folds";
-        case EffectFamily::LineDrops:
-            return "Line drops";
-        case EffectFamily::BoxOut:
-            return "Box out";
-        case EffectFamily::BoxIn:
-            return "Box in";
-        case EffectFamily::Ellipses:
-            return "Ellipses";
-        case EffectFamily::Diagonals:
-            return "Diagonals";
-        case EffectFamily::RandomShapes:
-            return "Random shapes";
-        case EffectFamily::InsideOutSweeps:
-            return "Inside-out sweeps";
-        case EffectFamily::Zooms:
-            return "Zooms";
-        case EffectFamily::Fades:
-            return "Fades";
-    }
-    return "Other";
-}
-
 void PrintEffectList() {
     for (const EffectInfo& info : Effects()) {
-        std::printf("%d\t%s\t%s\n", info.Number, std::string(FamilyName(info.Family)).c_str(),
+        // The gallery groups its contact sheets by the family's name.
+        std::printf("%d\t%s\t%s\n", info.Number, std::string(FamilyOf(info.Family).Name).c_str(),
                     std::string(info.Name).c_str());
     }
 }
@@ -253,8 +226,13 @@ std::optional<int> ParseInt(const QString& text, int low, int high) {
     return value;
 }
 
-int Main(QCoreApplication& app) {
-    QCommandLineParser parser;
+// The command line's options, or the message of the first one that is wrong.
+struct ParsedOptions {
+    FxOptions Options;
+    QString Error;
+};
+
+void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription("Runs transition effects headless and prints their figures.");
     parser.addHelpOption();
     parser.addVersionOption();
@@ -272,70 +250,108 @@ int Main(QCoreApplication& app) {
         {"seed", "Seed of the random generator.", "N"},
         {"json", "One JSON object per effect."},
     });
-    parser.process(app);
+}
 
-    if (parser.isSet("list")) {
-        PrintEffectList();
-        return 0;
-    }
-
-    FxOptions options;
-    options.Json = parser.isSet("json");
+// --effect N or --all: the effects to run.
+QString ParseEffects(const QCommandLineParser& parser, FxOptions& options) {
     if (parser.isSet("all") == parser.isSet("effect")) {
-        return Fail("give either --effect N or --all");
+        return "give either --effect N or --all";
     }
     if (parser.isSet("all")) {
         for (const EffectInfo& info : Effects()) {
             options.EffectNumbers.push_back(info.Number);
         }
-    } else {
-        const auto effect = ParseInt(parser.value("effect"), 0, 255);
-        if (!effect) {
-            return Fail("--effect takes a number 0 to 255");
-        }
-        options.EffectNumbers.push_back(*effect);
+        return {};
     }
-    if (parser.isSet("steps")) {
-        const auto steps = ParseInt(parser.value("steps"), 1, 1000000);
-        if (!steps) {
-            return Fail("--steps takes a positive number");
-        }
-        options.Steps = *steps;
+    const auto effect = ParseInt(parser.value("effect"), 0, 255);
+    if (!effect) {
+        return "--effect takes a number 0 to 255";
     }
-    if (parser.isSet("frame-delay")) {
-        const auto delay = ParseInt(parser.value("frame-delay"), 0, 10000);
-        if (!delay) {
-            return Fail("--frame-delay takes a number of milliseconds 0 to 10000");
-        }
-        options.FrameDelay = *delay;
-    }
-    if (parser.isSet("abort-after")) {
-        const auto k = ParseInt(parser.value("abort-after"), 1, 1000000);
-        if (!k) {
-            return Fail("--abort-after takes a positive frame number");
-        }
-        options.AbortAfter = *k;
-    }
-    if (parser.isSet("seed")) {
-        bool ok = false;
-        const uint seed = parser.value("seed").toUInt(&ok);
-        if (!ok) {
-            return Fail("--seed takes a number 0 to 4294967295");
-        }
-        options.Seed = seed;
-    }
-    options.FramesDir = parser.value("frames-dir");
+    options.EffectNumbers.push_back(*effect);
+    return {};
+}
 
+// A whole-number option within low..high into value, when it is given.
+QString ParseBounded(const QCommandLineParser& parser, const QString& name, int low, int high,
+                     const QString& error, int& value) {
+    if (!parser.isSet(name)) {
+        return {};
+    }
+    const auto parsed = ParseInt(parser.value(name), low, high);
+    if (!parsed) {
+        return error;
+    }
+    value = *parsed;
+    return {};
+}
+
+QString ParseSeed(const QCommandLineParser& parser, FxOptions& options) {
+    if (!parser.isSet("seed")) {
+        return {};
+    }
+    bool ok = false;
+    const uint seed = parser.value("seed").toUInt(&ok);
+    if (!ok) {
+        return "--seed takes a number 0 to 4294967295";
+    }
+    options.Seed = seed;
+    return {};
+}
+
+QString ParseSize(const QCommandLineParser& parser, FxOptions& options) {
+    if (!parser.isSet("size")) {
+        return {};
+    }
+    const QStringList parts = parser.value("size").split('x');
+    const auto w = parts.size() == 2 ? ParseInt(parts[0], 1, 16384) : std::nullopt;
+    const auto h = parts.size() == 2 ? ParseInt(parts[1], 1, 16384) : std::nullopt;
+    if (!w || !h) {
+        return "--size takes WxH, each 1 to 16384";
+    }
+    options.Size = QSize(*w, *h);
+    return {};
+}
+
+ParsedOptions ParseOptions(const QCommandLineParser& parser) {
+    ParsedOptions parsed;
+    FxOptions& options = parsed.Options;
+    options.Json = parser.isSet("json");
+    options.FramesDir = parser.value("frames-dir");
+    options.From = parser.value("from");
+    options.To = parser.value("to");
+    for (const QString& error :
+         {ParseEffects(parser, options),
+          ParseBounded(parser, "steps", 1, 1000000, "--steps takes a positive number",
+                       options.Steps),
+          ParseBounded(parser, "frame-delay", 0, 10000,
+                       "--frame-delay takes a number of milliseconds 0 to 10000",
+                       options.FrameDelay),
+          ParseBounded(parser, "abort-after", 1, 1000000,
+                       "--abort-after takes a positive frame number", options.AbortAfter),
+          ParseSeed(parser, options),
+          QString(parser.isSet("from") != parser.isSet("to")
+                      ? "give both --from and --to, or neither"
+                      : "")}) {
+        if (!error.isEmpty()) {
+            parsed.Error = error;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+// The old and the new picture, at options' size and in one 32-bit format: read from --from and
+// --to (whose size is the default then), or generated. Null pictures when a file cannot be read.
+std::pair<QImage, QImage> Pictures(FxOptions& options, const QCommandLineParser& parser,
+                                   QString& error) {
     QImage from;
     QImage to;
-    if (parser.isSet("from") != parser.isSet("to")) {
-        return Fail("give both --from and --to, or neither");
-    }
-    if (parser.isSet("from")) {
-        from = QImage(parser.value("from"));
-        to = QImage(parser.value("to"));
+    if (!options.From.isEmpty()) {
+        from = QImage(options.From);
+        to = QImage(options.To);
         if (from.isNull() || to.isNull()) {
-            return Fail("cannot read the --from or --to picture");
+            error = "cannot read the --from or --to picture";
+            return {};
         }
         // The engine moves pixels, not colours: a colour space read from one file (a PNG's
         // sRGB chunk, a JPEG's profile) would make the final picture differ from the new one
@@ -344,14 +360,9 @@ int Main(QCoreApplication& app) {
         to.setColorSpace(QColorSpace());
         options.Size = to.size();
     }
-    if (parser.isSet("size")) {
-        const QStringList parts = parser.value("size").split('x');
-        const auto w = parts.size() == 2 ? ParseInt(parts[0], 1, 16384) : std::nullopt;
-        const auto h = parts.size() == 2 ? ParseInt(parts[1], 1, 16384) : std::nullopt;
-        if (!w || !h) {
-            return Fail("--size takes WxH, each 1 to 16384");
-        }
-        options.Size = QSize(*w, *h);
+    error = ParseSize(parser, options);
+    if (!error.isEmpty()) {
+        return {};
     }
     if (from.isNull()) {
         from = GeneratedPicture(options.Size, false);
@@ -366,7 +377,27 @@ int Main(QCoreApplication& app) {
     from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_RGB32);
     to = to.convertToFormat(from.format());
+    return {from, to};
+}
 
+int Main(QCoreApplication& app) {
+    QCommandLineParser parser;
+    AddOptions(parser);
+    parser.process(app);
+    if (parser.isSet("list")) {
+        PrintEffectList();
+        return 0;
+    }
+    ParsedOptions parsed = ParseOptions(parser);
+    if (!parsed.Error.isEmpty()) {
+        return Fail(parsed.Error);
+    }
+    FxOptions& options = parsed.Options;
+    QString error;
+    const auto [from, to] = Pictures(options, parser, error);
+    if (!error.isEmpty()) {
+        return Fail(error);
+    }
     const double floorMs = MeasureFloorMs(options.Size);
     for (const int effect : options.EffectNumbers) {
         const Figures figures = RunEffect(options, effect, from, to);
