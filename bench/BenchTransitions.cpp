@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "transitions/Blit.h"
+#include "gfx/Bitmap.h"
 #include "transitions/MemorySurface.h"
 #include "transitions/Regions.h"
 #include "transitions/TransitionEngine.h"
@@ -39,7 +39,7 @@ BENCHMARK(BM_FrameMemcpy);
 void BM_CopyPixelsWholeFrame(benchmark::State& state) {
     QImage dest = Filled(FrameWidth, FrameHeight, qRgb(1, 2, 3));
     const QImage source = Filled(FrameWidth, FrameHeight, qRgb(4, 5, 6));
-    const PixelRect whole{0, 0, FrameWidth, FrameHeight};
+    const Rect whole{0, 0, FrameWidth, FrameHeight};
     for (auto _ : state) {
         CopyPixels(dest, whole, source, whole);
         benchmark::DoNotOptimize(dest.constBits());
@@ -95,7 +95,7 @@ void BM_Effect(benchmark::State& state) {
     double paints = 0;
     for (auto _ : state) {
         MemorySurface surface(from);
-        TransitionOptions options;
+        TransitionOptions options(TransitionSeed::FromClock());
         options.OnComplete = [&](const TransitionReport& report) {
             frames += report.Frames;
             paints += report.Paints;

@@ -67,7 +67,7 @@ void FullScreenMedia::SlideshowStarted() {
     }
     if (MediaStartPending) {
         QTimer::singleShot(MediaStartLimitMs, this, [this] {
-            if (!TransitionRunning) {
+            if (!Run.Transition.Running()) {
                 StartPlaylist();
             }
         });
@@ -125,7 +125,7 @@ void FullScreenMedia::PrepareNextItem(int next) {
     const bool clip = next >= 0 && static_cast<std::size_t>(next) < items.size() &&
                       IsVideoExtension(items[static_cast<std::size_t>(next)].Ext);
     NextClip = clip ? next : -1;
-    if (clip && MPlay != nullptr && !TransitionRunning) {
+    if (clip && MPlay != nullptr && !Run.Transition.Running()) {
         // After the tick that chose it, so that the item just presented paints first.
         QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
     }
@@ -135,7 +135,8 @@ void FullScreenMedia::PrepareNextItem(int next) {
 // once when its turn comes. A clip that plays from the same file name keeps its file.
 void FullScreenMedia::PreloadNextClip() {
     const int next = NextClip;
-    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip || TransitionRunning) {
+    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip ||
+        Run.Transition.Running()) {
         return;
     }
     const ItemRecord& item = Run.Data.Items[static_cast<std::size_t>(next)];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/MediaPlayer.h"
+#include "transitions/TransitionEngine.h"
 
 namespace glimmer {
 
@@ -38,6 +39,8 @@ public:
         const std::vector<ImageControl*>& Targets;
         ItemLoader& Loader;
         TSlideshow& Slideshow;
+        // The slideshow's transition, the last one started.
+        const TransitionHandle& Transition;
         // Makes the player on its first need; null without one.
         std::function<MediaPlayer*()> MakePlayer;
     };

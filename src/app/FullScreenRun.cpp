@@ -80,9 +80,10 @@ void FullScreenRun::Start() {
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
     hooks.Busy = [this] { return Media_->Busy(); };
     hooks.NextChosen = [this](int next) { Media_->PrepareNextItem(next); };
+    hooks.TransitionRunning = [this] { return CurrentTransition.Running(); };
     Slideshow_ = std::make_unique<TSlideshow>(Data, *Run, RunRandom(), std::move(hooks));
-    Media_ = std::make_unique<FullScreenMedia>(
-        FullScreenMedia::Parts{Window, Data, ImageTargets, *Loader, *Slideshow_, Context.Player});
+    Media_ = std::make_unique<FullScreenMedia>(FullScreenMedia::Parts{
+        Window, Data, ImageTargets, *Loader, *Slideshow_, CurrentTransition, Context.Player});
     State = Stage::WaitingForScreen;
 }
 
@@ -189,7 +190,7 @@ void FullScreenRun::FinishScreenSaver(bool finish) {
     if (State == Stage::Closed) {
         return;
     }
-    if (finish && !TransitionRunning) {
+    if (finish && !CurrentTransition.Running()) {
         Suspend();
         if (!ScreenSaver.PasswordAccepted()) {
             finish = false;
@@ -202,14 +203,14 @@ void FullScreenRun::FinishScreenSaver(bool finish) {
     if (Media_) {
         Media_->StopPlayer();
     }
-    if (!TransitionRunning) {
+    if (!CurrentTransition.Running()) {
         State = Stage::Finishing;
         Window.close();
         return;
     }
     // The transition stops after its current frame; its completion finishes the run.
-    TransitionAbort = true;
-    SkipFinalPaint = true;
+    CurrentTransition.AbortWithoutFinalPaint();
+    Slideshow_->SetFinishPending();
 }
 
 void FullScreenRun::SetCurrentImageAsWallpaper() {
@@ -281,7 +282,7 @@ void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
         StartItemTransition(*target, composed);
     }
     state.PaintDirect = false;
-    if (item && !TransitionRunning) {
+    if (item && !CurrentTransition.Running()) {
         Media_->StartMediaWhenShown();
     }
 }
@@ -289,7 +290,8 @@ void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
 void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem& composed) {
     target.SetPicture(composed.Picture, false);
     const int steps = StepsForSpeed(Data.Header.EffectSpeed, Window.width());
-    TransitionOptions options;
+    // Every transition reseeds the run's generator, as the start of the run does.
+    TransitionOptions options(TransitionSeed::FromClock());
     // The run lives as long as its window.
     QPointer<QWidget> window(&Window);
     options.OnComplete = [this, window, measure = TransitionMeasurement::Begin(steps)](
@@ -298,7 +300,7 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
         if (!window) {
             return;
         }
-        if (!TransitionAbort && Image32.Picture().size() != Window.size()) {
+        if (!Slideshow_->FinishPending() && Image32.Picture().size() != Window.size()) {
             RelayoutShownItem();  // the window changed size meanwhile
         }
         Slideshow_->RestartTimer();
@@ -306,12 +308,12 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
             AfterTransition();
         }
     };
-    StartTransition(target, composed.Picture, composed.Effect, SlideshowFrameDelayMs, steps, false,
-                    std::move(options));
+    CurrentTransition = StartTransition(target, composed.Picture, composed.Effect,
+                                        SlideshowFrameDelayMs, steps, false, std::move(options));
 }
 
 void FullScreenRun::AfterTransition() {
-    if (!TransitionRunning) {
+    if (!CurrentTransition.Running()) {
         Media_->StartMediaWhenShown();
     }
 }
@@ -347,7 +349,7 @@ void FullScreenRun::WindowResized() {
 // Shows the picture item on screen again, composed at the window's size. A transition under way
 // finishes at the old size and is laid out again when it ends; a clip keeps its place.
 void FullScreenRun::RelayoutShownItem() {
-    if (!Slideshow_ || State == Stage::Closed || TransitionRunning ||
+    if (!Slideshow_ || State == Stage::Closed || CurrentTransition.Running() ||
         Slideshow_->State.VideoPlaying) {
         return;
     }
@@ -375,7 +377,9 @@ void FullScreenRun::Stop() {
         ExitLink.clear();
     }
     State = Stage::Closed;
+    CurrentTransition.Abort();
     if (Slideshow_) {
+        Slideshow_->SetFinishPending();
         Slideshow_->Stop();
     }
     if (ExitFilter) {

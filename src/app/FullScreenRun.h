@@ -22,6 +22,7 @@
 #include "display/RunState.h"
 #include "package/PackageReader.h"
 #include "platform/MediaPlayer.h"
+#include "transitions/TransitionEngine.h"
 
 class QWidget;
 
@@ -131,6 +132,7 @@ private:
     QImage DesktopAtStart;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<TSlideshow> Slideshow_;
+    TransitionHandle CurrentTransition;  // the slideshow's transition, the last one started
     std::unique_ptr<FullScreenMedia> Media_;
 };
 

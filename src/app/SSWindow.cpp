@@ -257,7 +257,6 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     }
     const bool terminated = State == WindowState::Terminated;
     State = WindowState::Closed;
-    TransitionAbort = true;
     if (FullScreen) {
         FullScreen->Stop();
     }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "package/RecordFields.h"
-#include "transitions/TransitionEngine.h"
 
 namespace glimmer {
 
@@ -89,7 +88,7 @@ void TSlideshow::TimerTimer() {
         Timer.start(BusyRetryMs);
         return;
     }
-    if (TransitionAbort) {
+    if (FinishIsPending) {
         Calls.FinishPending();
         return;
     }
@@ -98,7 +97,8 @@ void TSlideshow::TimerTimer() {
     ChooseNextCounter();
     Timer.setInterval(DisplayTimeOf(State.ShownItem));
     const int itemCount = Data.Header.ItemCount;
-    SwitchClock(!(itemCount < 2 || State.VideoPlaying || TransitionRunning));
+    SwitchClock(!(itemCount < 2 || State.VideoPlaying ||
+                  (Calls.TransitionRunning && Calls.TransitionRunning())));
     if (itemCount == 1 && !Data.Items.empty() && IsFlashExtension(Data.Items[0].Ext)) {
         SwitchClock(true);
     }
@@ -106,7 +106,7 @@ void TSlideshow::TimerTimer() {
 
 void TSlideshow::RestartTimer() {
     SwitchClock(true);
-    if (TransitionAbort) {
+    if (FinishIsPending) {
         Calls.FinishPending();
     }
 }

@@ -40,6 +40,8 @@ public:
         std::function<bool()> Busy;
         // The item the next tick presents has been chosen (so that a clip can be opened ahead).
         std::function<void(int next)> NextChosen;
+        // Whether the transition LoadImage started is still under way.
+        std::function<bool()> TransitionRunning;
     };
 
     // The clock reads the package and keeps the run's effects and desktop start up to date.
@@ -56,6 +58,12 @@ public:
 
     // A video item has ended: the next item comes at once.
     void VideoEnded();
+
+    // The run is to finish once the transition under way has ended: from then on every tick,
+    // and the transition's completion, call FinishPending instead of presenting an item. It
+    // stays set for the rest of the run, also when the finish is refused (a wrong password).
+    void SetFinishPending() { FinishIsPending = true; }
+    bool FinishPending() const { return FinishIsPending; }
 
     void Stop() { Timer.stop(); }
     void Resume();
@@ -75,6 +83,7 @@ private:
     TSlideshowOrder Order;
     Hooks Calls;
     QTimer Timer;
+    bool FinishIsPending = false;
 };
 
 }  // namespace glimmer

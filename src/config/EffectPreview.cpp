@@ -34,7 +34,7 @@ TEffectPreview::TEffectPreview(std::function<int()> selectedEffect, QWidget* par
 }
 
 void TEffectPreview::Request() {
-    TransitionAbort = true;
+    CurrentTransition.Abort();
     PreviewRequested = true;
 }
 
@@ -56,7 +56,7 @@ void TEffectPreview::Resume() {
 }
 
 void TEffectPreview::tmrPreviewTransTimer() {
-    if (TransitionRunning || !PreviewRequested) {
+    if (CurrentTransition.Running() || !PreviewRequested) {
         return;
     }
     const int effect = SelectedEffect();
@@ -64,15 +64,16 @@ void TEffectPreview::tmrPreviewTransTimer() {
         return;  // the request waits for a selected line
     }
     PreviewRequested = false;
-    TransitionOptions options;
+    // Like the slideshow's, every preview reseeds the run's generator.
+    TransitionOptions options(TransitionSeed::FromClock());
     QPointer<TEffectPreview> self(this);
     options.OnComplete = [self](const TransitionReport& report) {
         if (self) {
             self->FinishedPreviews.push_back(report);
         }
     };
-    StartTransition(*ImgPreviewTrans, PreviewToggle ? ImgPT2 : ImgPT1, effect, PreviewFrameDelay,
-                    PreviewSteps, false, std::move(options));
+    CurrentTransition = StartTransition(*ImgPreviewTrans, PreviewToggle ? ImgPT2 : ImgPT1, effect,
+                                        PreviewFrameDelay, PreviewSteps, false, std::move(options));
     PreviewToggle = !PreviewToggle;
 }
 

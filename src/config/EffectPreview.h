@@ -39,7 +39,8 @@ public:
     QImage ImgPT2;
     QTimer* tmrPreviewTrans = nullptr;
     bool PreviewRequested = false;
-    bool PreviewToggle = false;  // false: the next preview ends on ImgPT1, true: on ImgPT2
+    bool PreviewToggle = false;          // false: the next preview ends on ImgPT1, true: on ImgPT2
+    TransitionHandle CurrentTransition;  // the last preview started
 
     // What each finished preview did, oldest first.
     std::vector<TransitionReport> FinishedPreviews;

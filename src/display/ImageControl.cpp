@@ -32,12 +32,11 @@ void ImageControl::Refresh() {
 }
 
 void ImageControl::ReadInto(QImage& snapshot) const {
-    const PixelRect whole{0, 0, snapshot.width(), snapshot.height()};
+    const Rect whole{0, 0, snapshot.width(), snapshot.height()};
     CopyPixels(snapshot, whole, Shown, whole);
 }
 
-void ImageControl::CopyRect(const QImage& source, const PixelRect& sourceRect,
-                            const PixelRect& destRect) {
+void ImageControl::CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) {
     CopyPixels(Shown, destRect, source, sourceRect);
     if (!destRect.IsEmpty()) {
         Changed += destRect.ToQRect();

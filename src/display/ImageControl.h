@@ -33,8 +33,7 @@ public:
 
     QImage::Format PixelFormat() const override { return QImage::Format_RGB32; }
     void ReadInto(QImage& snapshot) const override;
-    void CopyRect(const QImage& source, const PixelRect& sourceRect,
-                  const PixelRect& destRect) override;
+    void CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) override;
     void FrameComplete(bool finalPaint) override;
 
 protected:

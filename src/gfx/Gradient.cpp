@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace glimmer {
 
@@ -87,165 +88,198 @@ private:
     QPainter Painter;
 };
 
-void PaintStyle(ShapePainter& shapes, int style, const Ramp& ramp, int w, int h) {
-    switch (style) {
-        case 0:
-            for (int i = 0; i <= 255; ++i) {
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillRect(MulDiv(i, w, 256), 0, MulDiv(i + 1, w, 256), h);
-            }
-            break;
-        case 1:
-            for (int i = 0; i <= 255; ++i) {
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillRect(0, MulDiv(i, h, 256), w, MulDiv(i + 1, h, 256));
-            }
-            break;
-        case 2: {
-            // The box starts at -W/4 .. W + W/4 + 4 and moves inwards by (W/4 + W/2) / 155 before
-            // each ellipse; as fractions of 620 the edges after k moves are exact.
-            const std::int64_t W = w;
-            const std::int64_t H = h;
-            for (int i = 0; i <= 155; ++i) {
-                const std::int64_t k = i + 1;
-                const int left = Trunc(W * (3 * k - 155), 620);
-                const int right = Trunc(W * (775 - 3 * k) + 4 * 620, 620);
-                const int top = Trunc(H * (3 * k - 155), 620);
-                const int bottom = Trunc(H * (775 - 3 * k) + 4 * 620, 620);
-                shapes.Use(ramp.Step(i, 155));
-                shapes.FillEllipse(left, top, right, bottom);
-            }
-            break;
-        }
-        case 3: {
-            // Box i is (i W/510, i H/510, W - i W/510, H - i H/510); it is empty at i = 255.
-            const std::int64_t W = w;
-            const std::int64_t H = h;
-            for (int i = 0; i <= 255; ++i) {
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillRect(Trunc(i * W, 510), Trunc(i * H, 510), Trunc(510 * W - i * W, 510),
-                                Trunc(510 * H - i * H, 510));
-            }
-            break;
-        }
-        case 4: {
-            const int r = h / 2;
-            if (r == 0) {
-                break;
-            }
-            for (int i = 0; i <= r; ++i) {
-                shapes.Use(ramp.Step(i, r));
-                shapes.FillRect(0, i, w, i + 1);
-                shapes.FillRect(0, h - i - 1, w, h - i);
-            }
-            break;
-        }
-        case 5: {
-            const int r = w / 2;
-            if (r == 0) {
-                break;
-            }
-            for (int i = 0; i <= r; ++i) {
-                shapes.Use(ramp.Step(i, r));
-                shapes.FillRect(i, 0, i + 1, h);
-                shapes.FillRect(w - i - 1, 0, w - i, h);
-            }
-            break;
-        }
-        case 6:
-        case 7:
-        case 8:
-        case 9: {
-            // Distances along the border are multiples of (W + H) / 255, kept as numerators over
-            // 255.
-            const std::int64_t W = w;
-            const std::int64_t H = h;
-            const std::int64_t W1 = 255 * (W - 1);
-            const std::int64_t H1 = 255 * (H - 1);
-            // The point at distance d (over 255) along the first and the second border path.
-            auto first = [&](std::int64_t d) -> QPoint {
-                switch (style) {
-                    case 6:
-                        return d < 255 * W ? QPoint(Trunc(d, 255), 0)
-                                           : QPoint(w - 1, Trunc(d - 255 * W, 255));
-                    case 7:
-                        return d < 255 * H ? QPoint(w - 1, Trunc(d, 255))
-                                           : QPoint(Trunc(W1 - (d - 255 * H), 255), h - 1);
-                    case 8:
-                        return H1 - d > 0 ? QPoint(w - 1, Trunc(H1 - d, 255))
-                                          : QPoint(Trunc(W1 - (d - H1), 255), 0);
-                    default:
-                        return H1 - d > 0 ? QPoint(0, Trunc(H1 - d, 255))
-                                          : QPoint(Trunc(d - H1, 255), 0);
-                }
-            };
-            auto second = [&](std::int64_t d) -> QPoint {
-                switch (style) {
-                    case 6:
-                        return d < 255 * H ? QPoint(0, Trunc(d, 255))
-                                           : QPoint(Trunc(d - 255 * H, 255), h - 1);
-                    case 7:
-                        return W1 - d > 0 ? QPoint(Trunc(W1 - d, 255), 0)
-                                          : QPoint(0, Trunc(d - W1, 255));
-                    case 8:
-                        return W1 - d > 0 ? QPoint(Trunc(W1 - d, 255), h - 1)
-                                          : QPoint(0, Trunc(H1 - (d - W1), 255));
-                    default:
-                        return d < 255 * W ? QPoint(Trunc(d, 255), h - 1)
-                                           : QPoint(w - 1, Trunc(H1 - (d - 255 * W), 255));
-                }
-            };
-            // The border paths run along the last column and row (W - 1, H - 1). A filled polygon
-            // leaves out its right and bottom edges, so points on those two borders move out by one
-            // pixel: the bands then cover the whole bitmap, as the other styles do.
-            auto onBorder = [&](QPoint p) {
-                return QPoint(p.x() == w - 1 ? w : p.x(), p.y() == h - 1 ? h : p.y());
-            };
-            for (int i = 0; i <= 254; ++i) {
-                const std::int64_t a = i * (W + H);
-                const std::int64_t b = (i + 1) * (W + H);
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillPolygon({onBorder(first(a)), onBorder(first(b)), onBorder(second(b)),
-                                    onBorder(second(a))});
-            }
-            break;
-        }
-        case 10: {
-            const QPoint c(w / 2, h / 2);
-            for (int i = 0; i <= 255; ++i) {
-                const int xa = MulDiv(i, w, 255);
-                const int xb = MulDiv(i + 1, w, 255);
-                const int ya = MulDiv(i, h, 255);
-                const int yb = MulDiv(i + 1, h, 255);
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillPolygon({c, QPoint(0, ya), QPoint(0, yb), QPoint(0, yb)});
-                shapes.FillPolygon({c, QPoint(w, h - ya), QPoint(w, h - yb), QPoint(w, h - yb)});
-                shapes.FillPolygon({c, QPoint(xa, 0), QPoint(xb, 0), QPoint(xb, 0)});
-                shapes.FillPolygon({c, QPoint(w - xa, h), QPoint(w - xb, h), QPoint(w - xb, h)});
-            }
-            break;
-        }
-        case 11:
-            for (int i = 0; i <= 255; ++i) {
-                const int x = MulDiv(i, w, 255);
-                const int y = MulDiv(i, h, 255);
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillPolygon({QPoint(x, y), QPoint(0, h - y), QPoint(w, h), QPoint(w, 0)});
-            }
-            break;
-        case 12:
-            for (int i = 0; i <= 255; ++i) {
-                const int x = MulDiv(i, w / 2, 255);
-                const int y = MulDiv(i, h / 2, 255);
-                shapes.Use(ramp.Step(i, 255));
-                shapes.FillPolygon(
-                    {QPoint(x, y), QPoint(0, h), QPoint(w - x, h - y), QPoint(w, 0)});
-            }
-            break;
-        default:
-            break;
+// Which way a style's bands run: across the width (columns) or down the height (rows).
+enum class Axis { Columns, Rows };
+
+// Fills the band from..to (exclusive) of the axis across the whole w x h picture.
+void FillBand(ShapePainter& shapes, Axis axis, int from, int to, int w, int h) {
+    if (axis == Axis::Columns) {
+        shapes.FillRect(from, 0, to, h);
+    } else {
+        shapes.FillRect(0, from, w, to);
     }
 }
+
+// Styles 0 and 1: 256 bands from one edge to the other.
+template <Axis A>
+void PaintBands(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const int length = A == Axis::Columns ? w : h;
+    for (int i = 0; i <= 255; ++i) {
+        shapes.Use(ramp.Step(i, 255));
+        FillBand(shapes, A, MulDiv(i, length, 256), MulDiv(i + 1, length, 256), w, h);
+    }
+}
+
+// Style 2: ellipses shrinking to the centre. The box starts at -W/4 .. W + W/4 + 4 and moves
+// inwards by (W/4 + W/2) / 155 before each ellipse; as fractions of 620 the edges after k moves
+// are exact.
+void PaintEllipses(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const std::int64_t W = w;
+    const std::int64_t H = h;
+    for (int i = 0; i <= 155; ++i) {
+        const std::int64_t k = i + 1;
+        const int left = Trunc(W * (3 * k - 155), 620);
+        const int right = Trunc(W * (775 - 3 * k) + 4 * 620, 620);
+        const int top = Trunc(H * (3 * k - 155), 620);
+        const int bottom = Trunc(H * (775 - 3 * k) + 4 * 620, 620);
+        shapes.Use(ramp.Step(i, 155));
+        shapes.FillEllipse(left, top, right, bottom);
+    }
+}
+
+// Style 3: boxes shrinking to the centre. Box i is (i W/510, i H/510, W - i W/510, H - i H/510);
+// it is empty at i = 255.
+void PaintBoxes(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const std::int64_t W = w;
+    const std::int64_t H = h;
+    for (int i = 0; i <= 255; ++i) {
+        shapes.Use(ramp.Step(i, 255));
+        shapes.FillRect(Trunc(i * W, 510), Trunc(i * H, 510), Trunc(510 * W - i * W, 510),
+                        Trunc(510 * H - i * H, 510));
+    }
+}
+
+// Styles 4 and 5: one-pixel bands from both edges to the middle.
+template <Axis A>
+void PaintMirroredBands(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const int length = A == Axis::Columns ? w : h;
+    const int r = length / 2;
+    if (r == 0) {
+        return;
+    }
+    for (int i = 0; i <= r; ++i) {
+        shapes.Use(ramp.Step(i, r));
+        FillBand(shapes, A, i, i + 1, w, h);
+        FillBand(shapes, A, length - i - 1, length - i, w, h);
+    }
+}
+
+// Styles 6 to 9 draw diagonal bands between two paths along the border that start at one corner.
+// Distances along a path are multiples of (W + H) / 255, kept as numerators over 255; the paths
+// run along the last column and row (W - 1, H - 1). The four corners are not exact mirrors of one
+// another (each path truncates its fractions toward its own start), so each has its own pair.
+struct Border {
+    int w, h;
+    std::int64_t W, H, W1, H1;
+    Border(int width, int height)
+        : w(width), h(height), W(width), H(height), W1(255 * (W - 1)), H1(255 * (H - 1)) {}
+};
+
+struct BorderPaths {
+    QPoint (*First)(const Border& b, std::int64_t d);
+    QPoint (*Second)(const Border& b, std::int64_t d);
+};
+
+constexpr BorderPaths CornerPaths[] = {
+    // 6: from the top left corner.
+    {[](const Border& b, std::int64_t d) {
+         return d < 255 * b.W ? QPoint(Trunc(d, 255), 0)
+                              : QPoint(b.w - 1, Trunc(d - 255 * b.W, 255));
+     },
+     [](const Border& b, std::int64_t d) {
+         return d < 255 * b.H ? QPoint(0, Trunc(d, 255))
+                              : QPoint(Trunc(d - 255 * b.H, 255), b.h - 1);
+     }},
+    // 7: from the top right corner.
+    {[](const Border& b, std::int64_t d) {
+         return d < 255 * b.H ? QPoint(b.w - 1, Trunc(d, 255))
+                              : QPoint(Trunc(b.W1 - (d - 255 * b.H), 255), b.h - 1);
+     },
+     [](const Border& b, std::int64_t d) {
+         return b.W1 - d > 0 ? QPoint(Trunc(b.W1 - d, 255), 0) : QPoint(0, Trunc(d - b.W1, 255));
+     }},
+    // 8: from the bottom right corner.
+    {[](const Border& b, std::int64_t d) {
+         return b.H1 - d > 0 ? QPoint(b.w - 1, Trunc(b.H1 - d, 255))
+                             : QPoint(Trunc(b.W1 - (d - b.H1), 255), 0);
+     },
+     [](const Border& b, std::int64_t d) {
+         return b.W1 - d > 0 ? QPoint(Trunc(b.W1 - d, 255), b.h - 1)
+                             : QPoint(0, Trunc(b.H1 - (d - b.W1), 255));
+     }},
+    // 9: from the bottom left corner.
+    {[](const Border& b, std::int64_t d) {
+         return b.H1 - d > 0 ? QPoint(0, Trunc(b.H1 - d, 255)) : QPoint(Trunc(d - b.H1, 255), 0);
+     },
+     [](const Border& b, std::int64_t d) {
+         return d < 255 * b.W ? QPoint(Trunc(d, 255), b.h - 1)
+                              : QPoint(b.w - 1, Trunc(b.H1 - (d - 255 * b.W), 255));
+     }},
+};
+
+template <int Corner>
+void PaintCornerBands(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const Border border(w, h);
+    const BorderPaths& paths = CornerPaths[Corner];
+    // A filled polygon leaves out its right and bottom edges, so points on those two borders
+    // move out by one pixel: the bands then cover the whole bitmap, as the other styles do.
+    auto onBorder = [&](QPoint p) {
+        return QPoint(p.x() == w - 1 ? w : p.x(), p.y() == h - 1 ? h : p.y());
+    };
+    for (int i = 0; i <= 254; ++i) {
+        const std::int64_t a = i * (border.W + border.H);
+        const std::int64_t b = (i + 1) * (border.W + border.H);
+        shapes.Use(ramp.Step(i, 255));
+        shapes.FillPolygon({onBorder(paths.First(border, a)), onBorder(paths.First(border, b)),
+                            onBorder(paths.Second(border, b)), onBorder(paths.Second(border, a))});
+    }
+}
+
+// Style 10: four fans of thin triangles from the centre to the edges.
+void PaintCentreFans(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    const QPoint c(w / 2, h / 2);
+    for (int i = 0; i <= 255; ++i) {
+        const int xa = MulDiv(i, w, 255);
+        const int xb = MulDiv(i + 1, w, 255);
+        const int ya = MulDiv(i, h, 255);
+        const int yb = MulDiv(i + 1, h, 255);
+        shapes.Use(ramp.Step(i, 255));
+        shapes.FillPolygon({c, QPoint(0, ya), QPoint(0, yb), QPoint(0, yb)});
+        shapes.FillPolygon({c, QPoint(w, h - ya), QPoint(w, h - yb), QPoint(w, h - yb)});
+        shapes.FillPolygon({c, QPoint(xa, 0), QPoint(xb, 0), QPoint(xb, 0)});
+        shapes.FillPolygon({c, QPoint(w - xa, h), QPoint(w - xb, h), QPoint(w - xb, h)});
+    }
+}
+
+// Style 11: quadrilaterals closing from the top left towards the bottom right.
+void PaintDiagonalFold(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    for (int i = 0; i <= 255; ++i) {
+        const int x = MulDiv(i, w, 255);
+        const int y = MulDiv(i, h, 255);
+        shapes.Use(ramp.Step(i, 255));
+        shapes.FillPolygon({QPoint(x, y), QPoint(0, h - y), QPoint(w, h), QPoint(w, 0)});
+    }
+}
+
+// Style 12: quadrilaterals closing on the diagonal from both of its sides.
+void PaintDiagonalPinch(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
+    for (int i = 0; i <= 255; ++i) {
+        const int x = MulDiv(i, w / 2, 255);
+        const int y = MulDiv(i, h / 2, 255);
+        shapes.Use(ramp.Step(i, 255));
+        shapes.FillPolygon({QPoint(x, y), QPoint(0, h), QPoint(w - x, h - y), QPoint(w, 0)});
+    }
+}
+
+using StylePainter = void (*)(ShapePainter& shapes, const Ramp& ramp, int w, int h);
+
+// The painters of styles 0 to 12, in style order.
+constexpr StylePainter StylePainters[] = {
+    PaintBands<Axis::Columns>,
+    PaintBands<Axis::Rows>,
+    PaintEllipses,
+    PaintBoxes,
+    PaintMirroredBands<Axis::Rows>,
+    PaintMirroredBands<Axis::Columns>,
+    PaintCornerBands<0>,
+    PaintCornerBands<1>,
+    PaintCornerBands<2>,
+    PaintCornerBands<3>,
+    PaintCentreFans,
+    PaintDiagonalFold,
+    PaintDiagonalPinch,
+};
+static_assert(std::size(StylePainters) == GradientStyleCount);
 
 // Copies work onto canvas at (0, 0), clipped to the canvas.
 void BlockCopy(QImage& canvas, const QImage& work) {
@@ -281,7 +315,7 @@ void DrawGradient(QImage& canvas, int style, ColorRef color1, ColorRef color2, c
     work.fill(Qt::black);
     if (style >= 0 && style < GradientStyleCount) {
         ShapePainter shapes(work);
-        PaintStyle(shapes, style, Ramp(color1, color2), w, h);
+        StylePainters[style](shapes, Ramp(color1, color2), w, h);
     }
     BlockCopy(canvas, work);
 }

@@ -21,7 +21,7 @@ struct BoxGeometry : Geometry {
 
     int Step() const { return std::max(W / S, 1); }
 
-    PixelRect Box(int f) const {
+    Rect Box(int f) const {
         const int g = Round(f * static_cast<long double>(Ratio));
         return {W2 - f, H2 - g, W2 + f, H2 + g};
     }
@@ -29,8 +29,8 @@ struct BoxGeometry : Geometry {
 
 }  // namespace
 
-void RunBoxOut(TTransThread& thread) {
-    const BoxGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+void RunBoxOut(TTransThread& thread, int /*kind*/) {
+    const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     int f = d;
     if (f >= g.W2 + d) {
@@ -45,16 +45,16 @@ void RunBoxOut(TTransThread& thread) {
     });
 }
 
-void RunBoxIn(TTransThread& thread) {
-    const BoxGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+void RunBoxIn(TTransThread& thread, int /*kind*/) {
+    const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
-    const PixelRect whole{0, 0, g.W, g.H};
+    const Rect whole{0, 0, g.W, g.H};
     int f = g.W2;
     if (f <= 0) {
         return;
     }
     thread.RunFrames([&] {
-        const PixelRect box = g.Box(f);
+        const Rect box = g.Box(f);
         CopyPixels(thread.WorkBuffer, whole, thread.NewPicture, whole);
         CopyPixels(thread.WorkBuffer, box, thread.OldScreen, box);
         thread.SourceRect = thread.DestRect = whole;

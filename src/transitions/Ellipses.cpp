@@ -106,7 +106,7 @@ constexpr EllipseRow EllipseRows[] = {
 }  // namespace
 
 void RunEllipses(TTransThread& thread, int kind) {
-    const EllipseGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const EllipseGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(EllipseRows), std::end(EllipseRows),
                                   [kind](const EllipseRow& r) { return r.Kind == kind; });
     if (row == std::end(EllipseRows)) {
@@ -126,7 +126,7 @@ void RunEllipses(TTransThread& thread, int kind) {
             }
             CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region);
         }
-        thread.SourceRect = thread.DestRect = PixelRect{0, 0, g.W, g.H};
+        thread.SourceRect = thread.DestRect = Rect{0, 0, g.W, g.H};
         thread.PaintFromWork();
         const bool finished = i > last;
         ++i;

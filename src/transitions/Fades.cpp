@@ -50,7 +50,7 @@ void RunFades(TTransThread& thread, int kind) {
             row = &candidate;
         }
     }
-    const int d = std::max(765 / TransitionSteps.load(), 1);
+    const int d = std::max(765 / thread.TransitionSteps, 1);
     if (!row || d >= 255) {
         return;
     }
@@ -59,7 +59,7 @@ void RunFades(TTransThread& thread, int kind) {
         // The pictures are opaque, so the mix needs no alpha preparation.
         const Blend blend = row->ForValue(thread, v);
         BlendPixels(thread.WorkBuffer, blend.Base, *blend.Top, blend.Weight);
-        thread.SourceRect = thread.DestRect = PixelRect{0, 0, thread.Width, thread.Height};
+        thread.SourceRect = thread.DestRect = Rect{0, 0, thread.Width, thread.Height};
         thread.PaintFromWork();
         v += d;
         return FrameOutcome{v < 255};

@@ -1,41 +1,56 @@
-// The family routines the registry dispatches to. Each runs on the worker thread.
+// The effect families: one row each, with the family, its name for people (glimmer-fx's list and
+// the gallery group effects by it) and its routine. The family enum, the routines' declarations
+// and the dispatch table (EffectRegistry.cpp) are all expanded from this one list, so a family
+// is added or renamed in one place.
+//
+// A family routine runs on the worker thread: it builds its pieces for kind (the effect's index
+// within its family, from 1; 0 for the families of one effect, which ignore it), animates them
+// with the thread's frame loop and returns when done or aborted.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 namespace glimmer {
 
 class TTransThread;
 
-// Effects 1 to 22: slides, doors and jaws; kind = effect number.
-void RunSlides(TTransThread& thread, int kind);
+// FAMILY(family, name, routine), in effect number order.
+#define GLIMMER_EFFECT_FAMILIES(FAMILY)                                                       \
+    FAMILY(Slides, "Slides", RunSlides)                           /* 1-22, kind = number */   \
+    FAMILY(Folds, "Folds", RunFolds)                              /* 23-64, number - 22 */    \
+    FAMILY(LineDrops, "Line drops", RunLineDrops)                 /* 65-68, number - 64 */    \
+    FAMILY(BoxOut, "Box out", RunBoxOut)                          /* 69 */                    \
+    FAMILY(BoxIn, "Box in", RunBoxIn)                             /* 70 */                    \
+    FAMILY(Ellipses, "Ellipses", RunEllipses)                     /* 71-76, number - 70 */    \
+    FAMILY(Diagonals, "Diagonals", RunTriangleWipes)              /* 77-95, number - 76 */    \
+    FAMILY(RandomShapes, "Random shapes", RunRandomShapes)        /* 96-100, number - 95 */   \
+    FAMILY(InsideOutSweeps, "Inside-out sweeps", RunSpiralSweeps) /* 101-102, - 100 */        \
+    FAMILY(Zooms, "Zooms", RunZooms)                              /* 103-114, number - 102 */ \
+    FAMILY(Fades, "Fades", RunFades)                              /* 115-116, number - 114 */
 
-// Effects 23 to 64: unfolds, lines, sweeps and downloads; kind = effect number - 22.
-void RunFolds(TTransThread& thread, int kind);
+enum class EffectFamily {
+#define GLIMMER_FAMILY_ENUMERATOR(family, name, routine) family,
+    GLIMMER_EFFECT_FAMILIES(GLIMMER_FAMILY_ENUMERATOR)
+#undef GLIMMER_FAMILY_ENUMERATOR
+};
 
-// Effects 65 to 68: line drops; kind = effect number - 64.
-void RunLineDrops(TTransThread& thread, int kind);
+#define GLIMMER_FAMILY_ROUTINE(family, name, routine) void routine(TTransThread& thread, int kind);
+GLIMMER_EFFECT_FAMILIES(GLIMMER_FAMILY_ROUTINE)
+#undef GLIMMER_FAMILY_ROUTINE
 
-// Effect 69: box out.
-void RunBoxOut(TTransThread& thread);
+using FamilyRoutine = void (*)(TTransThread& thread, int kind);
 
-// Effect 70: box in.
-void RunBoxIn(TTransThread& thread);
+struct FamilyInfo {
+    EffectFamily Family;
+    std::string_view Name;
+    FamilyRoutine Routine;
+};
 
-// Effects 71 to 76: ellipses; kind = effect number - 70.
-void RunEllipses(TTransThread& thread, int kind);
+// Every family, in enum order.
+std::span<const FamilyInfo> EffectFamilies();
 
-// Effects 77 to 95: diagonals, propellers, clocks and diamonds; kind = effect number - 76.
-void RunTriangleWipes(TTransThread& thread, int kind);
-
-// Effects 96 to 100: random lines, rectangles and ellipses; kind = effect number - 95.
-void RunRandomShapes(TTransThread& thread, int kind);
-
-// Effects 101 and 102: inside-out and outside-in sweeps; kind = effect number - 100.
-void RunSpiralSweeps(TTransThread& thread, int kind);
-
-// Effects 103 to 114: zooms; kind = effect number - 102.
-void RunZooms(TTransThread& thread, int kind);
-
-// Effects 115 and 116: crossfade and fade to black; kind = effect number - 114.
-void RunFades(TTransThread& thread, int kind);
+// The row of family.
+const FamilyInfo& FamilyOf(EffectFamily family);
 
 }  // namespace glimmer

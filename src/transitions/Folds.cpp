@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <array>
 
-#include "transitions/Families.h"
+#include "transitions/EffectRegistry.h"
 #include "transitions/Pieces.h"
 #include "transitions/TransitionEngine.h"
 
@@ -464,14 +464,20 @@ int DivisorSteps(const FoldGeometry& g, int kind) {
     }
 }
 
+constexpr std::size_t MaxBands = 64;
+static_assert(MostPiecesOfAKind(KindCount(EffectFamily::Folds), [](int kind) {
+                  return PiecesOfKind(FoldRows, kind) +
+                         StripeCount * PiecesOfKind(StripedRows, kind);
+              }) <= static_cast<int>(MaxBands));
+
 }  // namespace
 
 void RunFolds(TTransThread& thread, int kind) {
-    const FoldGeometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const FoldGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     if (DivisorSteps(g, kind) < 1) {
         return;
     }
-    std::array<TFold, 64> bands;
+    std::array<TFold, MaxBands> bands;
     std::size_t bandCount = 0;
     auto add = [&](const FoldSetup& s) {
         bands[bandCount++].Init(s.X0, s.Y0, s.BandWidth, s.BandHeight, s.Steps, s.DX, s.DY, g.W,

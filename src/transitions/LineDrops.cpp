@@ -29,8 +29,8 @@ struct LineDropSetup {
 
 // The area ahead of the band (DestRect) and the line it repeats (SourceRect).
 struct StretchedLine {
-    PixelRect Dest;
-    PixelRect Source;
+    Rect Dest;
+    Rect Source;
 };
 
 struct LineDropRow {
@@ -78,7 +78,7 @@ constexpr LineDropRow LineDropRows[] = {
 }  // namespace
 
 void RunLineDrops(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(LineDropRows), std::end(LineDropRows),
                                   [kind](const LineDropRow& r) { return r.Kind == kind; });
     if (row == std::end(LineDropRows)) {

@@ -11,8 +11,7 @@ void MemorySurface::ReadInto(QImage& snapshot) const {
                {0, 0, snapshot.width(), snapshot.height()});
 }
 
-void MemorySurface::CopyRect(const QImage& source, const PixelRect& sourceRect,
-                             const PixelRect& destRect) {
+void MemorySurface::CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) {
     CopyPixels(Pixels, destRect, source, sourceRect);
 }
 

@@ -4,7 +4,7 @@
 
 namespace glimmer {
 
-void TSlide::Init(int x0, int y0, int steps, double dx, double dy, PixelRect area,
+void TSlide::Init(int x0, int y0, int steps, double dx, double dy, Rect area,
                   const QImage* picture) {
     X = x0;
     Y = y0;
@@ -43,7 +43,7 @@ bool TSlide::Step() {
     const Span h = span(X, AreaLeft, AreaRight);
     const Span v = span(Y, AreaTop, AreaBottom);
     if (h.DestTo < h.DestFrom || v.DestTo < v.DestFrom) {
-        DestRect = SourceRect = PixelRect{};
+        DestRect = SourceRect = Rect{};
     } else {
         DestRect = {std::min(h.DestFrom, h.DestTo), std::min(v.DestFrom, v.DestTo),
                     std::max(h.DestFrom, h.DestTo), std::max(v.DestFrom, v.DestTo)};
@@ -77,8 +77,8 @@ bool TFold::Step() {
     const long double y = Y;
     const long double x2 = x + BandWidth;
     const long double y2 = y + BandHeight;
-    PixelRect band{Round(std::min(x, x2)), Round(std::min(y, y2)), Round(std::max(x, x2)),
-                   Round(std::max(y, y2))};
+    Rect band{Round(std::min(x, x2)), Round(std::min(y, y2)), Round(std::max(x, x2)),
+              Round(std::max(y, y2))};
     band.Left = std::max(band.Left, 0);
     band.Top = std::max(band.Top, 0);
     band.Right = std::min(band.Right, Width);
@@ -87,7 +87,7 @@ bool TFold::Step() {
     auto within = [](long double value, int limit) { return value >= 0 && value <= limit; };
     const bool visible =
         (within(x, Width) || within(x2, Width)) && (within(y, Height) || within(y2, Height));
-    SourceRect = DestRect = visible ? band : PixelRect{};
+    SourceRect = DestRect = visible ? band : Rect{};
 
     X += DX;
     Y += DY;
@@ -95,7 +95,7 @@ bool TFold::Step() {
 }
 
 void TZoom::Init(int x0, int y0, int boxWidth, int boxHeight, int steps, double dx, double dy,
-                 double dRight, double dBottom, PixelRect area, const QImage* picture) {
+                 double dRight, double dBottom, Rect area, const QImage* picture) {
     X = x0;
     Y = y0;
     BoxWidth = boxWidth;

@@ -12,11 +12,41 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
-#include "transitions/Blit.h"
+#include "gfx/Bitmap.h"
 
 namespace glimmer {
+
+// The pieces that the rows of a piece table build for kind: Count each for rows that have a
+// Count, one each for the others. Families size their fixed piece arrays against the most of
+// any kind, checked when they are compiled.
+template <typename Row, std::size_t N>
+constexpr int PiecesOfKind(const Row (&rows)[N], int kind) {
+    int pieces = 0;
+    for (const Row& row : rows) {
+        if (row.Kind == kind) {
+            if constexpr (requires { row.Count; }) {
+                pieces += row.Count;
+            } else {
+                ++pieces;
+            }
+        }
+    }
+    return pieces;
+}
+
+// The most of piecesOfKind(kind) over the kinds 1..kinds.
+template <typename Count>
+constexpr int MostPiecesOfAKind(int kinds, Count piecesOfKind) {
+    int most = 0;
+    for (int kind = 1; kind <= kinds; ++kind) {
+        most = std::max(most, piecesOfKind(kind));
+    }
+    return most;
+}
 
 // Round to nearest, ties to even (the default rounding mode).
 inline int Round(long double value) {
@@ -58,8 +88,7 @@ inline double Q(long double value) {
 class TSlide {
 public:
     // picture is NewPicture or OldScreen of the worker; not owned.
-    void Init(int x0, int y0, int steps, double dx, double dy, PixelRect area,
-              const QImage* picture);
+    void Init(int x0, int y0, int steps, double dx, double dy, Rect area, const QImage* picture);
     // One step; whether steps remain after it. A finished slide keeps its last rectangles.
     bool Step();
 
@@ -75,8 +104,8 @@ public:
     int AreaTop = 0;
     int AreaBottom = 0;
     const QImage* Picture = nullptr;
-    PixelRect DestRect;    // where the visible part goes on the target
-    PixelRect SourceRect;  // which part of Picture that is; (0, 0, 0, 0) when nothing shows
+    Rect DestRect;    // where the visible part goes on the target
+    Rect SourceRect;  // which part of Picture that is; (0, 0, 0, 0) when nothing shows
 };
 
 class TFold {
@@ -98,8 +127,8 @@ public:
     double BandHeight = 0;
     double DX = 0;
     double DY = 0;
-    PixelRect SourceRect;  // equal to DestRect: a band copies the new picture in place
-    PixelRect DestRect;
+    Rect SourceRect;  // equal to DestRect: a band copies the new picture in place
+    Rect DestRect;
 };
 
 class TZoom {
@@ -107,7 +136,7 @@ public:
     // A box at (x0, y0) of boxWidth x boxHeight whose left, top, right and bottom edges move by
     // dx, dy, dRight and dBottom per step, showing area of picture (NewPicture; not owned).
     void Init(int x0, int y0, int boxWidth, int boxHeight, int steps, double dx, double dy,
-              double dRight, double dBottom, PixelRect area, const QImage* picture);
+              double dRight, double dBottom, Rect area, const QImage* picture);
     // One step: the rectangles take the position after the move. Whether steps remain after it;
     // a finished zoom changes nothing.
     bool Step();
@@ -128,8 +157,8 @@ public:
     int AreaRight = 0;
     int AreaBottom = 0;
     const QImage* Picture = nullptr;
-    PixelRect DestRect;    // the box rounded to pixels
-    PixelRect SourceRect;  // the area of Picture it shows
+    Rect DestRect;    // the box rounded to pixels
+    Rect SourceRect;  // the area of Picture it shows
 };
 
 }  // namespace glimmer

@@ -82,7 +82,7 @@ void Shuffle(std::vector<std::pair<int, int>>& order) {
 }  // namespace
 
 void RunRandomShapes(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(ShapeRows), std::end(ShapeRows),
                                   [kind](const ShapeRow& r) { return r.Kind == kind; });
     if (row == std::end(ShapeRows)) {
@@ -97,7 +97,7 @@ void RunRandomShapes(TTransThread& thread, int kind) {
     const int perFrame = row->PerFrame(count);
     // The frame bound S·S·S only guards against endless loops; it is wide for large S.
     const auto frameBound = static_cast<std::int64_t>(g.S) * g.S * g.S;
-    const PixelRect whole{0, 0, g.W, g.H};
+    const Rect whole{0, 0, g.W, g.H};
     RegionBuilder shapes(whole.ToQRect());
     CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
 

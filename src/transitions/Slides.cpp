@@ -7,7 +7,7 @@
 // frame paints over what the previous ones left.
 #include <array>
 
-#include "transitions/Families.h"
+#include "transitions/EffectRegistry.h"
 #include "transitions/Pieces.h"
 #include "transitions/TransitionEngine.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 // The arguments of one TSlide.
 struct SlideSetup {
-    PixelRect Area;
+    Rect Area;
     int X0;
     int Y0;
     double DX;
@@ -35,6 +35,28 @@ struct SlideRow {
 // The whole picture moving from (x0, y0) home in S steps.
 SlideSetup Whole(const Geometry& g, int x0, int y0, double dx, double dy) {
     return {{0, 0, g.W, g.H}, x0, y0, dx, dy, g.S};
+}
+
+// The speed of a piece that crosses size in S steps in direction (-1, 0 or +1), scaled by part.
+double Speed(const Geometry& g, int direction, long double size, int part = 1) {
+    return direction == 0 ? 0 : Q(direction * size / g.s / part);
+}
+
+// Slides 1 to 8: the whole picture comes home from beyond side X (-1 left, +1 right, 0 neither)
+// and side Y (-1 top, +1 bottom, 0 neither).
+template <int X, int Y>
+SlideSetup WholeFrom(const Geometry& g, int) {
+    return Whole(g, X * g.W, Y * g.H, Speed(g, -X, g.w), Speed(g, -Y, g.h));
+}
+
+// "Close From Corners": quarter (X, Y), 0 or 1 across and down, comes in from its corner.
+template <int X, int Y>
+SlideSetup QuarterFromCorner(const Geometry& g, int) {
+    const Rect quarter{X * g.W2, Y * g.H2, X ? g.W : g.W2, Y ? g.H : g.H2};
+    const int awayX = X ? 1 : -1;
+    const int awayY = Y ? 1 : -1;
+    return {quarter, awayX * g.W2, awayY * g.H2, Speed(g, -awayX, g.w, 2), Speed(g, -awayY, g.h, 2),
+            g.S};
 }
 
 // Start offset of the i-th of ten staggered slides: a quarter of the travel further out per i.
@@ -57,15 +79,15 @@ int Row(const Geometry& g, int i) {
 }
 
 constexpr SlideRow SlideRows[] = {
-    // Single slides of the whole picture: X0, Y0, DX, DY.
-    {1, 1, [](const Geometry& g, int) { return Whole(g, -g.W, -g.H, Q(g.w / g.s), Q(g.h / g.s)); }},
-    {2, 1, [](const Geometry& g, int) { return Whole(g, g.W, -g.H, Q(-g.w / g.s), Q(g.h / g.s)); }},
-    {3, 1, [](const Geometry& g, int) { return Whole(g, g.W, g.H, Q(-g.w / g.s), Q(-g.h / g.s)); }},
-    {4, 1, [](const Geometry& g, int) { return Whole(g, -g.W, g.H, Q(g.w / g.s), Q(-g.h / g.s)); }},
-    {5, 1, [](const Geometry& g, int) { return Whole(g, -g.W, 0, Q(g.w / g.s), 0); }},
-    {6, 1, [](const Geometry& g, int) { return Whole(g, g.W, 0, Q(-g.w / g.s), 0); }},
-    {7, 1, [](const Geometry& g, int) { return Whole(g, 0, g.H, 0, Q(-g.h / g.s)); }},
-    {8, 1, [](const Geometry& g, int) { return Whole(g, 0, -g.H, 0, Q(g.h / g.s)); }},
+    // Single slides of the whole picture from a side or corner.
+    {1, 1, WholeFrom<-1, -1>},
+    {2, 1, WholeFrom<1, -1>},
+    {3, 1, WholeFrom<1, 1>},
+    {4, 1, WholeFrom<-1, 1>},
+    {5, 1, WholeFrom<-1, 0>},
+    {6, 1, WholeFrom<1, 0>},
+    {7, 1, WholeFrom<0, 1>},
+    {8, 1, WholeFrom<0, -1>},
 
     // Doors, corners and two-part slides: area, X0, Y0, DX, DY, steps.
     {9, 1,
@@ -84,22 +106,10 @@ constexpr SlideRow SlideRows[] = {
      [](const Geometry& g, int) -> SlideSetup {
          return {{g.W2, 0, g.W, g.H}, Round(-g.w / g.s / 2), 0, Q(g.w / g.s / 2), 0, g.S, true};
      }},
-    {11, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W2, g.H2}, -g.W2, -g.H2, Q(g.w / g.s / 2), Q(g.h / g.s / 2), g.S};
-     }},
-    {11, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, 0, g.W, g.H2}, g.W2, -g.H2, Q(-g.w / g.s / 2), Q(g.h / g.s / 2), g.S};
-     }},
-    {11, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, g.H2, g.W2, g.H}, -g.W2, g.H2, Q(g.w / g.s / 2), Q(-g.h / g.s / 2), g.S};
-     }},
-    {11, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, g.H2, g.W, g.H}, g.W2, g.H2, Q(-g.w / g.s / 2), Q(-g.h / g.s / 2), g.S};
-     }},
+    {11, 1, QuarterFromCorner<0, 0>},
+    {11, 1, QuarterFromCorner<1, 0>},
+    {11, 1, QuarterFromCorner<0, 1>},
+    {11, 1, QuarterFromCorner<1, 1>},
     {12, 1,
      [](const Geometry& g, int) -> SlideSetup {
          return {{0, 0, g.W2, g.H2}, -g.W2, 0, Q(g.w / g.s / 2), 0, g.S};
@@ -234,11 +244,16 @@ void InitDoorBands(const Geometry& g, std::array<TFold, 2>& bands) {
 
 constexpr int DoorOpen = 10;
 
+constexpr std::size_t MaxSlides = 40;
+static_assert(MostPiecesOfAKind(KindCount(EffectFamily::Slides), [](int kind) {
+                  return PiecesOfKind(SlideRows, kind);
+              }) <= static_cast<int>(MaxSlides));
+
 }  // namespace
 
 void RunSlides(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
-    std::array<TSlide, 40> slides;
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
+    std::array<TSlide, MaxSlides> slides;
     int slideCount = 0;
     for (const SlideRow& row : SlideRows) {
         if (row.Kind != kind) {

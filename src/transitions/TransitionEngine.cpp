@@ -15,12 +15,6 @@
 
 namespace glimmer {
 
-std::atomic<bool> TransitionRunning{false};
-std::atomic<bool> TransitionAbort{false};
-std::atomic<bool> SkipFinalPaint{false};
-std::atomic<TTransThread*> CurrentTransition{nullptr};
-std::atomic<int> TransitionSteps{64};
-
 namespace {
 
 QEvent::Type HandOverEvent() {
@@ -114,15 +108,17 @@ void DetachSurface(TransitionSurface* surface) {
 }
 
 TTransThread::TTransThread(int effect, TransitionSurface& target, const QImage& picture,
-                           int frameDelay, std::function<void(const TransitionReport&)> onComplete)
+                           int frameDelay, int steps,
+                           std::function<void(const TransitionReport&)> onComplete)
     : EffectNumber(effect),
+      TransitionSteps(steps),
       FrameDelay(frameDelay),
       Target(&target),
       OnComplete(std::move(onComplete)) {
     const QImage::Format format = target.PixelFormat();
     if (picture.format() == format) {
         NewPicture = TakeFrame(picture.width(), picture.height(), format);
-        const PixelRect whole{0, 0, picture.width(), picture.height()};
+        const Rect whole{0, 0, picture.width(), picture.height()};
         CopyPixels(NewPicture, whole, picture, whole);
     } else {
         NewPicture = DetachedCopy(picture, format);
@@ -158,18 +154,18 @@ void TTransThread::Execute() {
             EffectNumber = 1 + Random(LastEffect);
         }
         Report.EffectNumber = EffectNumber;
-        SourceRect = DestRect = PixelRect{};
+        SourceRect = DestRect = Rect{};
         if (NewPicture.isNull() || OldScreen.isNull() || WorkBuffer.isNull()) {
             throw std::runtime_error("no picture buffers");
         }
         const EffectInfo* info = FindEffect(EffectNumber);
         const FamilyRoutine routine = info ? RoutineFor(info->Family) : nullptr;
         // With no steps there is nothing to animate; the final paint still shows the picture.
-        if (routine && TransitionSteps.load() >= 1) {
+        if (routine && TransitionSteps >= 1) {
             routine(*this, info->Kind);
         }
-        if (!SkipFinalPaint.load() && !TargetGone.load()) {
-            SourceRect = DestRect = PixelRect{0, 0, Width, Height};
+        if (!Flags->SkipFinalPaint.load() && !TargetGone.load()) {
+            SourceRect = DestRect = Rect{0, 0, Width, Height};
             HandOver({JobKind::Paint, &NewPicture, SourceRect, DestRect, true});
             HandOver({JobKind::FrameComplete, nullptr, {}, {}, true});
             Report.FinalPaint = true;
@@ -180,17 +176,15 @@ void TTransThread::Execute() {
 }
 
 void TTransThread::Finish() {
-    TransitionRunning = false;
-    TTransThread* self = this;
-    CurrentTransition.compare_exchange_strong(self, nullptr);
     KeepFrames({&NewPicture, &OldScreen, &WorkBuffer});
+    Flags->TransitionRunning = false;
     Ended.store(true, std::memory_order_release);
     std::lock_guard lock(EndedLock);
     QCoreApplication::postEvent(&Courier(), new QEvent(WorkerEndedEvent()));
 }
 
 bool TTransThread::Aborted() const {
-    return TransitionAbort.load(std::memory_order_relaxed) ||
+    return Flags->TransitionAbort.load(std::memory_order_relaxed) ||
            TargetGone.load(std::memory_order_relaxed);
 }
 
@@ -304,6 +298,7 @@ bool EngineCourier::event(QEvent* event) {
         workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
         const TransitionReport report = worker->Report;
         auto onComplete = std::move(worker->OnComplete);
+        worker->Flags->Completed = true;
         delete worker;
         if (onComplete) {
             onComplete(report);
@@ -312,40 +307,75 @@ bool EngineCourier::event(QEvent* event) {
     return true;
 }
 
-bool StartTransition(TransitionSurface& target, const QImage& picture, int effect, int frameDelay,
-                     int steps, bool wait, TransitionOptions options) {
-    if (options.Seed) {
-        RunRandom().Seed(*options.Seed);
-    } else {
-        RunRandom().SeedFromClock();
-    }
-    TransitionAbort = false;
-    TransitionRunning = true;
-    TransitionSteps = steps;
+namespace {
 
+// Effect 0: the picture at once, on the caller's thread.
+void CopyAtOnce(TransitionSurface& target, const QImage& picture) {
+    const Rect whole{0, 0, picture.width(), picture.height()};
+    try {
+        target.CopyRect(picture, whole, whole);
+        target.FrameComplete(true);
+    } catch (...) {
+        // A failed direct copy leaves the screen as it was; the slideshow goes on.
+    }
+}
+
+}  // namespace
+
+TransitionHandle StartTransition(TransitionSurface& target, const QImage& picture, int effect,
+                                 int frameDelay, int steps, bool wait, TransitionOptions options) {
+    const auto& workers = LiveWorkers();
+    if (std::any_of(workers.begin(), workers.end(), [](const TTransThread* worker) {
+            return worker->Flags->TransitionRunning.load();
+        })) {
+        return TransitionHandle(nullptr, true);
+    }
+    options.Seed.Apply(RunRandom());
     if (effect == 0) {
-        const PixelRect whole{0, 0, picture.width(), picture.height()};
-        try {
-            target.CopyRect(picture, whole, whole);
-            target.FrameComplete(true);
-        } catch (...) {
-            // A failed direct copy leaves the screen as it was; the slideshow goes on.
-        }
-        TransitionRunning = false;
-        return false;
+        CopyAtOnce(target, picture);
+        return {};
     }
-
     Courier();
     auto* worker =
-        new TTransThread(effect, target, picture, frameDelay, std::move(options.OnComplete));
-    // Published before the worker runs, so that its clean-up always finds itself here.
-    CurrentTransition = worker;
+        new TTransThread(effect, target, picture, frameDelay, steps, std::move(options.OnComplete));
+    // Listed before the worker runs, so that its end always finds itself here.
     LiveWorkers().push_back(worker);
+    TransitionHandle handle(worker->Flags, false);
     worker->Start();
     if (wait) {
         WaitForTransitionEnd();
     }
-    return true;
+    return handle;
+}
+
+bool TransitionHandle::Running() const {
+    return Flags && Flags->TransitionRunning.load();
+}
+
+bool TransitionHandle::Completed() const {
+    return Flags && Flags->Completed;
+}
+
+void TransitionHandle::Abort() {
+    if (Flags) {
+        Flags->TransitionAbort = true;
+    }
+}
+
+void TransitionHandle::AbortWithoutFinalPaint() {
+    if (Flags) {
+        // Before the abort, so that a worker leaving its frames on the abort sees it.
+        Flags->SkipFinalPaint = true;
+        Flags->TransitionAbort = true;
+    }
+}
+
+void TransitionSeed::Apply(RandomGenerator& random) const {
+    if (Value) {
+        random.Seed(*Value);
+    } else {
+        random.SeedFromClock();
+    }
 }
 
 void WaitForTransitionEnd() {

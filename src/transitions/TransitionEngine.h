@@ -2,13 +2,17 @@
 //
 // StartTransition runs on the GUI thread. It snapshots the surface into OldScreen, copies the
 // picture into NewPicture and starts one TTransThread, whose worker thread runs the effect's
-// family routine (see EffectRegistry.h). The worker computes geometry and paces frames; every
-// drawing operation is a rectangle copy that it hands to the GUI thread and waits for
-// (PaintFromNew, PaintFromOld, PaintFromWork), so surfaces are only ever touched on the GUI
-// thread. After its frames the worker paints the whole new picture once more (the final paint)
-// unless SkipFinalPaint is set, clears the flags, frees its buffers and posts its end; the GUI
-// thread then joins it and runs the completion notification, which was handed to
-// StartTransition and so can never miss a worker that ended early.
+// family routine (see Families.h). The worker computes geometry and paces frames; every drawing
+// operation is a rectangle copy that it hands to the GUI thread and waits for (PaintFromNew,
+// PaintFromOld, PaintFromWork), so surfaces are only ever touched on the GUI thread. After its
+// frames the worker paints the whole new picture once more (the final paint) unless the caller
+// asked it not to, clears its running flag, frees its buffers and posts its end; the GUI thread
+// then joins it and runs the completion notification, which was handed to StartTransition and
+// so can never miss a worker that ended early.
+//
+// Every transition has its own flags and step count. The caller holds them through the
+// TransitionHandle that StartTransition returns; only one worker runs at a time, and a start
+// while one is running is refused.
 //
 // The hand-over is a posted event answered through a mutex and condition variable of the
 // worker's own, which is a blocking queued call like Qt's, with the ordering visible to the
@@ -21,31 +25,81 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "transitions/Blit.h"
+#include "core/Random.h"
+#include "gfx/Bitmap.h"
 
 namespace glimmer {
 
 class TransitionSurface;
 class TTransThread;
+class TransitionHandle;
+struct TransitionOptions;
 
-// Highest effect number; 0 is the direct copy.
-constexpr int LastEffect = 116;
+// The flags of one transition, shared by the GUI thread and its worker; each is written by one
+// side and polled by the other.
+struct TransitionFlags {
+    // Set by StartTransition, cleared by the worker after its last paint.
+    std::atomic<bool> TransitionRunning{true};
+    // Set by the GUI thread; the running family leaves its frame loop after the current frame.
+    std::atomic<bool> TransitionAbort{false};
+    // Set by the GUI thread together with TransitionAbort: the final paint is left out.
+    std::atomic<bool> SkipFinalPaint{false};
+    // GUI thread only: the completion notification has run.
+    bool Completed = false;
+};
 
-// Shared by the GUI thread and the worker, each written by one side and polled by the other.
-extern std::atomic<bool> TransitionRunning;
-// Set by the GUI thread; the running family leaves its frame loop after the current frame.
-extern std::atomic<bool> TransitionAbort;
-// Set by the GUI thread when the program finishes during a transition; the engine never clears
-// it.
-extern std::atomic<bool> SkipFinalPaint;
-// The living worker, null once it has cleaned up.
-extern std::atomic<TTransThread*> CurrentTransition;
-// S of the families; written by StartTransition before the worker exists.
-extern std::atomic<int> TransitionSteps;
+// The caller's hold on one transition. GUI thread only; copies share the transition. A default
+// handle stands for no transition: not running, and aborting it does nothing.
+class TransitionHandle {
+public:
+    TransitionHandle() = default;
+
+    // Whether a worker was started: false for effect 0 (copied at once) and for a refused start.
+    bool Started() const { return Flags != nullptr; }
+    // Whether the start was refused because another transition was running.
+    bool Refused() const { return WasRefused; }
+    // Whether the worker is still under way; false once it has done its last paint.
+    bool Running() const;
+    // Whether the completion notification has run.
+    bool Completed() const;
+
+    // Stops the animation after the current frame; the final paint still shows the whole new
+    // picture.
+    void Abort();
+    // Stops the animation after the current frame and leaves the final paint out, so that the
+    // target stays as the last frame drew it.
+    void AbortWithoutFinalPaint();
+
+private:
+    friend TransitionHandle StartTransition(TransitionSurface&, const QImage&, int, int, int, bool,
+                                            TransitionOptions);
+    explicit TransitionHandle(std::shared_ptr<TransitionFlags> flags, bool refused)
+        : Flags(std::move(flags)), WasRefused(refused) {}
+
+    std::shared_ptr<TransitionFlags> Flags;
+    bool WasRefused = false;
+};
+
+// How a transition start seeds the run's one random generator, which also picks the items and
+// their places. Every transition start reseeds it, from the clock, as the start of a full-screen
+// run does; a fixed seed makes a run repeatable (tests, glimmer-fx --seed). The random effect
+// (a number outside the list) and the random-shape families draw from it.
+class TransitionSeed {
+public:
+    static TransitionSeed FromClock() { return TransitionSeed(std::nullopt); }
+    static TransitionSeed Fixed(std::uint32_t seed) { return TransitionSeed(seed); }
+
+    void Apply(RandomGenerator& random) const;
+
+private:
+    explicit TransitionSeed(std::optional<std::uint32_t> value) : Value(value) {}
+    std::optional<std::uint32_t> Value;
+};
 
 // What a worker did, handed to the completion notification.
 struct TransitionReport {
@@ -57,21 +111,25 @@ struct TransitionReport {
 };
 
 struct TransitionOptions {
-    // Runs once on the GUI thread after the worker's clean-up; never for effect 0.
+    // The seed is stated by every caller, since the generator is shared with the rest of the run.
+    explicit TransitionOptions(TransitionSeed seed) : Seed(seed) {}
+
+    TransitionSeed Seed;
+    // Runs once on the GUI thread after the worker's clean-up; never for effect 0 or a refused
+    // start.
     std::function<void(const TransitionReport&)> OnComplete;
-    // Replaces the clock seed of the run's generator (tests, glimmer-fx --seed).
-    std::optional<std::uint32_t> Seed;
 };
 
-// GUI thread. Starts one transition of target to picture; the caller may change or free picture
-// as soon as this returns. target must stay alive until the completion notification, or be
-// destroyed (which detaches it). With wait, returns only after the completion notification, and
-// processes events meanwhile. Returns whether a worker was started (false for effect 0, which
-// copies the picture at once).
-bool StartTransition(TransitionSurface& target, const QImage& picture, int effect, int frameDelay,
-                     int steps, bool wait = false, TransitionOptions options = {});
+// GUI thread. Starts one transition of target to picture, seeded as options say; the caller may
+// change or free picture as soon as this returns. target must stay alive until the completion
+// notification, or be destroyed (which detaches it). With wait, returns only after the
+// completion notification, and processes events meanwhile. Effect 0 copies the picture at once
+// and starts no worker. While another transition is running nothing is painted and the returned
+// handle is Refused: two workers would paint over each other.
+TransitionHandle StartTransition(TransitionSurface& target, const QImage& picture, int effect,
+                                 int frameDelay, int steps, bool wait, TransitionOptions options);
 
-// TransitionSteps for a speed setting and the window's width. Speeds outside 1..10 are limited
+// The step count for a speed setting and the window's width. Speeds outside 1..10 are limited
 // to 1..10, since the table is defined there only and speed 0 would divide by zero.
 int StepsForSpeed(int speed, int width);
 
@@ -92,14 +150,15 @@ class TTransThread final : public QObject {
 public:
     // Fields read and written by the family routines on the worker thread.
     int EffectNumber = 0;
+    int TransitionSteps = 0;  // S of the families; fixed before the worker starts
     QImage NewPicture;
     QImage OldScreen;
     QImage WorkBuffer;  // pixels not initialised; families that use it fill it first
     int FrameDelay = 0;
     int Width = 0;
     int Height = 0;
-    PixelRect SourceRect;
-    PixelRect DestRect;
+    Rect SourceRect;
+    Rect DestRect;
 
     // Worker thread: copy SourceRect of one buffer onto DestRect of the target, on the GUI thread,
     // and return once it is done.
@@ -107,8 +166,8 @@ public:
     void PaintFromOld();
     void PaintFromWork();
 
-    // Worker thread: the frame pacing loop. Runs frame until it reports no steps left or
-    // TransitionAbort is set; frames start FrameDelay ms apart, or at once after a frame that
+    // Worker thread: the frame pacing loop. Runs frame until it reports no steps left or the
+    // transition is aborted; frames start FrameDelay ms apart, or at once after a frame that
     // took longer than that.
     void RunFrames(const std::function<FrameOutcome()>& frame);
 
@@ -121,8 +180,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend bool StartTransition(TransitionSurface&, const QImage&, int, int, int, bool,
-                                TransitionOptions);
+    friend TransitionHandle StartTransition(TransitionSurface&, const QImage&, int, int, int, bool,
+                                            TransitionOptions);
     friend void DetachSurface(TransitionSurface* surface);
     friend class EngineCourier;
 
@@ -130,13 +189,13 @@ private:
     struct Job {
         JobKind Kind = JobKind::Paint;
         const QImage* Source = nullptr;
-        PixelRect SourceRect;
-        PixelRect DestRect;
+        Rect SourceRect;
+        Rect DestRect;
         bool FinalPaint = false;
     };
 
     TTransThread(int effect, TransitionSurface& target, const QImage& picture, int frameDelay,
-                 std::function<void(const TransitionReport&)> onComplete);
+                 int steps, std::function<void(const TransitionReport&)> onComplete);
     void Start();
     void Execute();
     void Paint(const QImage& source);
@@ -148,6 +207,7 @@ private:
     TransitionSurface* Target;
     std::function<void(const TransitionReport&)> OnComplete;
 
+    std::shared_ptr<TransitionFlags> Flags = std::make_shared<TransitionFlags>();
     std::atomic<bool> TargetGone{false};
     std::atomic<bool> Ended{false};
     TransitionReport Report;

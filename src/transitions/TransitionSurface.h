@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "transitions/Blit.h"
+#include "gfx/Bitmap.h"
 
 namespace glimmer {
 
@@ -26,8 +26,7 @@ public:
 
     // GUI thread, once per paint hand-over: copies sourceRect of source onto destRect, stretched
     // when the sizes differ. source belongs to the worker and is valid only during the call.
-    virtual void CopyRect(const QImage& source, const PixelRect& sourceRect,
-                          const PixelRect& destRect) = 0;
+    virtual void CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) = 0;
 
     // GUI thread, after the last paint of every animation frame and after the final paint:
     // the frame's paints are complete and may reach the display together.

@@ -9,7 +9,7 @@
 // area shown), all per step.
 #include <array>
 
-#include "transitions/Families.h"
+#include "transitions/EffectRegistry.h"
 #include "transitions/Pieces.h"
 #include "transitions/TransitionEngine.h"
 
@@ -26,7 +26,7 @@ struct ZoomSetup {
     double DY;
     double DRight;
     double DBottom;
-    PixelRect Area;
+    Rect Area;
 };
 
 struct ZoomRow {
@@ -34,7 +34,7 @@ struct ZoomRow {
     ZoomSetup (*Build)(const Geometry& g);
 };
 
-PixelRect Full(const Geometry& g) {
+Rect Full(const Geometry& g) {
     return {0, 0, g.W, g.H};
 }
 
@@ -117,14 +117,19 @@ constexpr ZoomRow ZoomRows[] = {
     {12, [](const Geometry& g) { return Quarter(g, 1, 1); }},
 };
 
+constexpr std::size_t MaxZooms = 4;
+static_assert(MostPiecesOfAKind(KindCount(EffectFamily::Zooms), [](int kind) {
+                  return PiecesOfKind(ZoomRows, kind);
+              }) <= static_cast<int>(MaxZooms));
+
 }  // namespace
 
 void RunZooms(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
-    std::array<TZoom, 4> zooms;
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
+    std::array<TZoom, MaxZooms> zooms;
     std::size_t zoomCount = 0;
     for (const ZoomRow& row : ZoomRows) {
-        if (row.Kind == kind && zoomCount < zooms.size()) {
+        if (row.Kind == kind) {
             const ZoomSetup s = row.Build(g);
             zooms[zoomCount++].Init(s.X0, s.Y0, s.BoxWidth, s.BoxHeight, g.S, s.DX, s.DY, s.DRight,
                                     s.DBottom, s.Area, &thread.NewPicture);

@@ -5,7 +5,6 @@
 
 #include "app/Slideshow.h"
 #include "core/Random.h"
-#include "transitions/TransitionEngine.h"
 
 namespace glimmer {
 namespace {
@@ -19,14 +18,8 @@ struct Presented {
 class Clock : public testing::Test {
 protected:
     void SetUp() override {
-        TransitionRunning = false;
-        TransitionAbort = false;
         Data.Header.Seconds = 5;
         Data.ExtraData.Effect = "\x01\x02";
-    }
-    void TearDown() override {
-        TransitionRunning = false;
-        TransitionAbort = false;
     }
 
     void AddItems(int count, const char* ext = ".jpg") {
@@ -48,8 +41,9 @@ protected:
                 Show->State.VideoPlaying = true;
                 Run->DesktopStart = false;
             }
-            TransitionRunning = StartsTransition;
+            TransitionUnderWay = StartsTransition;
         };
+        hooks.TransitionRunning = [this] { return TransitionUnderWay; };
         hooks.FinishPending = [this] { ++Finishes; };
         Random.Seed(1);
         Show.reset();
@@ -64,6 +58,7 @@ protected:
     std::unique_ptr<TSlideshow> Show;
     std::vector<Presented> Log;
     bool StartsTransition = false;
+    bool TransitionUnderWay = false;
     int Finishes = 0;
 };
 
@@ -93,13 +88,13 @@ TEST_F(Clock, ATransitionKeepsTheClockOffUntilItEnds) {
     StartsTransition = true;
     show.TimerTimer();
     EXPECT_FALSE(show.Running());
-    TransitionRunning = false;
+    TransitionUnderWay = false;
     show.RestartTimer();
     EXPECT_TRUE(show.Running());
     EXPECT_EQ(Finishes, 0);
 
     // A finish asked for during the transition runs when it ends, and at every later tick.
-    TransitionAbort = true;
+    show.SetFinishPending();
     show.RestartTimer();
     EXPECT_EQ(Finishes, 1);
     const auto presented = Log.size();

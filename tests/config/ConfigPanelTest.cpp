@@ -726,7 +726,7 @@ TEST_F(ConfigPanelTest, PreviewRequestWaitsForASelectedLine) {
     preview.Request();
     preview.tmrPreviewTransTimer();
     EXPECT_TRUE(preview.PreviewRequested);
-    EXPECT_FALSE(TransitionRunning);
+    EXPECT_FALSE(preview.CurrentTransition.Started());
     EffectList().setCurrentRow(DoorOpen - 1);  // selects the line, which asks again
     preview.tmrPreviewTransTimer();
     EXPECT_FALSE(preview.PreviewRequested);

@@ -18,10 +18,10 @@ TEST(ImageControl, ATransitionGoesFromWhatIsShownToTheNewPicture) {
     EXPECT_EQ(control.OnScreen(), oldPicture);
 
     int frames = 0;
-    TransitionOptions options;
+    TransitionOptions options(TransitionSeed::Fixed(1));
     options.OnComplete = [&](const TransitionReport& report) { frames = report.Frames; };
     // "Slide From Left" in 4 steps of 10 pixels.
-    ASSERT_TRUE(StartTransition(control, newPicture, 5, 0, 4, true, std::move(options)));
+    ASSERT_TRUE(StartTransition(control, newPicture, 5, 0, 4, true, std::move(options)).Started());
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(control.OnScreen(), newPicture);
     EXPECT_EQ(control.Picture(), newPicture);
@@ -33,7 +33,7 @@ TEST(ImageControl, ARefreshRestoresTheStoredPicture) {
     ImageControl control;
     control.resize(16, 12);
     control.SetPicture(TracePicture(16, 12, 1));
-    const PixelRect whole{0, 0, 16, 12};
+    const Rect whole{0, 0, 16, 12};
     control.CopyRect(TracePicture(16, 12, 2), whole, whole);
     EXPECT_EQ(control.OnScreen(), TracePicture(16, 12, 2));
     control.Refresh();

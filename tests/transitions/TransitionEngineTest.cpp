@@ -8,24 +8,124 @@
 #include <vector>
 
 #include "TransitionRun.h"
+#include "transitions/EffectRegistry.h"
 #include "transitions/MemorySurface.h"
 #include "transitions/Regions.h"
 
 namespace glimmer::test {
 namespace {
 
+// Options for the tests: a fixed seed, and a completion that counts and keeps its report.
+TransitionOptions Counted(int& completions, TransitionReport* report = nullptr) {
+    TransitionOptions options(TransitionSeed::Fixed(1));
+    options.OnComplete = [&completions, report](const TransitionReport& r) {
+        ++completions;
+        if (report) {
+            *report = r;
+        }
+    };
+    return options;
+}
+
+// Processes events until the surface has completed a frame.
+void WaitForAFrame(int& frames) {
+    while (frames == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 TEST(TransitionEngine, EffectZeroCopiesAtOnceWithoutAWorker) {
     MemorySurface surface(TracePicture(16, 12, 1));
     const QImage to = TracePicture(16, 12, 2);
     int completions = 0;
-    TransitionOptions options;
-    options.OnComplete = [&](const TransitionReport&) { ++completions; };
-    EXPECT_FALSE(StartTransition(surface, to, 0, 9, 8, false, std::move(options)));
+    const TransitionHandle handle =
+        StartTransition(surface, to, 0, 9, 8, false, Counted(completions));
+    EXPECT_FALSE(handle.Started());
+    EXPECT_FALSE(handle.Refused());
     EXPECT_EQ(surface.Picture(), to);
-    EXPECT_FALSE(TransitionRunning.load());
-    EXPECT_EQ(CurrentTransition.load(), nullptr);
+    EXPECT_FALSE(handle.Running());
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(handle.Completed());
+}
+
+// One worker at a time: a start while one runs paints nothing and never completes, whatever the
+// effect; once the running one has ended, a start goes ahead.
+TEST(TransitionEngine, ASecondStartWhileOneRunsIsRefused) {
+    MemorySurface first(TracePicture(16, 12, 1));
+    int frames = 0;
+    first.OnFrameComplete = [&](bool) { ++frames; };
+    int firstCompletions = 0;
+    TransitionHandle running = StartTransition(first, TracePicture(16, 12, 2), 23, 5, 200, false,
+                                               Counted(firstCompletions));
+    ASSERT_TRUE(running.Started());
+    WaitForAFrame(frames);
+
+    const QImage secondStart = TracePicture(16, 12, 3);
+    MemorySurface second(secondStart);
+    int refusedCompletions = 0;
+    for (const int effect : {0, 5, 23, 200}) {
+        SCOPED_TRACE(effect);
+        const TransitionHandle refused = StartTransition(second, TracePicture(16, 12, 4), effect, 0,
+                                                         4, false, Counted(refusedCompletions));
+        EXPECT_TRUE(refused.Refused());
+        EXPECT_FALSE(refused.Started());
+        EXPECT_FALSE(refused.Running());
+    }
+    EXPECT_TRUE(running.Running());
+
+    running.Abort();
+    WaitForTransitionEnd();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstCompletions, 1);
+    EXPECT_EQ(refusedCompletions, 0);
+    EXPECT_EQ(second.Picture(), secondStart);
+
+    const QImage to = TracePicture(16, 12, 5);
+    const TransitionHandle after =
+        StartTransition(second, to, 5, 0, 4, true, Counted(refusedCompletions));
+    EXPECT_TRUE(after.Started());
+    EXPECT_FALSE(after.Refused());
+    EXPECT_EQ(refusedCompletions, 1);
+    EXPECT_EQ(second.Picture(), to);
+}
+
+// The flags belong to one transition: aborting one that has ended, even without its final
+// paint, leaves the next one alone.
+TEST(TransitionEngine, AnAbortStaysWithItsOwnTransition) {
+    MemorySurface surface(TracePicture(16, 12, 1));
+    int frames = 0;
+    surface.OnFrameComplete = [&](bool finalPaint) {
+        if (!finalPaint) {
+            ++frames;
+        }
+    };
+    int completions = 0;
+    TransitionReport report;
+    TransitionHandle earlier = StartTransition(surface, TracePicture(16, 12, 2), 23, 5, 200, false,
+                                               Counted(completions, &report));
+    WaitForAFrame(frames);
+    earlier.AbortWithoutFinalPaint();
+    WaitForTransitionEnd();
+    ASSERT_EQ(completions, 1);
+    EXPECT_FALSE(report.FinalPaint);
+    EXPECT_LT(report.Frames, 200);
+
+    // "Slide From Left" over 8 frames, while the ended transition is aborted again mid-way.
+    frames = 0;
+    surface.OnFrameComplete = [&](bool finalPaint) {
+        if (!finalPaint && ++frames == 2) {
+            earlier.AbortWithoutFinalPaint();
+        }
+    };
+    const QImage to = TracePicture(16, 12, 3);
+    const TransitionHandle next =
+        StartTransition(surface, to, 5, 0, 8, true, Counted(completions, &report));
+    ASSERT_EQ(completions, 2);
+    EXPECT_TRUE(next.Completed());
+    EXPECT_EQ(report.Frames, 8);
+    EXPECT_TRUE(report.FinalPaint);
+    EXPECT_EQ(surface.Picture(), to);
 }
 
 TEST(TransitionEngine, NumbersOutsideTheListRunARandomEffect) {
@@ -52,7 +152,6 @@ TEST(TransitionEngine, AbortEndsOnTheNewPictureUnlessTheFinalPaintIsSkipped) {
     EXPECT_EQ(aborted.Report.Frames, 2);
     EXPECT_TRUE(aborted.Report.FinalPaint);
     EXPECT_EQ(aborted.Final, to);
-    EXPECT_FALSE(TransitionRunning.load());
 
     const TransitionRun skipped = RunTransition(
         from, to,
@@ -64,7 +163,6 @@ TEST(TransitionEngine, AbortEndsOnTheNewPictureUnlessTheFinalPaintIsSkipped) {
     EXPECT_EQ(skipped.Final, skipped.Frames.at(2));
     EXPECT_TRUE(SameColumn(skipped.Final, 9, to, 39));
     EXPECT_TRUE(SameColumn(skipped.Final, 10, from, 10));
-    SkipFinalPaint = false;
 }
 
 TEST(TransitionEngine, TheCallerMayFreeItsPictureAtOnce) {
@@ -76,9 +174,7 @@ TEST(TransitionEngine, TheCallerMayFreeItsPictureAtOnce) {
 
     MemorySurface surface(TracePicture(24, 16, 1));
     int completions = 0;
-    TransitionOptions options;
-    options.OnComplete = [&](const TransitionReport&) { ++completions; };
-    ASSERT_TRUE(StartTransition(surface, borrowed, 5, 1, 6, false, std::move(options)));
+    ASSERT_TRUE(StartTransition(surface, borrowed, 5, 1, 6, false, Counted(completions)).Started());
     std::fill(pixels->begin(), pixels->end(), uchar(0x55));
     pixels.reset();
     WaitForTransitionEnd();
@@ -89,27 +185,31 @@ TEST(TransitionEngine, TheCallerMayFreeItsPictureAtOnce) {
 TEST(TransitionEngine, CompletionRunsOnceOnTheGuiThreadAfterTheCleanUp) {
     MemorySurface surface(TracePicture(16, 12, 1));
     std::vector<bool> seen;
-    TransitionOptions options;
+    TransitionHandle handle;
+    TransitionOptions options(TransitionSeed::Fixed(1));
     options.OnComplete = [&](const TransitionReport&) {
         seen.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
-        seen.push_back(!TransitionRunning.load());
-        seen.push_back(CurrentTransition.load() == nullptr);
+        seen.push_back(!handle.Running());
     };
-    ASSERT_TRUE(
-        StartTransition(surface, TracePicture(16, 12, 2), 23, 0, 4, false, std::move(options)));
-    EXPECT_NE(CurrentTransition.load(), nullptr);
+    handle = StartTransition(surface, TracePicture(16, 12, 2), 23, 0, 4, false, std::move(options));
+    ASSERT_TRUE(handle.Started());
+    EXPECT_FALSE(handle.Completed());
     WaitForTransitionEnd();
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(handle.Completed());
+    EXPECT_FALSE(handle.Running());
+    // Aborting an ended transition changes nothing and notifies nobody.
+    handle.Abort();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 2U);
 }
 
 TEST(TransitionEngine, WaitReturnsAfterTheCompletion) {
     MemorySurface surface(TracePicture(16, 12, 1));
     const QImage to = TracePicture(16, 12, 2);
     int completions = 0;
-    TransitionOptions options;
-    options.OnComplete = [&](const TransitionReport&) { ++completions; };
-    ASSERT_TRUE(StartTransition(surface, to, 9, 0, 4, true, std::move(options)));
+    ASSERT_TRUE(StartTransition(surface, to, 9, 0, 4, true, Counted(completions)).Started());
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(surface.Picture(), to);
 }
@@ -120,17 +220,11 @@ TEST(TransitionEngine, ASurfaceThatGoesAwayStopsTheTransition) {
     surface->OnFrameComplete = [&](bool) { ++frames; };
     TransitionReport report;
     int completions = 0;
-    TransitionOptions options;
-    options.OnComplete = [&](const TransitionReport& r) {
-        report = r;
-        ++completions;
-    };
     // A long transition (200 frames of 5 ms) whose surface is destroyed after its first frame.
-    ASSERT_TRUE(
-        StartTransition(*surface, TracePicture(16, 12, 2), 23, 5, 200, false, std::move(options)));
-    while (frames == 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    ASSERT_TRUE(StartTransition(*surface, TracePicture(16, 12, 2), 23, 5, 200, false,
+                                Counted(completions, &report))
+                    .Started());
+    WaitForAFrame(frames);
     surface.reset();
     WaitForTransitionEnd();
     EXPECT_EQ(completions, 1);

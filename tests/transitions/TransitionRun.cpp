@@ -20,9 +20,8 @@ QImage TracePicture(int width, int height, int tag) {
 
 TransitionRun RunTransition(const QImage& from, const QImage& to, const RunSettings& settings) {
     TransitionRun run;
-    // The engine never clears it; every run here starts without it.
-    SkipFinalPaint = false;
     MemorySurface surface(from);
+    TransitionHandle transition;
     int frame = 0;
     surface.OnFrameComplete = [&](bool finalPaint) {
         if (finalPaint) {
@@ -34,20 +33,21 @@ TransitionRun RunTransition(const QImage& from, const QImage& to, const RunSetti
             run.Frames[frame] = surface.Picture().copy();
         }
         if (frame == settings.AbortAfter) {
-            TransitionAbort = true;
             if (settings.SkipFinalPaintToo) {
-                SkipFinalPaint = true;
+                transition.AbortWithoutFinalPaint();
+            } else {
+                transition.Abort();
             }
         }
     };
-    TransitionOptions options;
-    options.Seed = 1234;
+    TransitionOptions options(TransitionSeed::Fixed(1234));
     options.OnComplete = [&](const TransitionReport& report) {
         run.Report = report;
         ++run.Completions;
     };
-    run.Started = StartTransition(surface, to, settings.Effect, settings.FrameDelay, settings.Steps,
-                                  false, std::move(options));
+    transition = StartTransition(surface, to, settings.Effect, settings.FrameDelay, settings.Steps,
+                                 false, std::move(options));
+    run.Started = transition.Started();
     WaitForTransitionEnd();
     // Anything still queued (a second notification would be a fault) is delivered now.
     QCoreApplication::processEvents();

@@ -26,9 +26,9 @@ struct RunSettings {
     int Effect = 1;
     int Steps = 8;
     int FrameDelay = 0;
-    std::vector<int> KeepFrames{};  // frames to record
-    int AbortAfter = 0;             // set TransitionAbort after this frame
-    bool SkipFinalPaintToo = false;
+    std::vector<int> KeepFrames{};   // frames to record
+    int AbortAfter = 0;              // abort the transition after this frame
+    bool SkipFinalPaintToo = false;  // and leave its final paint out
 };
 
 // Starts the transition from `from` to `to` on a memory surface, processes events until the

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Options.h"
 #include "transitions/EffectRegistry.h"
 #include "transitions/MemorySurface.h"
 #include "transitions/TransitionEngine.h"
@@ -43,19 +45,6 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-struct FxOptions {
-    std::vector<int> EffectNumbers;
-    QSize Size{800, 600};
-    int Steps = 32;
-    int FrameDelay = 10;
-    QString From;
-    QString To;
-    QString FramesDir;
-    int AbortAfter = 0;
-    std::optional<std::uint32_t> Seed;
-    bool Json = false;
-};
-
 struct Figures {
     int Requested = 0;
     TransitionReport Report;
@@ -64,21 +53,6 @@ struct Figures {
     std::vector<double> FrameMs;
     bool FinalMatchesNew = false;
 };
-
-// Two pictures that differ in every pixel: a gradient with a checker, and its inverse.
-QImage GeneratedPicture(QSize size, bool inverted) {
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int r = x * 255 / std::max(1, size.width() - 1);
-            const int g = y * 255 / std::max(1, size.height() - 1);
-            const int b = ((x / 16 + y / 16) % 2) ? 200 : 40;
-            line[x] = inverted ? qRgb(255 - r, 255 - g, 255 - b) : qRgb(r, g, b);
-        }
-    }
-    return picture;
-}
 
 double MeasureFloorMs(QSize size) {
     const auto bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
@@ -111,6 +85,7 @@ Figures RunEffect(const FxOptions& options, int effect, const QImage& from, cons
     figures.Requested = effect;
     const QString framesDir = FramesDirFor(options, effect);
     MemorySurface surface(from);
+    TransitionHandle transition;
     auto frameStart = Clock::now();
     int frames = 0;
     surface.OnFrameComplete = [&](bool finalPaint) {
@@ -124,23 +99,24 @@ Figures RunEffect(const FxOptions& options, int effect, const QImage& from, cons
                 QString("%1/frame_%2.png").arg(framesDir).arg(frames, 4, 10, QChar('0')));
         }
         if (options.AbortAfter > 0 && frames == options.AbortAfter) {
-            TransitionAbort = true;
+            transition.Abort();
         }
         frameStart = Clock::now();
     };
 
     QEventLoop loop;
     bool done = false;
-    TransitionOptions transition;
-    transition.Seed = options.Seed;
-    transition.OnComplete = [&](const TransitionReport& report) {
+    TransitionOptions settings(options.Seed ? TransitionSeed::Fixed(*options.Seed)
+                                            : TransitionSeed::FromClock());
+    settings.OnComplete = [&](const TransitionReport& report) {
         figures.Report = report;
         done = true;
         loop.quit();
     };
     const auto start = Clock::now();
-    figures.Started = StartTransition(surface, to, effect, options.FrameDelay, options.Steps, false,
-                                      std::move(transition));
+    transition = StartTransition(surface, to, effect, options.FrameDelay, options.Steps, false,
+                                 std::move(settings));
+    figures.Started = transition.Started();
     frameStart = Clock::now();
     if (figures.Started && !done) {
         loop.exec();
@@ -201,38 +177,10 @@ void Print(const FxOptions& options, const Figures& f, double floorMs) {
     std::fflush(stdout);
 }
 
-// A family's name for people: the gallery groups its contact sheets by it.
-std::string_view FamilyName(EffectFamily family) {
-    switch (family) {
-        case EffectFamily::Slides:
-            return "Slides";
-        case EffectFamily::Folds:
-            return "Folds";
-        case EffectFamily::LineDrops:
-            return "Line drops";
-        case EffectFamily::BoxOut:
-            return "Box out";
-        case EffectFamily::BoxIn:
-            return "Box in";
-        case EffectFamily::Ellipses:
-            return "Ellipses";
-        case EffectFamily::Diagonals:
-            return "Diagonals";
-        case EffectFamily::RandomShapes:
-            return "Random shapes";
-        case EffectFamily::InsideOutSweeps:
-            return "Inside-out sweeps";
-        case EffectFamily::Zooms:
-            return "Zooms";
-        case EffectFamily::Fades:
-            return "Fades";
-    }
-    return "Other";
-}
-
 void PrintEffectList() {
     for (const EffectInfo& info : Effects()) {
-        std::printf("%d\t%s\t%s\n", info.Number, std::string(FamilyName(info.Family)).c_str(),
+        // The gallery groups its contact sheets by the family's name.
+        std::printf("%d\t%s\t%s\n", info.Number, std::string(FamilyOf(info.Family).Name).c_str(),
                     std::string(info.Name).c_str());
     }
 }
@@ -242,129 +190,24 @@ int Fail(const QString& message) {
     return 2;
 }
 
-std::optional<int> ParseInt(const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 int Main(QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Runs transition effects headless and prints their figures.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({
-        {"effect", "Effect number to run (0 to 255; above 116 picks one at random).", "N"},
-        {"all", "Run effects 1 to 116."},
-        {"list", "Print every effect: number, family and name, separated by tabs."},
-        {"size", "Picture size (default 800x600).", "WxH"},
-        {"steps", "Number of steps S (default 32).", "S"},
-        {"frame-delay", "Minimum frame duration in ms (default 10).", "MS"},
-        {"from", "Old picture (PNG, ...).", "A.png"},
-        {"to", "New picture.", "B.png"},
-        {"frames-dir", "Write the surface after every frame and after the final paint.", "DIR"},
-        {"abort-after", "Set the abort flag after frame K.", "K"},
-        {"seed", "Seed of the random generator.", "N"},
-        {"json", "One JSON object per effect."},
-    });
+    AddOptions(parser);
     parser.process(app);
-
     if (parser.isSet("list")) {
         PrintEffectList();
         return 0;
     }
-
-    FxOptions options;
-    options.Json = parser.isSet("json");
-    if (parser.isSet("all") == parser.isSet("effect")) {
-        return Fail("give either --effect N or --all");
+    ParsedOptions parsed = ParseOptions(parser);
+    if (!parsed.Error.isEmpty()) {
+        return Fail(parsed.Error);
     }
-    if (parser.isSet("all")) {
-        for (const EffectInfo& info : Effects()) {
-            options.EffectNumbers.push_back(info.Number);
-        }
-    } else {
-        const auto effect = ParseInt(parser.value("effect"), 0, 255);
-        if (!effect) {
-            return Fail("--effect takes a number 0 to 255");
-        }
-        options.EffectNumbers.push_back(*effect);
+    FxOptions& options = parsed.Options;
+    QString error;
+    const auto [from, to] = Pictures(options, parser, error);
+    if (!error.isEmpty()) {
+        return Fail(error);
     }
-    if (parser.isSet("steps")) {
-        const auto steps = ParseInt(parser.value("steps"), 1, 1000000);
-        if (!steps) {
-            return Fail("--steps takes a positive number");
-        }
-        options.Steps = *steps;
-    }
-    if (parser.isSet("frame-delay")) {
-        const auto delay = ParseInt(parser.value("frame-delay"), 0, 10000);
-        if (!delay) {
-            return Fail("--frame-delay takes a number of milliseconds 0 to 10000");
-        }
-        options.FrameDelay = *delay;
-    }
-    if (parser.isSet("abort-after")) {
-        const auto k = ParseInt(parser.value("abort-after"), 1, 1000000);
-        if (!k) {
-            return Fail("--abort-after takes a positive frame number");
-        }
-        options.AbortAfter = *k;
-    }
-    if (parser.isSet("seed")) {
-        bool ok = false;
-        const uint seed = parser.value("seed").toUInt(&ok);
-        if (!ok) {
-            return Fail("--seed takes a number 0 to 4294967295");
-        }
-        options.Seed = seed;
-    }
-    options.FramesDir = parser.value("frames-dir");
-
-    QImage from;
-    QImage to;
-    if (parser.isSet("from") != parser.isSet("to")) {
-        return Fail("give both --from and --to, or neither");
-    }
-    if (parser.isSet("from")) {
-        from = QImage(parser.value("from"));
-        to = QImage(parser.value("to"));
-        if (from.isNull() || to.isNull()) {
-            return Fail("cannot read the --from or --to picture");
-        }
-        // The engine moves pixels, not colours: a colour space read from one file (a PNG's
-        // sRGB chunk, a JPEG's profile) would make the final picture differ from the new one
-        // when they are compared, though every pixel matches.
-        from.setColorSpace(QColorSpace());
-        to.setColorSpace(QColorSpace());
-        options.Size = to.size();
-    }
-    if (parser.isSet("size")) {
-        const QStringList parts = parser.value("size").split('x');
-        const auto w = parts.size() == 2 ? ParseInt(parts[0], 1, 16384) : std::nullopt;
-        const auto h = parts.size() == 2 ? ParseInt(parts[1], 1, 16384) : std::nullopt;
-        if (!w || !h) {
-            return Fail("--size takes WxH, each 1 to 16384");
-        }
-        options.Size = QSize(*w, *h);
-    }
-    if (from.isNull()) {
-        from = GeneratedPicture(options.Size, false);
-        to = GeneratedPicture(options.Size, true);
-    }
-    if (from.size() != options.Size) {
-        from = from.scaled(options.Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    if (to.size() != options.Size) {
-        to = to.scaled(options.Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                       : QImage::Format_RGB32);
-    to = to.convertToFormat(from.format());
-
     const double floorMs = MeasureFloorMs(options.Size);
     for (const int effect : options.EffectNumbers) {
         const Figures figures = RunEffect(options, effect, from, to);

@@ -324,8 +324,8 @@ constexpr TriangleRow TriangleRows[] = {
 }  // namespace
 
 void RunTriangleWipes(TTransThread& thread, int kind) {
-    const int steps = TransitionSteps.load();
-    const PixelRect whole{0, 0, thread.Width, thread.Height};
+    const int steps = thread.TransitionSteps;
+    const Rect whole{0, 0, thread.Width, thread.Height};
     CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
     RegionBuilder shapes(whole.ToQRect());
     int i = 0;

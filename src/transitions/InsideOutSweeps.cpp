@@ -60,7 +60,7 @@ constexpr SpiralRow SpiralRows[] = {
 }  // namespace
 
 void RunSpiralSweeps(TTransThread& thread, int kind) {
-    const Geometry g(thread.Width, thread.Height, TransitionSteps.load());
+    const Geometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const auto row = std::find_if(std::begin(SpiralRows), std::end(SpiralRows),
                                   [kind](const SpiralRow& r) { return r.Kind == kind; });
     if (row == std::end(SpiralRows)) {
@@ -78,7 +78,7 @@ void RunSpiralSweeps(TTransThread& thread, int kind) {
     const int grow = row->Growth;
     thread.RunFrames([&] {
         thread.SourceRect = thread.DestRect =
-            PixelRect{std::max(x, 0), std::max(y, 0), std::min(x + bw, g.W), std::min(y + bh, g.H)};
+            Rect{std::max(x, 0), std::max(y, 0), std::min(x + bw, g.W), std::min(y + bh, g.H)};
         thread.PaintFromNew();
 
         x += dx;

@@ -1,33 +1,23 @@
-// Rectangles as the effects compute them, and the one pixel copy that every surface uses.
+// The general bitmap operations on 32-bit pictures: rectangle copies (plain or stretched),
+// copies through a region, the byte-wise mix of two pictures, and frame-sized buffers. Every
+// transition paint and every surface goes through these.
 #pragma once
 
 #include <QImage>
-#include <QRect>
 #include <QRegion>
+
+#include "gfx/Rect.h"
 
 namespace glimmer {
 
-// (Left, Top, Right, Bottom) in pixels, right and bottom exclusive. A rectangle with no area is
-// empty; (0, 0, 0, 0) is the "nothing to paint" value of the pieces.
-struct PixelRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    bool IsZero() const { return Left == 0 && Top == 0 && Right == 0 && Bottom == 0; }
-    QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+// Whether format keeps one 32-bit word per pixel, which the fast paths below copy and mix
+// directly.
+bool IsPlain32(QImage::Format format);
 
 // Copies sourceRect of source onto destRect of dest: a plain row copy when both have the same
 // size and pixel format, a nearest-neighbour stretch otherwise. Both rectangles are clipped to
 // their pictures, so a rectangle reaching outside never touches memory it does not own.
-void CopyPixels(QImage& dest, const PixelRect& destRect, const QImage& source,
-                const PixelRect& sourceRect);
+void CopyPixels(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect);
 
 // Copies the pixels of source that lie in region onto the same pixels of dest (an unscaled copy
 // through a clip). Only the region's rectangles are touched, so the cost follows its area.
