@@ -16,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include "app/TransitionLog.h"
+#include "app/VideoItem.h"
 
 #include "core/Random.h"
 #include "core/TerminationWatchdog.h"
@@ -40,19 +41,6 @@ namespace {
 QString FromPackageText(const std::string& text) {
     return QString::fromStdString(Windows1252ToUtf8(text));
 }
-
-// Counts a media command that may wait for the player in a local event loop; the slideshow's
-// clock holds its ticks meanwhile, so that no item change reaches the player in the middle.
-class MediaCommand {
-public:
-    explicit MediaCommand(int& waits) : Waits(waits) { ++Waits; }
-    ~MediaCommand() { --Waits; }
-    MediaCommand(const MediaCommand&) = delete;
-    MediaCommand& operator=(const MediaCommand&) = delete;
-
-private:
-    int& Waits;
-};
 
 // How long the first item waits for the window to be exposed.
 constexpr int ExposeWaitMs = 1000;
@@ -184,9 +172,9 @@ void TSSWindow::StartFullScreenRun() {
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
-    hooks.Busy = [this] { return MediaWaits > 0; };
     hooks.NextChosen = [this](int next) { PrepareNextItem(next); };
     Slideshow_ = std::make_unique<TSlideshow>(Package_, RunRandom(), std::move(hooks));
+    MakeVideoItem();
     // The first item is presented once the window is on screen: a clip started in a window that
     // is not yet on screen would play without a picture.
     SlideshowStartPending = true;
@@ -206,6 +194,7 @@ bool TSSWindow::EnsurePlayer() {
     }
     MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
     StopMedia = [this] { StopPlayer(); };
+    Video->UsePlayer(*MPlay);
     Playlist_ = std::make_unique<TPlaylist>(Package_, *MPlay, RunRandom());
     return true;
 }
@@ -233,11 +222,8 @@ void TSSWindow::StartPlaylist() {
     if (!EnsurePlayer()) {
         return;
     }
-    {
-        const MediaCommand command(MediaWaits);
-        // A run that began with a clip: the clip has cut the first sound off already.
-        Playlist_->Start(!Slideshow_->State.VideoPlaying);
-    }
+    // A run that began with a clip: the clip has cut the first sound off already.
+    Playlist_->Start(!Slideshow_->State.VideoPlaying);
     PreloadNextClip();
 }
 
@@ -248,80 +234,68 @@ void TSSWindow::AfterTransition() {
 }
 
 void TSSWindow::PrepareNextItem(int next) {
-    const bool clip = next >= 0 && static_cast<std::size_t>(next) < Package_.Items.size() &&
-                      IsVideoExtension(Package_.Items[static_cast<std::size_t>(next)].Ext);
-    NextClip = clip ? next : -1;
-    if (clip && MPlay != nullptr && !TransitionRunning) {
+    if (Video->NextChosen(next) && !TransitionRunning) {
         // After the tick that chose it, so that the item just presented paints first.
         QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
     }
 }
 
-// Opens the clip that comes next while the item before it is on screen, so that it starts at
-// once when its turn comes. A clip that plays from the same file name keeps its file.
+// Opens the clip that comes next while the item before it is on screen and no transition runs.
 void TSSWindow::PreloadNextClip() {
-    const int next = NextClip;
-    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip || TransitionRunning) {
-        return;
+    if (!Closed && Video && !TransitionRunning) {
+        Video->PreloadNextClip();
     }
-    const ItemRecord& item = Package_.Items[static_cast<std::size_t>(next)];
-    if (MPlay->FileName() == TempFileName("SSIMG", item.Ext)) {
-        return;
-    }
-    auto file = Loader->PrepareVideo(next);
-    if (!file) {
-        return;
-    }
-    MPlay->Preload(*file);
-    PreloadedClip = next;
 }
 
 void TSSWindow::StopPlayer() {
-    if (MPlay == nullptr) {
-        return;
-    }
-    const std::string file = MPlay->FileName();
-    MPlay->DropPreload();
-    PreloadedClip = -1;
-    MPlay->Close();
-    if (!file.empty()) {
-        RemoveTempFile(file);
+    if (Video) {
+        Video->StopPlayer();
     }
 }
 
 void TSSWindow::MPlayNotify(MediaNotification value) {
-    if (Closed || !Slideshow_) {
+    if (Closed || !Slideshow_ || Video->Notify(value)) {
         return;
     }
-    if (value != MediaNotification::Successful) {
-        // A clip that fails while it plays ends its item; otherwise the clock, stopped for the
-        // clip, would never start again. A sound that fails leaves the playlist where it is.
-        if (value == MediaNotification::Failure && Slideshow_->State.VideoPlaying) {
-            CloseClip();
-            Slideshow_->VideoEnded();
-        }
-        return;
-    }
-    const bool clipEnded = Slideshow_->State.VideoPlaying;
-    if (clipEnded) {
-        CloseClip();
-    } else {
+    // A sound's end moves the playlist on; a sound that fails leaves it where it is.
+    if (value == MediaNotification::Successful) {
         MPlay->Close();
-    }
-    {
-        const MediaCommand command(MediaWaits);
         Playlist_->PlayNext();
-    }
-    if (clipEnded && !Closed) {
-        Slideshow_->VideoEnded();  // the next item follows at once
     }
 }
 
-// The clip's end: its panel and its file go. The caller restarts the clock.
-void TSSWindow::CloseClip() {
-    LogRunEvent("video_end");
-    StopPlayer();
-    PanelDisplay->hide();
+// The video item reports to the run: the playlist gives way to a clip and goes on after its
+// successful end, and the clock waits for the clip.
+void TSSWindow::MakeVideoItem() {
+    VideoItem::Hooks hooks;
+    hooks.MakePlayer = [this] { return EnsurePlayer() ? MPlay : nullptr; };
+    hooks.TakesPlayer = [this] {
+        if (Playlist_) {
+            Playlist_->CancelLoad();
+        }
+    };
+    hooks.ShowBehind = [this](const ComposedItem& item) {
+        // Every screen shows what lies behind the clip, not the picture before it.
+        for (ImageControl* image : ImageTargets) {
+            image->SetPicture(item.Picture);
+        }
+    };
+    hooks.Started = [this](const ComposedItem& item) {
+        PresentationState& state = Slideshow_->State;
+        state.WallpaperItem = -1;
+        state.ShownItem = item.Index;
+        Package_.Header.DesktopStart = false;
+        state.PaintDirect = false;
+        Slideshow_->Stop();
+    };
+    hooks.Broken = [this] { Slideshow_->VideoBroken(); };
+    hooks.Ended = [this](bool successful) {
+        if (successful) {
+            Playlist_->PlayNext();
+        }
+        Slideshow_->VideoEnded();  // the next item follows at once
+    };
+    Video = std::make_unique<VideoItem>(Package_, *PanelDisplay, RunRandom(), std::move(hooks));
 }
 
 void TSSWindow::ApplyWallpaper() {
@@ -383,12 +357,10 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
         return;
     }
     if (composed->What == ComposedItem::Kind::Video) {
-        if (PlayVideoItem(*composed)) {
+        // The clock waits while the clip is extracted and opened; the video item reports when it
+        // plays, or that it turned out broken.
+        if (Video->Play(*composed)) {
             state.VideoPlaying = true;
-            state.WallpaperItem = -1;
-            state.ShownItem = index;
-            Package_.Header.DesktopStart = false;
-            state.PaintDirect = false;
         }
         return;
     }
@@ -431,13 +403,6 @@ void TSSWindow::LoadImage(int index, bool fromDesktop) {
     }
 }
 
-// Every screen shows what lies behind the clip, not the picture before it.
-void TSSWindow::ShowBehindClip(const ComposedItem& item) {
-    for (ImageControl* image : ImageTargets) {
-        image->SetPicture(item.Picture);
-    }
-}
-
 // Every monitor shows the part of the desktop that lay under its window, over composed where the
 // desktop gives nothing.
 void TSSWindow::ShowDesktopAtStart(const QImage& composed) {
@@ -447,51 +412,6 @@ void TSSWindow::ShowDesktopAtStart(const QImage& composed) {
         CaptureDesktop(picture, under);
         image->SetPicture(picture);
     }
-}
-
-// Plays a video item in the panel; false when it cannot be played, which leaves the show as a
-// broken picture would. The item before stays on screen until the clip's first frame is ready;
-// then the background, the panel and that frame reach the screen together.
-bool TSSWindow::PlayVideoItem(const ComposedItem& item) {
-    LogRunEvent("video_turn");
-    const bool preloaded = PreloadedClip == item.Index;
-    PreloadedClip = -1;
-    auto broken = [&] {
-        ShowBehindClip(item);
-        if (MPlay != nullptr) {
-            MPlay->Close();
-        }
-        RemoveTempFile(item.VideoFile);
-        return false;
-    };
-    if (!EnsurePlayer()) {
-        return broken();
-    }
-    if (!preloaded) {
-        MPlay->DropPreload();
-    }
-    // This cuts off a sound of the playlist without a notification; the clip's end moves the
-    // playlist on.
-    MPlay->SetDisplay(nullptr, {});
-    MPlay->Close();
-    const MediaCommand command(MediaWaits);
-    if (!MPlay->Open(item.VideoFile) || Closed) {
-        return broken();
-    }
-    const std::optional<QSize> video = MPlay->VideoSize();
-    if (!video || Closed) {
-        return broken();  // a clip without a picture is a broken item
-    }
-    LogRunEvent("video_start");
-    ShowBehindClip(item);
-    PanelDisplay->setEnabled(false);
-    PanelDisplay->setGeometry(PositionVideoPanel(item.Mode, *video, size(), RunRandom()));
-    MPlay->SetDisplay(PanelDisplay, PanelDisplay->rect());
-    MPlay->Play();
-    PanelDisplay->show();
-    PanelDisplay->raise();
-    Slideshow_->Stop();
-    return true;
 }
 
 bool TSSWindow::ReadData(bool configOnly) {

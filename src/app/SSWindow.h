@@ -31,6 +31,7 @@ namespace glimmer {
 class ImageControl;
 class ItemLoader;
 class TPlaylist;
+class VideoItem;
 struct ComposedItem;
 }  // namespace glimmer
 
@@ -123,15 +124,13 @@ private:
     void ApplyWallpaper();
     void LoadImage(int index, bool fromDesktop);
     void ShowDesktopAtStart(const QImage& composed);
-    bool PlayVideoItem(const ComposedItem& item);
-    void ShowBehindClip(const ComposedItem& item);
-    void CloseClip();
     void StartSlideshow();
     bool EnsurePlayer();
     void StartMediaWhenShown();
     void StartPlaylist();
     void PrepareNextItem(int next);
     void PreloadNextClip();
+    void MakeVideoItem();
     void AfterTransition();
     void StopPlayer();
     void ShowPreviewPicture();
@@ -163,8 +162,8 @@ private:
     std::unique_ptr<TSlideshow> Slideshow_;
     MediaPlayer* MPlay = nullptr;
     QWidget* PanelDisplay = nullptr;
-    int MediaWaits = 0;  // media commands under way that may wait for the player
     std::unique_ptr<TPlaylist> Playlist_;
+    std::unique_ptr<VideoItem> Video;  // the full-screen run's clips
     Package Package_;
     OptionsModel OptionControls;
     bool SaverActive_ = false;
@@ -176,8 +175,6 @@ private:
     bool SlideshowStartPending = false;
     // The media framework starts once the first item is on screen, never before it.
     bool MediaStartPending = false;
-    int NextClip = -1;       // a clip that comes next, to be opened ahead once the screen is calm
-    int PreloadedClip = -1;  // the clip the player has opened ahead
 };
 
 }  // namespace glimmer

@@ -8,13 +8,6 @@
 
 namespace glimmer {
 
-namespace {
-
-// How soon a tick that found the item display busy comes again.
-constexpr int BusyRetryMs = 10;
-
-}  // namespace
-
 TSlideshow::TSlideshow(Package& package, RandomGenerator& random, Hooks hooks)
     : Data(package), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
@@ -75,20 +68,15 @@ void TSlideshow::Start() {
     if (!header.DesktopStart) {
         ChooseNextCounter();
     }
-    if (itemCount > 0 && !State.VideoPlaying) {
+    if (itemCount > 0) {
         Timer.setInterval(header.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
-        SwitchClock(true);
-    } else {
-        SwitchClock(false);
     }
+    ClockAfterItem = itemCount > 0;
+    SwitchClock(ClockAfterItem && !State.VideoPlaying);
     header.DesktopStart = false;
 }
 
 void TSlideshow::TimerTimer() {
-    if (Calls.Busy && Calls.Busy()) {
-        Timer.start(BusyRetryMs);
-        return;
-    }
     if (TransitionAbort) {
         Calls.FinishPending();
         return;
@@ -98,7 +86,8 @@ void TSlideshow::TimerTimer() {
     ChooseNextCounter();
     Timer.setInterval(DisplayTimeOf(State.ShownItem));
     const int itemCount = Data.Header.ItemCount;
-    SwitchClock(!(itemCount < 2 || State.VideoPlaying || TransitionRunning));
+    ClockAfterItem = !(itemCount < 2 || TransitionRunning);
+    SwitchClock(ClockAfterItem && !State.VideoPlaying);
     if (itemCount == 1 && !Data.Items.empty() && IsFlashExtension(Data.Items[0].Ext)) {
         SwitchClock(true);
     }
@@ -109,6 +98,11 @@ void TSlideshow::RestartTimer() {
     if (TransitionAbort) {
         Calls.FinishPending();
     }
+}
+
+void TSlideshow::VideoBroken() {
+    State.VideoPlaying = false;
+    SwitchClock(ClockAfterItem && !TransitionRunning);
 }
 
 void TSlideshow::VideoEnded() {

@@ -90,22 +90,6 @@ ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,
       Random(random),
       Cache(package.Items.size(), cacheBound) {}
 
-Expected<std::string, LoadFailure> ItemLoader::PrepareVideo(int index) {
-    PreparedVideo = -1;
-    if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
-        !IsVideoExtension(Data.Items[static_cast<std::size_t>(index)].Ext)) {
-        return Fail("item " + std::to_string(index) + " is not a clip");
-    }
-    const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
-    const std::string file = TempFileName("SSIMG", item.Ext);
-    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
-        RemoveTempFile(file);
-        return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
-    }
-    PreparedVideo = index;
-    return file;
-}
-
 Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDesktop,
                                                           DesktopSource* desktop) {
     if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
@@ -130,30 +114,27 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     const int mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
     result.Mode = mode;
     const std::string file = TempFileName("SSIMG", item.Ext);
-    // A clip may be as long as a sound; a picture file never needs more than the largest
-    // decodable picture.
-    const std::int64_t maxSize =
-        IsVideoExtension(item.Ext) ? MaxMediaEntryBytes : MaxPictureFileBytes;
+    if (IsVideoExtension(item.Ext)) {
+        // The clip plays in a panel over the background (or the desktop on a desktop start). It
+        // may be as long as a sound: the video item extracts it off the GUI thread.
+        result.What = ComposedItem::Kind::Video;
+        result.VideoFile = file;
+        return result;
+    }
+    // A picture file never needs more than the largest decodable picture.
     auto extract = [&]() -> Expected<Ok, LoadFailure> {
-        if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item), maxSize);
+        if (auto extracted =
+                ExtractEntry(Data.FilePath, file, Data.ItemEntry(item), MaxPictureFileBytes);
             !extracted) {
             RemoveTempFile(file);
             return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
         }
         return Ok{};
     };
-    const bool prepared = PreparedVideo == index;
-    PreparedVideo = -1;
-    if (!Cache[slotIndex].Loaded && !prepared) {
+    if (!Cache[slotIndex].Loaded) {
         if (auto extracted = extract(); !extracted) {
             return MakeUnexpected(extracted.Error());
         }
-    }
-    if (IsVideoExtension(item.Ext)) {
-        // The clip plays in a panel over the background (or the desktop on a desktop start).
-        result.What = ComposedItem::Kind::Video;
-        result.VideoFile = file;
-        return result;
     }
     if (fromDesktop) {
         RemoveTempFile(file);

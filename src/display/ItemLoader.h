@@ -36,7 +36,7 @@ struct ComposedItem {
     enum class Kind {
         Picture,  // Picture is the composed item
         Desktop,  // Picture is the desktop as captured; no item picture or caption
-        Video,    // the item is a clip, extracted to VideoFile; Picture is what shows around it
+        Video,  // the item is a clip, to be extracted to VideoFile; Picture is what shows around it
     };
     Kind What = Kind::Picture;
     int Index = -1;
@@ -72,11 +72,6 @@ public:
     Expected<ComposedItem, LoadFailure> LoadImage(int index, bool fromDesktop,
                                                   DesktopSource* desktop = nullptr);
 
-    // Extracts video item index to its file ahead of its showing, so that the player can open
-    // it early; the next LoadImage of that item uses this file instead of extracting it again.
-    // Returns the file.
-    Expected<std::string, LoadFailure> PrepareVideo(int index);
-
     // The composed pictures' size from now on (a hosted run follows its window).
     void SetScreenSize(QSize screen) { Screen = screen; }
     QSize ScreenSize() const { return Screen; }
@@ -95,8 +90,6 @@ private:
     TMemImageArray Cache;
     // A picture too large for the cache, held for the showing that decoded it.
     std::optional<TMemImageSlot> Pending;
-    // The video item whose file PrepareVideo wrote for its coming showing; -1 for none.
-    int PreparedVideo = -1;
 };
 
 }  // namespace glimmer
