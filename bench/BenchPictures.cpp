@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Random.h"
 #include "display/Background.h"
 #include "display/ItemLoader.h"
+#include "display/RunState.h"
 #include "gfx/Metafile.h"
 #include "gfx/PictureLoader.h"
 #include "package/PackageReader.h"
@@ -87,6 +89,7 @@ std::string PackageOf(int count) {
 
 struct Composer {
     Package Data;
+    std::optional<RunState> Run;
     TBackground Background;
     std::unique_ptr<ItemLoader> Loader;
 
@@ -97,8 +100,9 @@ struct Composer {
         }
         Data = std::move(*package);
         RunRandom().Seed(1);
+        Run.emplace(Data);
         Background.Paint(Data, Screen);
-        Loader = std::make_unique<ItemLoader>(Data, Background, Screen, RunRandom(), bound);
+        Loader = std::make_unique<ItemLoader>(Data, *Run, Background, Screen, RunRandom(), bound);
     }
 };
 

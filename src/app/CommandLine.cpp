@@ -70,10 +70,12 @@ std::string ModeLetterOf(const std::string& firstArgument) {
     return std::string(1, letter);
 }
 
-Expected<CommandLine, UsageError> ParseCommandLine(
-    const std::vector<std::string>& arguments,
-    const std::optional<std::string>& hostWindowVariable) {
-    CommandLine result;
+namespace {
+
+// The command line's options (--package, --window-id, --root) into result; the other arguments,
+// the screen-saver switches, are returned in their order.
+Expected<std::vector<std::string>, UsageError> ReadOptions(
+    const std::vector<std::string>& arguments, CommandLine& result) {
     std::vector<std::string> switches;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -100,44 +102,72 @@ Expected<CommandLine, UsageError> ParseCommandLine(
             switches.push_back(argument);
         }
     }
+    return switches;
+}
+
+// The hosted run's window named by the host's variable, when nothing else names the mode.
+Expected<Ok, UsageError> ReadHostWindowVariable(const std::optional<std::string>& variable,
+                                                CommandLine& result) {
+    const auto window = ParseWindowId(*variable);
+    if (!window || *window == 0) {
+        return MakeUnexpected(UsageError{
+            std::string(HostWindowVariableName) + "=" + *variable + " is not a window id", false});
+    }
+    result.HostedWindow = window;
+    return Ok{};
+}
+
+// The second switch: the host's window of a preview or a password change.
+Expected<Ok, UsageError> ReadHostWindowSwitch(const std::string& text, CommandLine& result) {
+    // Not a number leaves the window unparented; a number that no window can have would name
+    // another window once cut to the window id's 32 bits.
+    result.HostWindow = DecimalInteger(text);
+    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    const bool number =
+        text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+    const bool handleUsed =
+        result.Mode == SaverMode::Preview || result.Mode == SaverMode::PasswordChange;
+    if (handleUsed && number &&
+        (!result.HostWindow || *result.HostWindow < 0 ||
+         *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
+        return MakeUnexpected(UsageError{"not a window handle: " + text});
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Expected<CommandLine, UsageError> ParseCommandLine(
+    const std::vector<std::string>& arguments,
+    const std::optional<std::string>& hostWindowVariable) {
+    CommandLine result;
+    auto switches = ReadOptions(arguments, result);
+    if (!switches) {
+        return MakeUnexpected(switches.Error());
+    }
     if (result.PreviewFillsHost) {
         result.ModeLetter = "P";
         result.Mode = SaverMode::Preview;
         return result;
     }
-    if (!result.Hosted() && switches.empty() && hostWindowVariable &&
+    if (!result.Hosted() && switches->empty() && hostWindowVariable &&
         !hostWindowVariable->empty()) {
-        const auto window = ParseWindowId(*hostWindowVariable);
-        if (!window || *window == 0) {
-            return MakeUnexpected(UsageError{std::string(HostWindowVariableName) + "=" +
-                                                 *hostWindowVariable + " is not a window id",
-                                             false});
+        if (auto hosted = ReadHostWindowVariable(hostWindowVariable, result); !hosted) {
+            return MakeUnexpected(hosted.Error());
         }
-        result.HostedWindow = window;
     }
     if (result.Hosted()) {
         result.ModeLetter = "S";
         result.Mode = SaverMode::FullScreen;
         return result;
     }
-    if (!switches.empty()) {
-        result.ModeLetter = ModeLetterOf(switches[0]);
+    if (!switches->empty()) {
+        result.ModeLetter = ModeLetterOf((*switches)[0]);
     }
     result.Mode = ModeOf(result.ModeLetter);
-    if (switches.size() >= 2) {
-        // Not a number leaves the window unparented; a number that no window can have would
-        // name another window once cut to the window id's 32 bits.
-        result.HostWindow = DecimalInteger(switches[1]);
-        const std::string& text = switches[1];
-        const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-        const bool number = text.size() > digits &&
-                            text.find_first_not_of("0123456789", digits) == std::string::npos;
-        const bool handleUsed =
-            result.Mode == SaverMode::Preview || result.Mode == SaverMode::PasswordChange;
-        if (handleUsed && number &&
-            (!result.HostWindow || *result.HostWindow < 0 ||
-             *result.HostWindow > static_cast<std::int64_t>(MaxWindowId))) {
-            return MakeUnexpected(UsageError{"not a window handle: " + text});
+    if (switches->size() >= 2) {
+        if (auto window = ReadHostWindowSwitch((*switches)[1], result); !window) {
+            return MakeUnexpected(window.Error());
         }
     }
     return result;

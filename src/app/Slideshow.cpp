@@ -8,8 +8,8 @@
 
 namespace glimmer {
 
-TSlideshow::TSlideshow(Package& package, RandomGenerator& random, Hooks hooks)
-    : Data(package), Order(random), Calls(std::move(hooks)) {
+TSlideshow::TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks)
+    : Data(package), Run(run), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
     connect(&Timer, &QTimer::timeout, this, &TSlideshow::TimerTimer);
 }
@@ -18,7 +18,7 @@ void TSlideshow::ChooseNextCounter() {
     const PackageHeader& header = Data.Header;
     if (Order.ChooseNextCounter(header.ItemCount, header.DisplayOrder, header.IntroFirstItem)) {
         // Every later change is presented without a transition.
-        Data.ExtraData.Effect.clear();
+        Run.Effects.clear();
     }
     if (Calls.NextChosen && header.ItemCount > 0) {
         Calls.NextChosen(Order.ItemCounter);
@@ -51,7 +51,7 @@ void TSlideshow::Resume() {
 }
 
 void TSlideshow::Start() {
-    PackageHeader& header = Data.Header;
+    const PackageHeader& header = Data.Header;
     const int itemCount = header.ItemCount;
     Order.ItemCounter = -1;
     if (header.IntroFirstItem && itemCount > 0) {
@@ -59,21 +59,21 @@ void TSlideshow::Start() {
     } else {
         ChooseNextCounter();
     }
-    if (header.DesktopStart) {
+    if (Run.DesktopStart) {
         State.PaintDirect = true;
     }
     if (itemCount > 0) {
-        Calls.LoadImage(Order.ItemCounter, header.DesktopStart);
+        Calls.LoadImage(Order.ItemCounter, Run.DesktopStart);
     }
-    if (!header.DesktopStart) {
+    if (!Run.DesktopStart) {
         ChooseNextCounter();
     }
     if (itemCount > 0) {
-        Timer.setInterval(header.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
+        Timer.setInterval(Run.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
     }
     ClockAfterItem = itemCount > 0;
     SwitchClock(ClockAfterItem && !State.VideoPlaying);
-    header.DesktopStart = false;
+    Run.DesktopStart = false;
 }
 
 void TSlideshow::TimerTimer() {

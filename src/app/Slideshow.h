@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/SlideshowOrder.h"
+#include "display/RunState.h"
 #include "package/PackageReader.h"
 
 namespace glimmer {
@@ -31,7 +32,7 @@ class TSlideshow : public QObject {
 public:
     struct Hooks {
         // Presents item index (or, with fromDesktop, a copy of the desktop) and updates the
-        // presentation state; a video item also switches the in-memory desktop start off.
+        // presentation state; a video item also switches the run's desktop start off.
         std::function<void(int index, bool fromDesktop)> LoadImage;
         // A finish is pending: the finish routine is to run again.
         std::function<void()> FinishPending;
@@ -39,7 +40,8 @@ public:
         std::function<void(int next)> NextChosen;
     };
 
-    TSlideshow(Package& package, RandomGenerator& random, Hooks hooks);
+    // The clock reads the package and keeps the run's effects and desktop start up to date.
+    TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks);
 
     // The start of the slideshow, once the playlist has started.
     void Start();
@@ -70,7 +72,8 @@ private:
     int DisplayTimeOf(int item) const;
     void SwitchClock(bool on);
 
-    Package& Data;
+    const Package& Data;
+    RunState& Run;
     TSlideshowOrder Order;
     Hooks Calls;
     QTimer Timer;

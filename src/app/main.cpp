@@ -35,66 +35,49 @@ std::optional<std::string> Environment(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace glimmer;
-    // Before anything is extracted, so that no signal can leave a file behind; then the folders
-    // of runs that were killed outright go.
-    CatchTerminationSignals();
-    RemoveStaleTempFolders();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (const auto information = InformationRequested(arguments, GLIMMER_VERSION)) {
-        std::cout << *information;
-        return 0;
+int ReportUsageError(const glimmer::UsageError& error) {
+    std::cerr << "glimmer-saver: " << error.Detail << "\n";
+    if (error.ShowUsage) {
+        std::cerr << glimmer::UsageLine << "\n";
     }
-    const auto hostWindowVariable = Environment(HostWindowVariableName);
-    auto commandLine = ParseCommandLine(arguments, hostWindowVariable);
-    if (!commandLine) {
-        std::cerr << "glimmer-saver: " << commandLine.Error().Detail << "\n";
-        if (commandLine.Error().ShowUsage) {
-            std::cerr << UsageLine << "\n";
-        }
-        return 2;
-    }
+    return 2;
+}
 
-    UseOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    // The program's title ("Screen Saver", then the package's) is the main window's caption and
-    // the caption of its message boxes. It is not Qt's application display name: on X11 Qt
-    // appends that to every window's caption, and the About window's is "About" alone.
-
-    X11ScreenSaverHost host;
-    // Only the variable names a hosted run's window here; a window that is not there is the
-    // host's mistake, reported as unusable arguments are.
-    if (commandLine->HostedWindow && !host.WindowSize(*commandLine->HostedWindow)) {
-        std::cerr << "glimmer-saver: " << HostWindowVariableName << "="
+// Only the variable names a hosted run's window here; a window that is not there is the host's
+// mistake, reported as unusable arguments are.
+bool HostedWindowExists(glimmer::ScreenSaverHost& host, const glimmer::CommandLine& commandLine,
+                        const std::optional<std::string>& hostWindowVariable) {
+    if (commandLine.HostedWindow && !host.WindowSize(*commandLine.HostedWindow)) {
+        std::cerr << "glimmer-saver: " << glimmer::HostWindowVariableName << "="
                   << hostWindowVariable.value_or("") << " names no window on this display\n";
-        return 2;
+        return false;
     }
+    return true;
+}
 
-    const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
-    const bool settingsPreview = commandLine->PreviewFillsHost;
-    if (settingsPreview && ReadPreviewPicture(packagePath).isNull()) {
-        // A package without a preview picture plays its slideshow in the settings' preview area.
-        commandLine = SlideshowInPreviewWindow(*commandLine);
-    }
-
-    ConfigFileOptionStore options;
-    DesktopLinkOpener links;
-    DesktopWallpaperSetter wallpaper;
-    // Only a full-screen run plays sound and video (a slideshow in the settings' preview area
-    // stays silent); the other modes need not start the media framework.
-    std::unique_ptr<QtMediaPlayer> player;
-    std::function<MediaPlayer*()> makePlayer;
-    if (commandLine->Mode == SaverMode::FullScreen && !settingsPreview) {
-        makePlayer = [&player] {
-            player = std::make_unique<QtMediaPlayer>();
-            return player.get();
+// Makes the media player on the run's first need, and owns it. Only a full-screen run plays
+// sound and video (a slideshow in the settings' preview area stays silent); the other modes need
+// not start the media framework.
+class PlayerOnDemand {
+public:
+    std::function<glimmer::MediaPlayer*()> Maker(const glimmer::CommandLine& commandLine,
+                                                 bool settingsPreview) {
+        if (commandLine.Mode != glimmer::SaverMode::FullScreen || settingsPreview) {
+            return nullptr;
+        }
+        return [this] {
+            Player = std::make_unique<glimmer::QtMediaPlayer>();
+            return Player.get();
         };
     }
-    RunContext context{*commandLine, packagePath, host, options, links, &wallpaper, makePlayer};
 
+private:
+    std::unique_ptr<glimmer::QtMediaPlayer> Player;
+};
+
+// Builds the main window and runs the message loop; returns the program's exit status.
+int RunMainWindow(glimmer::RunContext& context) {
+    using namespace glimmer;
     // The host ends a run with a signal: the run closes as if the user had ended it, then exits
     // at once (after re-parenting into a foreign window the loop cannot be left normally). The
     // handler is in place before the window is built, which may take a while with media.
@@ -128,4 +111,55 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     delete window;
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace glimmer;
+    // Before anything is extracted, so that no signal can leave a file behind; then the folders
+    // of runs that were killed outright go.
+    CatchTerminationSignals();
+    RemoveStaleTempFolders();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto information = InformationRequested(arguments, GLIMMER_VERSION)) {
+        std::cout << *information;
+        return 0;
+    }
+    const auto hostWindowVariable = Environment(HostWindowVariableName);
+    auto commandLine = ParseCommandLine(arguments, hostWindowVariable);
+    if (!commandLine) {
+        return ReportUsageError(commandLine.Error());
+    }
+
+    UseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    // The program's title ("Screen Saver", then the package's) is the main window's caption and
+    // the caption of its message boxes. It is not Qt's application display name: on X11 Qt
+    // appends that to every window's caption, and the About window's is "About" alone.
+
+    X11ScreenSaverHost host;
+    if (!HostedWindowExists(host, *commandLine, hostWindowVariable)) {
+        return 2;
+    }
+
+    const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
+    const bool settingsPreview = commandLine->PreviewFillsHost;
+    if (settingsPreview && ReadPreviewPicture(packagePath).isNull()) {
+        // A package without a preview picture plays its slideshow in the settings' preview area.
+        commandLine = SlideshowInPreviewWindow(*commandLine);
+    }
+
+    ConfigFileOptionStore options;
+    DesktopLinkOpener links;
+    DesktopWallpaperSetter wallpaper;
+    PlayerOnDemand player;
+    RunContext context{*commandLine,
+                       packagePath,
+                       host,
+                       options,
+                       links,
+                       &wallpaper,
+                       player.Maker(*commandLine, settingsPreview)};
+    return RunMainWindow(context);
 }

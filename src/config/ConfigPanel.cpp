@@ -73,7 +73,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-TConfigPanel::TConfigPanel(OptionsModel& model, Package& package, LinkOpener& links,
+TConfigPanel::TConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
                            std::string builderPage, QWidget* parent)
     : QWidget(parent),
       Model(model),
@@ -163,7 +163,7 @@ TConfigPanel::TConfigPanel(OptionsModel& model, Package& package, LinkOpener& li
     }
 
     AboutWindow = new TAboutWindow(this);
-    AboutWindow->Attach(&PackageData.ExtraData, &Links);
+    AboutWindow->Attach(&ShownTexts, &Links);
     ShowModel();
 }
 
@@ -365,8 +365,9 @@ void TConfigPanel::ShowModel() {
 void TConfigPanel::ShowPackage() {
     ShowModel();
     window()->setWindowIcon(QPixmap::fromImage(ProgramIcon(32)));
+    ShownTexts = PackageData.ExtraData;
     const PackageHeader& header = PackageData.Header;
-    btnWebsite->setVisible(!PackageData.ExtraData.Website.empty());
+    btnWebsite->setVisible(!ShownTexts.Website.empty());
     const std::pair<QWidget*, bool> tabs[] = {{tsGeneral, header.HideGeneralTab},
                                               {tsPosition, header.HidePositionTab},
                                               {tsEffects, header.HideEffectsTab},
@@ -473,7 +474,7 @@ void TConfigPanel::imgBannerClick() {
 void TConfigPanel::btnWebsiteClick() {
     // The completed address stays for the rest of the run: the About window shows it too.
     // An https address is complete already and is left as it is.
-    std::string& website = PackageData.ExtraData.Website;
+    std::string& website = ShownTexts.Website;
     if (!StartsWithNoCase(website, "http://") && !StartsWithNoCase(website, "https://")) {
         website = "http://" + website;
     }

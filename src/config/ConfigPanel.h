@@ -43,8 +43,8 @@ class TConfigPanel : public QWidget {
 
 public:
     // builderPage: the builder's web page, opened by the credit link with "refid=scr" added.
-    TConfigPanel(OptionsModel& model, Package& package, LinkOpener& links, std::string builderPage,
-                 QWidget* parent = nullptr);
+    TConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
+                 std::string builderPage, QWidget* parent = nullptr);
     ~TConfigPanel() override;
 
     // Once the package's texts and the options are read: shows the options, the title, the
@@ -137,7 +137,10 @@ private:
     void CloseKey(bool enter);
 
     OptionsModel& Model;
-    Package& PackageData;
+    const Package& PackageData;
+    // The package's texts as the panel and its About window show them: the Website button
+    // completes the address here for the rest of the run.
+    TSCVarSizeInfo ShownTexts;
     LinkOpener& Links;
     std::string BuilderPage;
 };

@@ -63,25 +63,38 @@ void DrawBackPicture(QImage& canvas, int w, int h, const QImage& picture, int mo
     DrawGraphicFitted(picture, canvas, FitRect(w, h, pw, ph), w, h);
 }
 
-ColorRef TBackground::ChooseColors(PackageHeader& header, RandomGenerator& random) {
-    ColorRef windowColor = header.BackColor1;
-    if (header.RandomColors) {
-        windowColor = RandomColor(random);
-        header.BackColor1 = windowColor;
-        header.BackColor2 = RandomColor(random);
-    }
-    if (header.RandomGradient) {
-        header.GradientKind = random.Next(8) + 1;
-    }
-    return windowColor;
+namespace {
+
+BackgroundColors HeaderColors(const PackageHeader& header) {
+    return {header.BackColor1, header.BackColor2, header.GradientKind};
 }
 
-void TBackground::PaintGradient(const PackageHeader& header) {
+// New colours and kind where the header asks for random ones.
+void DrawRandomChoices(const PackageHeader& header, RandomGenerator& random,
+                       BackgroundColors& colors) {
+    if (header.RandomColors) {
+        colors.First = RandomColor(random);
+        colors.Second = RandomColor(random);
+    }
+    if (header.RandomGradient) {
+        colors.GradientKind = random.Next(8) + 1;
+    }
+}
+
+}  // namespace
+
+ColorRef TBackground::ChooseColors(const PackageHeader& header, RandomGenerator& random) {
+    Chosen = HeaderColors(header);
+    DrawRandomChoices(header, random, *Chosen);
+    return Chosen->First;
+}
+
+void TBackground::PaintGradient() {
     const Rect all{0, 0, BackgroundBitmap.width(), BackgroundBitmap.height()};
-    if (const auto style = GradientStyleOf(header.GradientKind)) {
-        DrawGradient(BackgroundBitmap, *style, header.BackColor1, header.BackColor2, all);
+    if (const auto style = GradientStyleOf(Chosen->GradientKind)) {
+        DrawGradient(BackgroundBitmap, *style, Chosen->First, Chosen->Second, all);
     } else {
-        BackgroundBitmap.fill(ToRgb(header.BackColor1));
+        BackgroundBitmap.fill(ToRgb(Chosen->First));
     }
 }
 
@@ -92,7 +105,10 @@ Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size
         return MakeUnexpected(PictureError{"out of memory for the background"});
     }
     BackgroundBitmap.fill(Qt::black);
-    PaintGradient(header);
+    if (!Chosen) {
+        Chosen = HeaderColors(header);
+    }
+    PaintGradient();
     BackgroundPicture.reset();
     PictureMode = header.BackPictureMode;
     if (header.BackgroundPackedSize == 0) {
@@ -117,18 +133,15 @@ Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size
     return Ok{};
 }
 
-void TBackground::Renew(PackageHeader& header, RandomGenerator& random) {
-    if (header.RandomColors) {
-        header.BackColor1 = RandomColor(random);
-        header.BackColor2 = RandomColor(random);
+void TBackground::Renew(const PackageHeader& header, RandomGenerator& random) {
+    if (!Chosen) {
+        Chosen = HeaderColors(header);
     }
-    if (header.RandomGradient) {
-        header.GradientKind = random.Next(8) + 1;
-    }
+    DrawRandomChoices(header, random, *Chosen);
     if (BackgroundBitmap.isNull()) {
         return;
     }
-    PaintGradient(header);
+    PaintGradient();
     if (BackgroundPicture) {
         DrawBackPicture(BackgroundBitmap, BackgroundBitmap.width(), BackgroundBitmap.height(),
                         *BackgroundPicture, PictureMode);

@@ -3,8 +3,8 @@
 //
 // The background is painted once into a bitmap of the screen's size when the package is read
 // (Paint) and, when the package asks for it, again before every item (Renew), with new random
-// colours and kind where those options are set. The colours and the kind live in the package
-// header, which is the run's live copy: the random choices overwrite them there.
+// colours and kind where those options are set. The colours and the kind start as the package
+// header's and are the background's own from then on: the header stays as it was read.
 #pragma once
 
 #include <QImage>
@@ -33,28 +33,40 @@ ColorRef RandomColor(RandomGenerator& random);
 // than the area in either direction.
 void DrawBackPicture(QImage& canvas, int w, int h, const QImage& picture, int mode);
 
+// The two colours of the background's gradient and its kind.
+struct BackgroundColors {
+    ColorRef First = 0;
+    ColorRef Second = 0;
+    int GradientKind = 0;
+};
+
 class TBackground {
 public:
-    // While the package is read, before its tables: applies RandomColors and RandomGradient to
-    // header and returns the window's colour.
-    static ColorRef ChooseColors(PackageHeader& header, RandomGenerator& random);
+    // While the package is read, before its tables: takes the header's colours and kind, with
+    // random ones where RandomColors and RandomGradient ask, and returns the window's colour.
+    ColorRef ChooseColors(const PackageHeader& header, RandomGenerator& random);
 
-    // While the package is read, after its tables: paints the bitmap at size, and extracts,
-    // decodes and draws the background picture when the package has one. A picture that cannot
-    // be extracted or decoded is an error, which the reader reports as a broken package.
+    // While the package is read, after its tables: paints the bitmap at size (in the colours
+    // ChooseColors chose, or else the header's), and extracts, decodes and draws the background
+    // picture when the package has one. A picture that cannot be extracted or decoded is an
+    // error, which the reader reports as a broken package.
     Expected<Ok, PictureError> Paint(const Package& package, QSize size);
 
     // Before an item is composed, when the header's RenewBackground is set: new colours and kind
     // as the header's options say, then the gradient and the picture again.
-    void Renew(PackageHeader& header, RandomGenerator& random);
+    void Renew(const PackageHeader& header, RandomGenerator& random);
+
+    // The colours and kind the background is painted in; unset before ChooseColors or Paint.
+    const std::optional<BackgroundColors>& Colors() const { return Chosen; }
 
     const QImage& Bitmap() const { return BackgroundBitmap; }
     // The decoded background picture, kept only when the background is renewed.
     const std::optional<QImage>& Picture() const { return BackgroundPicture; }
 
 private:
-    void PaintGradient(const PackageHeader& header);
+    void PaintGradient();
 
+    std::optional<BackgroundColors> Chosen;
     QImage BackgroundBitmap;
     std::optional<QImage> BackgroundPicture;
     int PictureMode = 0;

@@ -12,6 +12,7 @@
 #include "display/Caption.h"
 #include "display/DesktopCapture.h"
 #include "display/Placement.h"
+#include "display/RunState.h"
 #include "gfx/Blend.h"
 #include "gfx/PictureLoader.h"
 #include "package/ExtractEntry.h"
@@ -82,9 +83,10 @@ std::string VideoExtensionList() {
     return list;
 }
 
-ItemLoader::ItemLoader(Package& package, TBackground& background, QSize screen,
-                       RandomGenerator& random, qint64 cacheBound)
+ItemLoader::ItemLoader(const Package& package, const RunState& run, TBackground& background,
+                       QSize screen, RandomGenerator& random, qint64 cacheBound)
     : Data(package),
+      Run(run),
       Background(background),
       Screen(screen),
       Random(random),
@@ -98,7 +100,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     }
     const auto slotIndex = static_cast<std::size_t>(index);
     const ItemRecord& item = Data.Items[slotIndex];
-    PackageHeader& header = Data.Header;
+    const PackageHeader& header = Data.Header;
     if (header.RenewBackground) {
         Background.Renew(header, Random);
     }
@@ -139,7 +141,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     if (fromDesktop) {
         RemoveTempFile(file);
         result.What = ComposedItem::Kind::Desktop;
-        result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
+        result.Effect = RandomEffect(Run.Effects, Random);
         return result;
     }
 
@@ -187,7 +189,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     BlendPicture(slot.Image, result.Picture, result.Placed, slot.HasMask ? &slot.Mask : nullptr);
     Pending.reset();
     DrawItemCaption(result.Picture, item);
-    result.Effect = RandomEffect(Data.ExtraData.Effect, Random);
+    result.Effect = RandomEffect(Run.Effects, Random);
     return result;
 }
 

@@ -11,8 +11,8 @@
 // slot keeps the picture's own size, so placement never changes. A later showing that needs more
 // pixels (the screen grew) decodes the picture again.
 //
-// GUI thread only. The loader keeps references to the package and the background, which must
-// outlive it.
+// GUI thread only. The loader keeps references to the package, the run's state and the
+// background, which must outlive it.
 #pragma once
 
 #include <QImage>
@@ -31,6 +31,7 @@ class PictureSource;
 class RandomGenerator;
 class TBackground;
 struct Package;
+struct RunState;
 
 struct ComposedItem {
     enum class Kind {
@@ -63,8 +64,9 @@ std::string VideoExtensionList();
 
 class ItemLoader {
 public:
-    ItemLoader(Package& package, TBackground& background, QSize screen, RandomGenerator& random,
-               qint64 cacheBound = DefaultPictureCacheBound());
+    // The transition effect of an item is chosen from run's effects as they stand.
+    ItemLoader(const Package& package, const RunState& run, TBackground& background, QSize screen,
+               RandomGenerator& random, qint64 cacheBound = DefaultPictureCacheBound());
 
     // Composes item index. fromDesktop makes the composed picture the desktop (from desktop,
     // when given) after extracting the item. Any failure leaves nothing composed; the slot of a
@@ -83,7 +85,8 @@ private:
     Expected<Ok, LoadFailure> DecodeIntoSlot(std::size_t index, PictureSource& source,
                                              const Rect& placed);
 
-    Package& Data;
+    const Package& Data;
+    const RunState& Run;
     TBackground& Background;
     QSize Screen;
     RandomGenerator& Random;

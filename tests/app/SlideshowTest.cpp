@@ -1,6 +1,8 @@
 // The slideshow clock with a stand-in item display that records what it was asked to present.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/Slideshow.h"
 #include "core/Random.h"
 #include "transitions/TransitionEngine.h"
@@ -44,17 +46,20 @@ protected:
             Show->State.PaintDirect = false;
             if (index >= 0 && Data.Items[static_cast<std::size_t>(index)].Ext == ".avi") {
                 Show->State.VideoPlaying = true;
-                Data.Header.DesktopStart = false;
+                Run->DesktopStart = false;
             }
             TransitionRunning = StartsTransition;
         };
         hooks.FinishPending = [this] { ++Finishes; };
         Random.Seed(1);
-        Show = std::make_unique<TSlideshow>(Data, Random, hooks);
+        Show.reset();
+        Run.emplace(Data);
+        Show = std::make_unique<TSlideshow>(Data, *Run, Random, hooks);
         return *Show;
     }
 
     Package Data;
+    std::optional<RunState> Run;  // what the run changes; Data stays as read
     RandomGenerator Random;
     std::unique_ptr<TSlideshow> Show;
     std::vector<Presented> Log;
@@ -78,7 +83,7 @@ TEST_F(Clock, PresentsItemsInOrderAtTheirDisplayTimes) {
     EXPECT_EQ(show.Interval(), 5000);
     show.TimerTimer();
     EXPECT_EQ(Log.back(), (Presented{0, false}));
-    EXPECT_EQ(Data.ExtraData.Effect, "\x01\x02");
+    EXPECT_EQ(Run->Effects, "\x01\x02");
 }
 
 TEST_F(Clock, ATransitionKeepsTheClockOffUntilItEnds) {
@@ -151,7 +156,8 @@ TEST_F(Clock, DesktopStartAnimatesFromTheDesktopOneMillisecondAfterStart) {
     EXPECT_EQ(Log, (std::vector<Presented>{{0, true}}));
     EXPECT_EQ(show.Interval(), 1);
     EXPECT_TRUE(show.Running());
-    EXPECT_FALSE(Data.Header.DesktopStart);
+    EXPECT_FALSE(Run->DesktopStart);
+    EXPECT_TRUE(Data.Header.DesktopStart) << "the package stays as read";
     show.TimerTimer();
     EXPECT_EQ(Log.back(), (Presented{0, false}));  // the item prepared at the start
     show.TimerTimer();
@@ -179,7 +185,8 @@ TEST_F(Clock, ASingleItemIsShownTwiceUnlessItIsFlash) {
     show.TimerTimer();
     EXPECT_EQ(Log.size(), 2u);
     EXPECT_FALSE(show.Running());
-    EXPECT_EQ(Data.ExtraData.Effect, "");  // redrawn without transitions from now on
+    EXPECT_EQ(Run->Effects, "");  // redrawn without transitions from now on
+    EXPECT_EQ(Data.ExtraData.Effect, "\x01\x02") << "the package stays as read";
 
     Data.Items.clear();
     Log.clear();
@@ -195,7 +202,7 @@ TEST_F(Clock, NoItemsPresentNothing) {
     show.Start();
     EXPECT_TRUE(Log.empty());
     EXPECT_FALSE(show.Running());
-    EXPECT_EQ(Data.ExtraData.Effect, "");
+    EXPECT_EQ(Run->Effects, "");
 }
 
 }  // namespace

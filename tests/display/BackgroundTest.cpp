@@ -49,9 +49,12 @@ TEST(Background, RandomColoursDrawBlueGreenRedAndTheKindFromOneToEight) {
     header.GradientKind = 3;
     RandomGenerator random;
     random.Seed(5);
-    EXPECT_EQ(TBackground::ChooseColors(header, random), 0x112233u);
-    EXPECT_EQ(header.BackColor2, 0x445566u);
-    EXPECT_EQ(header.GradientKind, 3);
+    TBackground background;
+    EXPECT_EQ(background.ChooseColors(header, random), 0x112233u);
+    ASSERT_TRUE(background.Colors());
+    EXPECT_EQ(background.Colors()->First, 0x112233u);
+    EXPECT_EQ(background.Colors()->Second, 0x445566u);
+    EXPECT_EQ(background.Colors()->GradientKind, 3);
 
     header.RandomColors = true;
     header.RandomGradient = true;
@@ -61,11 +64,15 @@ TEST(Background, RandomColoursDrawBlueGreenRedAndTheKindFromOneToEight) {
     const int b2 = same.Next(256), g2 = same.Next(256), r2 = same.Next(256);
     const int kind = same.Next(8) + 1;
     random.Seed(5);
-    const ColorRef window = TBackground::ChooseColors(header, random);
+    const ColorRef window = background.ChooseColors(header, random);
     EXPECT_EQ(window, MakeColorRef(r1, g1, b1));
-    EXPECT_EQ(header.BackColor1, window);
-    EXPECT_EQ(header.BackColor2, MakeColorRef(r2, g2, b2));
-    EXPECT_EQ(header.GradientKind, kind);
+    EXPECT_EQ(background.Colors()->First, window);
+    EXPECT_EQ(background.Colors()->Second, MakeColorRef(r2, g2, b2));
+    EXPECT_EQ(background.Colors()->GradientKind, kind);
+    // The header stays as it was read.
+    EXPECT_EQ(header.BackColor1, 0x112233u);
+    EXPECT_EQ(header.BackColor2, 0x445566u);
+    EXPECT_EQ(header.GradientKind, 3);
 }
 
 // A background painted from a package, with the picture of that package.
@@ -168,8 +175,10 @@ TEST(Background, RenewalRedrawsWithNewKindButTheSameColours) {
     RandomGenerator same;
     same.Seed(3);
     background.Renew(file->Data.Header, random);
-    EXPECT_EQ(file->Data.Header.GradientKind, same.Next(8) + 1);
-    EXPECT_EQ(file->Data.Header.BackColor1, 0x0000FFu);
+    ASSERT_TRUE(background.Colors());
+    EXPECT_EQ(background.Colors()->GradientKind, same.Next(8) + 1);
+    EXPECT_EQ(background.Colors()->First, 0x0000FFu);
+    EXPECT_EQ(file->Data.Header.GradientKind, 2) << "the header stays as read";
     EXPECT_EQ(background.Bitmap().pixel(50, 30), Red) << "the picture is drawn again";
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "core/Random.h"
@@ -12,6 +13,7 @@
 #include "display/DesktopCapture.h"
 #include "display/ItemLoader.h"
 #include "display/PackageFixture.h"
+#include "display/RunState.h"
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
@@ -34,6 +36,7 @@ constexpr QRgb Green = 0xFF00FF00u;
 // A package, its background and a loader over an 800 x 600 screen.
 struct SlideRun {
     std::unique_ptr<test::PackageOnDisk> File;
+    std::optional<RunState> Run;
     TBackground Background;
     RandomGenerator Random;
     std::unique_ptr<ItemLoader> Loader;
@@ -42,9 +45,10 @@ struct SlideRun {
                       qint64 bound = DefaultPictureCacheBound())
         : File(test::WriteTestPackage(content)) {
         Random.Seed(1);
-        TBackground::ChooseColors(File->Data.Header, Random);
+        Run.emplace(File->Data);
+        Background.ChooseColors(File->Data.Header, Random);
         EXPECT_TRUE(Background.Paint(File->Data, screen));
-        Loader = std::make_unique<ItemLoader>(File->Data, Background, screen, Random, bound);
+        Loader = std::make_unique<ItemLoader>(File->Data, *Run, Background, screen, Random, bound);
     }
 
     ComposedItem Show(int index) {
@@ -350,9 +354,10 @@ TEST(LoadImage, RenewsTheBackgroundBeforeEachItem) {
     std::set<int> kinds;
     for (int i = 0; i < 100; ++i) {
         run.Show(0);
-        kinds.insert(run.File->Data.Header.GradientKind);
-        EXPECT_EQ(run.File->Data.Header.BackColor1, 0x0000FFu) << "colours stay";
-        EXPECT_EQ(run.File->Data.Header.BackColor2, 0xFF0000u);
+        ASSERT_TRUE(run.Background.Colors());
+        kinds.insert(run.Background.Colors()->GradientKind);
+        EXPECT_EQ(run.Background.Colors()->First, 0x0000FFu) << "colours stay";
+        EXPECT_EQ(run.Background.Colors()->Second, 0xFF0000u);
     }
     EXPECT_EQ(kinds.size(), 8u);
     EXPECT_EQ(*kinds.begin(), 1);

@@ -9,6 +9,7 @@
 #include "core/Random.h"
 #include "display/Background.h"
 #include "display/ItemLoader.h"
+#include "display/RunState.h"
 #include "package/PackageReader.h"
 
 namespace glimmer::pack {
@@ -59,13 +60,14 @@ Expected<Ok, ToolError> RenderItem(const RenderRequest& request) {
         random.SeedFromClock();
     }
     // The random draws come in the order of a run: colours, the playlist's sound, then the item.
-    TBackground::ChooseColors(package->Header, random);
-    ReduceToOneRandomSound(*package, random);
     TBackground background;
+    background.ChooseColors(package->Header, random);
+    ReduceToOneRandomSound(*package, random);
     if (auto painted = background.Paint(*package, request.Size); !painted) {
         return Failure(request.PackagePath + ": " + painted.Error().Detail);
     }
-    ItemLoader loader(*package, background, request.Size, random);
+    const RunState run(*package);
+    ItemLoader loader(*package, run, background, request.Size, random);
     auto item = loader.LoadImage(request.Index, false);
     if (!item) {
         return Failure(request.PackagePath + ": " + item.Error().Detail);

@@ -1,0 +1,185 @@
+#include "app/FullScreenMedia.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "app/Slideshow.h"
+#include "app/VideoItem.h"
+#include "core/Random.h"
+#include "display/ImageControl.h"
+#include "display/ItemLoader.h"
+#include "display/RunState.h"
+#include "package/PackageReader.h"
+#include "sound/Playlist.h"
+#include "transitions/TransitionEngine.h"
+
+namespace glimmer {
+
+namespace {
+
+// How long the media framework waits for the first item to reach the screen: a package whose
+// items all fail to load still plays its sounds.
+constexpr int MediaStartLimitMs = 3000;
+
+}  // namespace
+
+bool HasSomethingToPlay(const Package& package) {
+    if (package.Header.SoundCount > 0 && !package.Header.Mute) {
+        return true;
+    }
+    return std::any_of(package.Items.begin(), package.Items.end(),
+                       [](const ItemRecord& item) { return IsVideoExtension(item.Ext); });
+}
+
+FullScreenMedia::FullScreenMedia(Parts parts) : Run(std::move(parts)) {
+    PanelDisplay = new QWidget(&Run.Window);
+    PanelDisplay->setObjectName(QStringLiteral("PanelDisplay"));
+    QPalette black = PanelDisplay->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    PanelDisplay->setPalette(black);
+    PanelDisplay->setAutoFillBackground(true);
+    PanelDisplay->hide();
+    MakeVideoItem();
+    // The playlist starts once the first item is on screen: starting the media framework takes
+    // a while, and the first picture does not wait for it.
+    MediaStartPending = Run.MakePlayer && HasSomethingToPlay(Run.Data);
+}
+
+FullScreenMedia::~FullScreenMedia() = default;
+
+void FullScreenMedia::SlideshowStarted() {
+    if (MediaStartPending && (Run.Data.Header.ItemCount <= 0 || Run.Slideshow.State.VideoPlaying)) {
+        StartMediaWhenShown();  // nothing to wait for
+    }
+    if (MediaStartPending) {
+        QTimer::singleShot(MediaStartLimitMs, this, [this] {
+            if (!TransitionRunning) {
+                StartPlaylist();
+            }
+        });
+    }
+}
+
+// Makes the player and the playlist on their first need.
+bool FullScreenMedia::EnsurePlayer() {
+    if (MPlay != nullptr) {
+        return true;
+    }
+    if (!Run.MakePlayer || !HasSomethingToPlay(Run.Data) || Closed) {
+        return false;
+    }
+    MPlay = Run.MakePlayer();
+    if (MPlay == nullptr) {
+        return false;
+    }
+    MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
+    Playlist_ = std::make_unique<TPlaylist>(Run.Data, *MPlay, RunRandom());
+    Video->UsePlayer(*MPlay);
+    return true;
+}
+
+void FullScreenMedia::StartMediaWhenShown() {
+    if (!MediaStartPending) {
+        PreloadNextClip();
+        return;
+    }
+    // The item is painted now, so that it is on screen before the player's start holds the
+    // thread for a while.
+    for (ImageControl* image : Run.Targets) {
+        image->repaint();
+    }
+    QTimer::singleShot(0, this, [this] { StartPlaylist(); });
+}
+
+void FullScreenMedia::StartPlaylist() {
+    if (!MediaStartPending) {
+        return;
+    }
+    MediaStartPending = false;
+    if (!EnsurePlayer()) {
+        return;
+    }
+    // A run that began with a clip: the clip has cut the first sound off already.
+    Playlist_->Start(!Run.Slideshow.State.VideoPlaying);
+    PreloadNextClip();
+}
+
+void FullScreenMedia::PrepareNextItem(int next) {
+    if (Video->NextChosen(next) && !TransitionRunning) {
+        // After the tick that chose it, so that the item just presented paints first.
+        QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
+    }
+}
+
+// Opens the clip that comes next while the item before it is on screen and no transition runs.
+void FullScreenMedia::PreloadNextClip() {
+    if (!Closed && !TransitionRunning) {
+        Video->PreloadNextClip();
+    }
+}
+
+void FullScreenMedia::StopPlayer() {
+    Video->StopPlayer();
+}
+
+void FullScreenMedia::Close() {
+    Closed = true;
+    if (MPlay != nullptr) {
+        MPlay->OnNotify = nullptr;
+    }
+    StopPlayer();
+    if (Playlist_) {
+        Playlist_->DeleteCurrentFile();
+    }
+}
+
+void FullScreenMedia::MPlayNotify(MediaNotification value) {
+    if (Closed || Video->Notify(value)) {
+        return;  // the clip's end
+    }
+    // A sound's end moves the playlist on; a sound that fails leaves it where it is.
+    if (value == MediaNotification::Successful) {
+        MPlay->Close();
+        Playlist_->PlayNext();
+    }
+}
+
+bool FullScreenMedia::PlayVideoItem(const ComposedItem& item) {
+    return Video->Play(item);
+}
+
+// The video item reports to the run: the playlist gives way to a clip and goes on after its
+// successful end, and the clock waits for the clip.
+void FullScreenMedia::MakeVideoItem() {
+    VideoItem::Hooks hooks;
+    hooks.MakePlayer = [this] { return EnsurePlayer() ? MPlay : nullptr; };
+    hooks.TakesPlayer = [this] {
+        if (Playlist_) {
+            Playlist_->CancelLoad();
+        }
+    };
+    hooks.ShowBehind = [this](const ComposedItem& item) {
+        // Every screen shows what lies behind the clip, not the picture before it.
+        for (ImageControl* image : Run.Targets) {
+            image->SetPicture(item.Picture);
+        }
+    };
+    hooks.Started = [this](const ComposedItem& item) {
+        PresentationState& state = Run.Slideshow.State;
+        state.WallpaperItem = -1;
+        state.ShownItem = item.Index;
+        Run.State.DesktopStart = false;
+        state.PaintDirect = false;
+        Run.Slideshow.Stop();
+    };
+    hooks.Broken = [this] { Run.Slideshow.VideoBroken(); };
+    hooks.Ended = [this](bool successful) {
+        if (successful) {
+            Playlist_->PlayNext();
+        }
+        Run.Slideshow.VideoEnded();  // the next item follows at once
+    };
+    Video = std::make_unique<VideoItem>(Run.Data, *PanelDisplay, RunRandom(), std::move(hooks));
+}
+
+}  // namespace glimmer

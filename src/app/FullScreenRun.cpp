@@ -1,0 +1,401 @@
+#include "app/FullScreenRun.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <iostream>
+#include <optional>
+
+#include "app/FullScreenMedia.h"
+#include "app/SSWindow.h"
+#include "app/ScreenSaver.h"
+#include "app/TransitionLog.h"
+#include "core/Random.h"
+#include "display/DesktopCapture.h"
+#include "display/ImageControl.h"
+#include "display/ItemLoader.h"
+#include "display/Wallpaper.h"
+#include "package/Windows1252.h"
+#include "transitions/TransitionEngine.h"
+
+namespace glimmer {
+
+namespace {
+
+// How long the first item waits for the window to be exposed.
+constexpr int ExposeWaitMs = 1000;
+
+}  // namespace
+
+FullScreenRun::FullScreenRun(QWidget& window, ImageControl& image, RunContext& context,
+                             TScreenSaver& screenSaver, const Package& package)
+    : Window(window), Image32(image), Context(context), ScreenSaver(screenSaver), Data(package) {}
+
+FullScreenRun::~FullScreenRun() = default;
+
+void FullScreenRun::ChooseColors() {
+    const ColorRef window = Background.ChooseColors(Data.Header, RunRandom());
+    QPalette colour = Window.palette();
+    colour.setColor(QPalette::Window,
+                    QColor(static_cast<int>(window & 0xFF), static_cast<int>((window >> 8) & 0xFF),
+                           static_cast<int>((window >> 16) & 0xFF)));
+    Window.setPalette(colour);
+}
+
+Expected<Ok, ReadError> FullScreenRun::PaintBackground() {
+    if (auto painted = Background.Paint(Data, Window.size()); !painted) {
+        return MakeUnexpected(ReadError{"background picture: " + painted.Error().Detail});
+    }
+    return Ok{};
+}
+
+void FullScreenRun::Start() {
+    Run.emplace(Data);
+    // The desktop as the user left it, read before any window of ours covers a part of it.
+    if (Run->DesktopStart) {
+        if (auto desktop = MakeX11DesktopSource()) {
+            DesktopAtStart = desktop->Grab();
+        }
+    }
+    Image32.setGeometry(Window.rect());
+    Image32.SetPicture(Background.Bitmap());
+    ImageTargets = {&Image32};
+    // The host ends a hosted run; it has no exit test of its own.
+    if (!ScreenSaver.Hosted()) {
+        InstallExitTest();
+        CoverFurtherMonitors();
+    }
+    if (!DesktopAtStart.isNull()) {
+        // The windows open on the desktop they cover, not on a flash of the background.
+        ShowDesktopAtStart(Background.Bitmap());
+    }
+    Loader = std::make_unique<ItemLoader>(Data, *Run, Background, Window.size(), RunRandom());
+    TSlideshow::Hooks hooks;
+    hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
+    hooks.FinishPending = [this] { FinishScreenSaver(true); };
+    hooks.NextChosen = [this](int next) { Media_->PrepareNextItem(next); };
+    Slideshow_ = std::make_unique<TSlideshow>(Data, *Run, RunRandom(), std::move(hooks));
+    Media_ = std::make_unique<FullScreenMedia>(
+        FullScreenMedia::Parts{Window, Data, ImageTargets, *Slideshow_, *Run, Context.Player});
+    State = Stage::WaitingForScreen;
+}
+
+void FullScreenRun::InstallExitTest() {
+    const PackageHeader& header = Data.Header;
+    Conditions = {header.ExitMouseMove, header.ExitMouseButton, header.ExitKeyboard,
+                  header.ExitESC};
+    ExitLink = Data.ExtraData.Exitlink;
+    // A held F2 must not end the run before it is let go.
+    Context.Host.ReportHeldKeysAsPresses();
+    ExitFilter = std::make_unique<TExitFilter>(
+        Conditions, QCursor::pos(),
+        [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });
+    qApp->installEventFilter(ExitFilter.get());
+}
+
+void FullScreenRun::CoverFurtherMonitors() {
+    const QScreen* own = Window.screen();
+    for (QScreen* monitor : QGuiApplication::screens()) {
+        if (monitor == own) {
+            continue;
+        }
+        auto form = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        form->setObjectName(QStringLiteral("SecondForm"));
+        form->setGeometry(monitor->geometry());
+        auto* image = new ImageControl(form.get());
+        image->setObjectName(QStringLiteral("SecondImage"));
+        image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
+        image->SetPicture(Background.Bitmap());
+        Context.Host.HideTaskbarEntry(*form);
+        form->show();
+        ImageTargets.push_back(image);
+        SecondForms.push_back(std::move(form));
+    }
+}
+
+void FullScreenRun::WindowShown() {
+    if (ExitFilter) {
+        ExitFilter->SetStartCursorPos(QCursor::pos());
+    }
+    QWindow* handle = Window.windowHandle();
+    if (State == Stage::WaitingForScreen && handle != nullptr) {
+        handle->installEventFilter(this);
+        // Without an expose (a window that starts fully covered) the show starts anyway.
+        QTimer::singleShot(ExposeWaitMs, this, [this] { StartSlideshow(); });
+    }
+}
+
+bool FullScreenRun::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = Window.windowHandle();
+    if (State == Stage::WaitingForScreen && watched == handle && event->type() == QEvent::Expose &&
+        handle->isExposed()) {
+        // Once the window is on screen; the expose itself is handled first.
+        QTimer::singleShot(0, this, [this] { StartSlideshow(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FullScreenRun::StartSlideshow() {
+    if (State != Stage::WaitingForScreen) {
+        return;
+    }
+    State = Stage::Showing;
+    if (Window.windowHandle() != nullptr) {
+        Window.windowHandle()->removeEventFilter(this);
+    }
+    Slideshow_->Start();
+    DesktopAtStart = QImage();  // the start has taken what it needs of it
+    Media_->SlideshowStarted();
+}
+
+void FullScreenRun::DeactivateScrSaver(const ExitVerdict& verdict) {
+    if (verdict.ShowCursor) {
+        Context.Host.ShowCursor(true);
+    }
+    if (verdict.OpenBuilderPage) {
+        ExitLink = BuilderPage;
+    }
+    if (verdict.SetWallpaper) {
+        SetCurrentImageAsWallpaper();
+    }
+    FinishScreenSaver(verdict.Finish);
+}
+
+void FullScreenRun::Suspend() {
+    if (ExitFilter) {
+        ExitFilter->SetSuspended(true);
+    }
+    if (Slideshow_) {
+        Slideshow_->Stop();
+    }
+}
+
+void FullScreenRun::Resume() {
+    if (Slideshow_) {
+        Slideshow_->Resume();
+    }
+    if (ExitFilter) {
+        ExitFilter->SetSuspended(false);
+    }
+}
+
+void FullScreenRun::FinishScreenSaver(bool finish) {
+    if (State == Stage::Closed) {
+        return;
+    }
+    if (finish && !TransitionRunning) {
+        Suspend();
+        if (!ScreenSaver.PasswordAccepted()) {
+            finish = false;
+        }
+        Resume();
+    }
+    if (!finish) {
+        return;
+    }
+    if (Media_) {
+        Media_->StopPlayer();
+    }
+    if (!TransitionRunning) {
+        State = Stage::Finishing;
+        Window.close();
+        return;
+    }
+    // The transition stops after its current frame; its completion finishes the run.
+    TransitionAbort = true;
+    SkipFinalPaint = true;
+}
+
+void FullScreenRun::SetCurrentImageAsWallpaper() {
+    if (Context.Wallpaper == nullptr || !Slideshow_) {
+        return;
+    }
+    const auto done = glimmer::SetCurrentImageAsWallpaper(
+        Data, Slideshow_->State.WallpaperItem, Image32, Data.Header.Stretch, *Context.Wallpaper);
+    if (done) {
+        return;
+    }
+    std::cerr << "glimmer-saver: " << done.Error().Detail << "\n";
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // The box has the input until it is closed, as with the password check: the F2
+        // release must not end the run underneath it.
+        Suspend();
+        QMessageBox box(QMessageBox::Warning, Window.windowTitle(),
+                        QString::fromStdString(done.Error().Detail), QMessageBox::Ok, &Window);
+        box.exec();
+        Resume();
+    }
+}
+
+void FullScreenRun::LoadImage(int index, bool fromDesktop) {
+    PresentationState& state = Slideshow_->State;
+    std::optional<KeptDesktop> desktop;
+    if (fromDesktop && !DesktopAtStart.isNull()) {
+        desktop.emplace(DesktopAtStart, Image32.mapToGlobal(QPoint(0, 0)));
+    }
+    auto composed = Loader->LoadImage(index, fromDesktop, desktop ? &*desktop : nullptr);
+    if (!composed) {
+        return;  // a failed item is skipped; the show goes on
+    }
+    if (composed->What == ComposedItem::Kind::Desktop) {
+        // No item is shown, so the monitors' turn stays with the main window.
+        ShowDesktopAtStart(composed->Picture);
+        state.PaintDirect = false;
+        return;
+    }
+    if (composed->What == ComposedItem::Kind::Video) {
+        // The clock waits while the clip is extracted and opened; the media report when it
+        // plays, or that it turned out broken.
+        if (Media_->PlayVideoItem(*composed)) {
+            state.VideoPlaying = true;
+        }
+        return;
+    }
+    ShowPicture(index, *composed);
+}
+
+// A picture item, or the background alone: on every monitor at once for a direct change,
+// otherwise on the next monitor in turn through a transition.
+void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
+    PresentationState& state = Slideshow_->State;
+    const bool item = composed.What == ComposedItem::Kind::Picture;
+    if (item) {
+        state.WallpaperItem = index;
+        state.ShownItem = index;
+    }
+    ImageControl* target = ImageTargets[NextTarget % ImageTargets.size()];
+    NextTarget = (NextTarget + 1) % ImageTargets.size();
+    if (state.PaintDirect) {
+        for (ImageControl* image : ImageTargets) {
+            image->SetPicture(composed.Picture);
+        }
+    } else {
+        StartItemTransition(*target, composed);
+    }
+    state.PaintDirect = false;
+    if (item && !TransitionRunning) {
+        Media_->StartMediaWhenShown();
+    }
+}
+
+void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem& composed) {
+    target.SetPicture(composed.Picture, false);
+    const int steps = StepsForSpeed(Data.Header.EffectSpeed, Window.width());
+    TransitionOptions options;
+    // The run lives as long as its window.
+    QPointer<QWidget> window(&Window);
+    options.OnComplete = [this, window, measure = TransitionMeasurement::Begin(steps)](
+                             const TransitionReport& report) {
+        measure.End(report);
+        if (!window) {
+            return;
+        }
+        if (!TransitionAbort && Image32.Picture().size() != Window.size()) {
+            RelayoutShownItem();  // the window changed size meanwhile
+        }
+        Slideshow_->RestartTimer();
+        if (State != Stage::Closed) {
+            AfterTransition();
+        }
+    };
+    StartTransition(target, composed.Picture, composed.Effect, 9, steps, false, std::move(options));
+}
+
+void FullScreenRun::AfterTransition() {
+    if (!TransitionRunning) {
+        Media_->StartMediaWhenShown();
+    }
+}
+
+void FullScreenRun::MPlayNotify(MediaNotification value) {
+    if (Media_) {
+        Media_->MPlayNotify(value);
+    }
+}
+
+// Every monitor shows the part of the desktop that lay under its window, over composed where the
+// desktop gives nothing.
+void FullScreenRun::ShowDesktopAtStart(const QImage& composed) {
+    for (ImageControl* image : ImageTargets) {
+        QImage picture = composed.copy();
+        KeptDesktop under(DesktopAtStart, image->mapToGlobal(QPoint(0, 0)));
+        CaptureDesktop(picture, under);
+        image->SetPicture(picture);
+    }
+}
+
+void FullScreenRun::WindowResized() {
+    Image32.setGeometry(Window.rect());
+    if (Loader && Loader->ScreenSize() != Window.size()) {
+        // A hosted run follows its window: items are composed at the new size from now on, the
+        // one on screen too.
+        Background.Paint(Data, Window.size());
+        Loader->SetScreenSize(Window.size());
+        RelayoutShownItem();
+    }
+}
+
+// Shows the picture item on screen again, composed at the window's size. A transition under way
+// finishes at the old size and is laid out again when it ends; a clip keeps its place.
+void FullScreenRun::RelayoutShownItem() {
+    if (!Slideshow_ || State == Stage::Closed || TransitionRunning ||
+        Slideshow_->State.VideoPlaying) {
+        return;
+    }
+    if (State == Stage::WaitingForScreen) {
+        if (DesktopAtStart.isNull()) {
+            Image32.SetPicture(Background.Bitmap());
+        } else {
+            ShowDesktopAtStart(Background.Bitmap());
+        }
+        return;
+    }
+    QImage picture = Background.Bitmap();
+    if (const int shown = Slideshow_->State.WallpaperItem; shown >= 0) {
+        auto composed = Loader->LoadImage(shown, false);
+        if (composed && composed->What == ComposedItem::Kind::Picture) {
+            picture = std::move(composed->Picture);
+        }
+    }
+    Image32.SetPicture(picture);
+}
+
+void FullScreenRun::Stop() {
+    if (State != Stage::Finishing) {
+        // Only the user's leaving opens the link: a host's stop or a logout (a signal) does not.
+        ExitLink.clear();
+    }
+    State = Stage::Closed;
+    if (Slideshow_) {
+        Slideshow_->Stop();
+    }
+    if (ExitFilter) {
+        qApp->removeEventFilter(ExitFilter.get());
+        ExitFilter.reset();
+    }
+}
+
+void FullScreenRun::Release() {
+    if (Media_) {
+        Media_->Close();
+    }
+    if (!ExitLink.empty()) {
+        Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone
+    }
+}
+
+// The input that ends the run may be delivered to a further monitor's window right now: it is
+// hidden here and destroyed with the main window, once the loop has ended.
+void FullScreenRun::HideFurtherMonitors() {
+    for (const auto& form : SecondForms) {
+        form->hide();
+    }
+}
+
+}  // namespace glimmer
