@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +414,9 @@ TEST_F(MediaRun, TheRunEndsAtOnceWhileALargeSoundIsBeingExtracted) {
         }
         const auto took = Clock::now() - asked;
         const test::ProcessResult result = saver.Wait(1s);
+        std::cout << (signal ? "SIGTERM" : "exit key") << ": ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms after it, " << (largest >> 20) << " MiB of the sound written\n";
         ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
         EXPECT_EQ(result.ExitCode, 0);
         EXPECT_LT(largest, soundBytes) << "the run waited for the whole sound to be written";
