@@ -12,8 +12,9 @@
 #include <iostream>
 #include <optional>
 
+#include "app/FrameDelay.h"
 #include "app/FullScreenMedia.h"
-#include "app/SSWindow.h"
+#include "app/RunContext.h"
 #include "app/ScreenSaver.h"
 #include "app/TransitionLog.h"
 #include "core/Random.h"
@@ -304,7 +305,8 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
             AfterTransition();
         }
     };
-    StartTransition(target, composed.Picture, composed.Effect, 9, steps, false, std::move(options));
+    StartTransition(target, composed.Picture, composed.Effect, SlideshowFrameDelayMs, steps, false,
+                    std::move(options));
 }
 
 void FullScreenRun::AfterTransition() {

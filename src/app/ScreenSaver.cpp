@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "config/ConfigPanel.h"
+
 namespace glimmer {
 
 QSize BoundedHostSize(QSize hostWindow) {
@@ -106,7 +108,7 @@ void TScreenSaver::DispatchConfiguration() {
     ConfigurationBox.move(0, 0);
     ConfigurationBox.show();
     ConfigurationBox.raise();
-    Host.ShowAsCentredDialog(MainWindow, ConfigurationBoxSize);
+    Host.ShowAsCentredDialog(MainWindow, CfgBoxSize);
     if (CommandLine_.ModeLetter == "C") {
         DisabledDisplayProperties = Host.FindTopLevelWindow(DisplayPropertiesTitle);
         if (DisabledDisplayProperties) {

@@ -16,8 +16,7 @@ class QWidget;
 
 namespace glimmer {
 
-// The designed client size of the configuration panel, and of the preview.
-inline constexpr QSize ConfigurationBoxSize(505, 381);
+// The designed client size of the preview; the configuration panel's is CfgBoxSize.
 inline constexpr QSize PreviewSize(152, 112);
 
 // The size a run takes in a host's window of hostWindow's size: the window's, but never more

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/FrameDelay.h"
+
 namespace glimmer {
 
 namespace {
-
-// Frames are paced 9 ms apart on screen.
-constexpr double FrameDelayMs = 9.0;
 
 const char* LogPath() {
     static const char* path = std::getenv("GLIMMER_TRANSITION_LOG");
@@ -73,7 +72,7 @@ void TransitionMeasurement::End(const TransitionReport& report) const {
                  "{\"t_ms\": %.1f, \"effect\": %d, \"steps\": %d, \"frames\": %d, \"paints\": %d, "
                  "\"elapsed_ms\": %.1f, \"budget_ms\": %.1f, \"cpu_ms\": %.1f}\n",
                  MonotonicMs(Started), report.EffectNumber, Steps, report.Frames, report.Paints,
-                 elapsed, report.Frames * FrameDelayMs, cpu);
+                 elapsed, report.Frames * double{SlideshowFrameDelayMs}, cpu);
     std::fclose(log);
 }
 

@@ -16,28 +16,28 @@
 #include "config/OptionsModel.h"
 #include "package/PackageReader.h"
 
-class QCheckBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QListWidget;
 class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-class QTabWidget;
 
 namespace glimmer {
 
+class BehaviorPage;
+class EffectsPage;
+class GeneralPage;
 class LinkOpener;
+class PositionPage;
+class SoundPage;
 class TAboutWindow;
 class TClickLabel;
-class TEffectPreview;
+class TPageControl;
 
 // The panel as designed, and its height without the banner area.
 inline constexpr QSize CfgBoxSize(505, 381);
 inline constexpr int BannerAreaHeight = 69;
 
+// The panel composes one page per tab (General, Position, Effects, Sound, Behavior), each bound
+// to the model; it keeps the banner area, the credit link and the buttons beside the tabs. Its
+// controls carry their designed names as object names and are not reachable otherwise.
 class TConfigPanel : public QWidget {
     Q_OBJECT
 
@@ -54,84 +54,28 @@ public:
     // The configuration part of the main window's FormCreate: the preview box starts with the
     // second picture and its clock runs; the Sound tab follows the playlist.
     void FormCreate();
-    // Shows the model in the controls.
-    void ShowModel();
 
-    // The controls' handlers.
-    void rbSequentialClick();
-    void rbSizeResizeClick();
-    void rbPosCenterClick();
-    void cbExitKeyboardClick(QCheckBox* box);
-    void btnSelectAllClick();
-    void btnSelectNoneClick();
-    void lbEffectsClick();
+    // The handlers of the controls beside the tabs.
     void imgBannerClick();
     void btnWebsiteClick();
     void LinkClick();
     void btnAboutClick();
     void btnCloseClick();
 
-    // The controls, by their designed names.
-    QWidget* BannerPlaceHolderPanel = nullptr;
-    QFrame* PanelWebBanner = nullptr;
-    TClickLabel* imgBanner = nullptr;
-    QWidget* ConfigControlsPanel = nullptr;
-    QTabWidget* PageControl = nullptr;
-    QWidget* tsGeneral = nullptr;
-    QWidget* tsPosition = nullptr;
-    QWidget* tsEffects = nullptr;
-    QWidget* tsSound = nullptr;
-    QWidget* tsBehavior = nullptr;
-    TClickLabel* Link = nullptr;
-    QPushButton* btnAbout = nullptr;
-    QPushButton* btnWebsite = nullptr;
-    QPushButton* btnClose = nullptr;
-
-    QSpinBox* edSeconds = nullptr;
-    QGroupBox* gbOrder = nullptr;
-    QRadioButton* rbSequential = nullptr;
-    QRadioButton* rbRandom = nullptr;
-    QRadioButton* rbMixed = nullptr;
-    QCheckBox* cbDesktop = nullptr;
-
-    QGroupBox* gbSize = nullptr;
-    QRadioButton* rbSizeResize = nullptr;
-    QRadioButton* rbSizeResizeBig = nullptr;
-    QRadioButton* rbSizeStretch = nullptr;
-    QRadioButton* rbSizeNone = nullptr;
-    QGroupBox* gbPosition = nullptr;
-    QRadioButton* rbPosCenter = nullptr;
-    QRadioButton* rbPosRandom = nullptr;
-
-    QListWidget* lbEffects = nullptr;
-    QPushButton* btnSelectAll = nullptr;
-    QPushButton* btnSelectNone = nullptr;
-    TEffectPreview* Panel3 = nullptr;
-    QSlider* tbEffectSpeed = nullptr;
-
-    QCheckBox* cbMute = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QCheckBox* cbLoop = nullptr;
-    QCheckBox* cbShuffle = nullptr;
-    QCheckBox* cbPlayOneRandom = nullptr;
-
-    QCheckBox* cbExitMouseMove = nullptr;
-    QCheckBox* cbExitMouseButton = nullptr;
-    QCheckBox* cbExitKeyboard = nullptr;
-    QCheckBox* cbExitEscape = nullptr;
-
-    TAboutWindow* AboutWindow = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void BuildGeneralTab();
-    void BuildPositionTab();
-    void BuildEffectsTab();
-    void BuildSoundTab();
-    void BuildBehaviorTab();
+    // The desktop's dialog colours and font, rather than the main window's.
+    void UseDialogLook();
+    void BuildBannerArea();
+    void BuildControlsArea();
+    void BuildPages();
+    void BuildCredit();
+    void BuildButtons();
+    void BuildCloseKeys();
+    void ShowModel();
     void ShowBanner();
     // Enter and Escape press Close, except that Enter presses another focused button.
     void CloseKey(bool enter);
@@ -143,6 +87,22 @@ private:
     TSCVarSizeInfo ShownTexts;
     LinkOpener& Links;
     std::string BuilderPage;
+
+    QWidget* BannerPlaceHolderPanel = nullptr;
+    QFrame* PanelWebBanner = nullptr;
+    TClickLabel* imgBanner = nullptr;
+    QWidget* ConfigControlsPanel = nullptr;
+    TPageControl* PageControl = nullptr;
+    GeneralPage* tsGeneral = nullptr;
+    PositionPage* tsPosition = nullptr;
+    EffectsPage* tsEffects = nullptr;
+    SoundPage* tsSound = nullptr;
+    BehaviorPage* tsBehavior = nullptr;
+    TClickLabel* Link = nullptr;
+    QPushButton* btnAbout = nullptr;
+    QPushButton* btnWebsite = nullptr;
+    QPushButton* btnClose = nullptr;
+    TAboutWindow* AboutWindow = nullptr;
 };
 
 }  // namespace glimmer

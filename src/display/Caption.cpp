@@ -91,6 +91,27 @@ void DrawSmoothLine(QImage& picture, const QFont& doubleFont, int x, int y, cons
     }
 }
 
+// The top left corner of a text block of size text on a screen of size screen: at the margin
+// from the corners and edges that the caption's position names (0-2 top left, right, centre;
+// 3-5 the same at the bottom), centred otherwise.
+QPoint TextOrigin(const CaptionStyle& caption, QSize text, QSize screen) {
+    // The margin comes from the package; bounded so that no sum below can overflow.
+    const int m = std::clamp(caption.Margin, -1000000, 1000000) + 5;
+    int x = (screen.width() - text.width()) / 2;
+    if (caption.Position == 0 || caption.Position == 3) {
+        x = m;
+    } else if (caption.Position == 1 || caption.Position == 4) {
+        x = screen.width() - text.width() - m;
+    }
+    int y = (screen.height() - text.height()) / 2;
+    if (caption.Position >= 0 && caption.Position <= 2) {
+        y = m;
+    } else if (caption.Position >= 3 && caption.Position <= 5) {
+        y = screen.height() - text.height() - m;
+    }
+    return {x, y};
+}
+
 }  // namespace
 
 QFont CaptionFont(const QString& fontName, int style, int size, bool antialiased) {
@@ -117,28 +138,11 @@ void RenderText(QImage& picture, const CaptionStyle& caption) {
         textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     }
     const int lineHeight = metrics.height();
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
-    // The margin comes from the package; bounded so that no sum below can overflow.
-    const int m = std::clamp(caption.Margin, -1000000, 1000000) + 5;
-    const int screenW = picture.width();
-    const int screenH = picture.height();
-
-    int x = (screenW - textWidth) / 2;
-    if (caption.Position == 0 || caption.Position == 3) {
-        x = m;
-    } else if (caption.Position == 1 || caption.Position == 4) {
-        x = screenW - textWidth - m;
-    }
-    int y = (screenH - textHeight) / 2;
-    if (caption.Position >= 0 && caption.Position <= 2) {
-        y = m;
-    } else if (caption.Position >= 3 && caption.Position <= 5) {
-        y = screenH - textHeight - m;
-    }
-
+    const QSize text(textWidth, lineHeight * static_cast<int>(lines.size()));
+    const QPoint at = TextOrigin(caption, text, picture.size());
     if (!caption.Transparent) {
         QPainter painter(&picture);
-        painter.fillRect(QRect(x - 5, y - 5, textWidth + 10, textHeight + 10),
+        painter.fillRect(QRect(at - QPoint(5, 5), text + QSize(10, 10)),
                          QColor::fromRgb(ToRgb(caption.BoxColor)));
     }
     const QRgb textColor = ToRgb(caption.TextColor);
@@ -146,20 +150,20 @@ void RenderText(QImage& picture, const CaptionStyle& caption) {
     if (caption.Smooth) {
         QFont doubleFont = font;
         doubleFont.setPixelSize(2 * font.pixelSize());
-        int top = y;
+        int top = at.y();
         for (const QString& line : lines) {
             if (caption.Shadow) {
-                DrawSmoothLine(picture, doubleFont, x + 1, top + 1, line, black);
+                DrawSmoothLine(picture, doubleFont, at.x() + 1, top + 1, line, black);
             }
-            DrawSmoothLine(picture, doubleFont, x, top, line, textColor);
+            DrawSmoothLine(picture, doubleFont, at.x(), top, line, textColor);
             top += lineHeight;
         }
         return;
     }
     auto drawAll = [&](int dx, int dy, QRgb color) {
-        int top = y + dy;
+        int top = at.y() + dy;
         for (const QString& line : lines) {
-            DrawPlainLine(picture, font, x + dx, top, line, color);
+            DrawPlainLine(picture, font, at.x() + dx, top, line, color);
             top += lineHeight;
         }
     };

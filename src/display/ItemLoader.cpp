@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/Random.h"
 #include "display/Background.h"
@@ -100,6 +101,43 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     }
     const auto slotIndex = static_cast<std::size_t>(index);
     const ItemRecord& item = Data.Items[slotIndex];
+    auto result = StartComposedItem(index, fromDesktop ? desktop : nullptr);
+    if (!result) {
+        return result;
+    }
+    const std::string file = TempFileName("SSIMG", item.Ext);
+    if (IsVideoExtension(item.Ext)) {
+        // The clip plays in a panel over the background (or the desktop on a desktop start). It
+        // may be as long as a sound: the video item extracts it off the GUI thread.
+        result->What = ComposedItem::Kind::Video;
+        result->VideoFile = file;
+        return result;
+    }
+    if (fromDesktop) {
+        // The item is extracted all the same, so that one that cannot be fails this start as it
+        // would any other; only the desktop is shown.
+        if (!Cache[slotIndex].Loaded) {
+            if (auto extracted = ExtractItem(slotIndex, file); !extracted) {
+                return MakeUnexpected(extracted.Error());
+            }
+        }
+        RemoveTempFile(file);
+        result->What = ComposedItem::Kind::Desktop;
+        result->Effect = RandomEffect(Run.Effects, Random);
+        return result;
+    }
+    auto placed = EnsureDecoded(slotIndex, file, result->Mode);
+    if (!placed) {
+        return MakeUnexpected(placed.Error());
+    }
+    result->Placed = *placed;
+    DrawFromSlot(slotIndex, *result);
+    return result;
+}
+
+Expected<ComposedItem, LoadFailure> ItemLoader::StartComposedItem(int index,
+                                                                  DesktopSource* desktop) {
+    const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
     const PackageHeader& header = Data.Header;
     if (header.RenewBackground) {
         Background.Renew(header, Random);
@@ -110,87 +148,67 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     if (result.Picture.isNull()) {
         return Fail("cannot make a composed picture of the screen's size");
     }
-    if (fromDesktop && desktop != nullptr) {
+    if (desktop != nullptr) {
         CaptureDesktop(result.Picture, *desktop);
     }
-    const int mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
-    result.Mode = mode;
-    const std::string file = TempFileName("SSIMG", item.Ext);
-    if (IsVideoExtension(item.Ext)) {
-        // The clip plays in a panel over the background (or the desktop on a desktop start). It
-        // may be as long as a sound: the video item extracts it off the GUI thread.
-        result.What = ComposedItem::Kind::Video;
-        result.VideoFile = file;
-        return result;
-    }
+    result.Mode = item.ItemStretch == -1 ? header.Stretch : item.ItemStretch;
+    return result;
+}
+
+Expected<Ok, LoadFailure> ItemLoader::ExtractItem(std::size_t index, const std::string& file) {
     // A picture file never needs more than the largest decodable picture.
-    auto extract = [&]() -> Expected<Ok, LoadFailure> {
-        if (auto extracted =
-                ExtractEntry(Data.FilePath, file, Data.ItemEntry(item), MaxPictureFileBytes);
-            !extracted) {
-            RemoveTempFile(file);
-            return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
-        }
-        return Ok{};
-    };
-    if (!Cache[slotIndex].Loaded) {
-        if (auto extracted = extract(); !extracted) {
-            return MakeUnexpected(extracted.Error());
-        }
-    }
-    if (fromDesktop) {
+    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(Data.Items[index]),
+                                      MaxPictureFileBytes);
+        !extracted) {
         RemoveTempFile(file);
-        result.What = ComposedItem::Kind::Desktop;
-        result.Effect = RandomEffect(Run.Effects, Random);
-        return result;
+        return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
     }
+    return Ok{};
+}
 
-    if (!Cache[slotIndex].Loaded) {
-        auto source = PictureSource::Open(file, item.Ext);
-        if (!source) {
-            RemoveTempFile(file);
-            return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
+Expected<Rect, LoadFailure> ItemLoader::EnsureDecoded(std::size_t index, const std::string& file,
+                                                      int mode) {
+    std::optional<Rect> placed;
+    if (Cache[index].Loaded) {
+        placed = Place(mode, Cache[index].NaturalSize);
+        if (!Cache[index].ReducedBelow(QSize(placed->Width(), placed->Height()))) {
+            return *placed;
         }
-        const QSize natural = source->NaturalSize();
-        result.Placed = PlaceItem(mode, Screen.width(), Screen.height(), natural.width(),
-                                  natural.height(), Random);
-        auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
+        // Decoded smaller than this showing needs (the screen grew): decode again, at the same
+        // place.
+        Cache.Unload(index);
+    }
+    if (auto extracted = ExtractItem(index, file); !extracted) {
+        return MakeUnexpected(extracted.Error());
+    }
+    auto source = PictureSource::Open(file, Data.Items[index].Ext);
+    if (!source) {
         RemoveTempFile(file);
-        if (!decoded) {
-            return MakeUnexpected(decoded.Error());
-        }
-    } else {
-        const QSize natural = Cache[slotIndex].NaturalSize;
-        result.Placed = PlaceItem(mode, Screen.width(), Screen.height(), natural.width(),
-                                  natural.height(), Random);
-        // Decoded smaller than this showing needs (the screen grew): decode again.
-        if (Cache[slotIndex].Reduction > 1 &&
-            ReductionFor(natural, QSize(result.Placed.Width(), result.Placed.Height())) <
-                Cache[slotIndex].Reduction) {
-            Cache.Unload(slotIndex);
-            if (auto extracted = extract(); !extracted) {
-                return MakeUnexpected(extracted.Error());
-            }
-            auto source = PictureSource::Open(file, item.Ext);
-            if (!source) {
-                RemoveTempFile(file);
-                return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
-            }
-            auto decoded = DecodeIntoSlot(slotIndex, *source, result.Placed);
-            RemoveTempFile(file);
-            if (!decoded) {
-                return MakeUnexpected(decoded.Error());
-            }
-        }
+        return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
     }
+    if (!placed) {
+        placed = Place(mode, source->NaturalSize());
+    }
+    auto decoded = DecodeIntoSlot(index, *source, *placed);
+    RemoveTempFile(file);
+    if (!decoded) {
+        return MakeUnexpected(decoded.Error());
+    }
+    return *placed;
+}
 
-    Cache.Touch(slotIndex);
-    const TMemImageSlot& slot = Pending ? *Pending : Cache[slotIndex];
+Rect ItemLoader::Place(int mode, QSize natural) {
+    return PlaceItem(mode, Screen.width(), Screen.height(), natural.width(), natural.height(),
+                     Random);
+}
+
+void ItemLoader::DrawFromSlot(std::size_t index, ComposedItem& result) {
+    Cache.Touch(index);
+    const TMemImageSlot& slot = Pending ? *Pending : Cache[index];
     BlendPicture(slot.Image, result.Picture, result.Placed, slot.HasMask ? &slot.Mask : nullptr);
     Pending.reset();
-    DrawItemCaption(result.Picture, item);
+    DrawItemCaption(result.Picture, Data.Items[index]);
     result.Effect = RandomEffect(Run.Effects, Random);
-    return result;
 }
 
 Expected<Ok, LoadFailure> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,

@@ -81,6 +81,19 @@ public:
     const TMemImageArray& Slots() const { return Cache; }
 
 private:
+    // The composed picture's start for item index: the background (renewed first when the
+    // package asks for it), over it the desktop when given, and the item's size and position mode.
+    Expected<ComposedItem, LoadFailure> StartComposedItem(int index, DesktopSource* desktop);
+    // Extracts picture item index to file; a failure leaves no file.
+    Expected<Ok, LoadFailure> ExtractItem(std::size_t index, const std::string& file);
+    // Makes sure item index's picture is in its slot, decoded at a size this showing can use:
+    // extracts it to file, opens and decodes it when the slot is empty or holds it reduced below
+    // what the placement needs. Returns where the item goes on screen.
+    Expected<Rect, LoadFailure> EnsureDecoded(std::size_t index, const std::string& file, int mode);
+    // Where a picture of natural size goes on the screen in mode.
+    Rect Place(int mode, QSize natural);
+    // Draws slot index's picture and the item's caption into result, and picks its effect.
+    void DrawFromSlot(std::size_t index, ComposedItem& result);
     // Decodes item index's picture into its slot at the reduction that placed needs.
     Expected<Ok, LoadFailure> DecodeIntoSlot(std::size_t index, PictureSource& source,
                                              const Rect& placed);

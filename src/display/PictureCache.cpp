@@ -4,7 +4,13 @@
 
 #include <algorithm>
 
+#include "gfx/PictureLoader.h"
+
 namespace glimmer {
+
+bool TMemImageSlot::ReducedBelow(QSize drawn) const {
+    return Reduction > 1 && ReductionFor(NaturalSize, drawn) < Reduction;
+}
 
 qint64 DefaultPictureCacheBound() {
     constexpr qint64 MaxBound = 256LL * 1024 * 1024;

@@ -29,6 +29,8 @@ struct TMemImageSlot {
     std::uint64_t LastShown = 0;
 
     qint64 Bytes() const { return Image.sizeInBytes() + Mask.sizeInBytes(); }
+    // Whether the picture was decoded smaller than a showing at drawn size can use.
+    bool ReducedBelow(QSize drawn) const;
 };
 
 // An eighth of the physical memory, at most 256 MB.

@@ -103,6 +103,72 @@ qint64 LargestBitmapBytes(const std::string& path) {
     return largest;
 }
 
+// The scan gives the extent of what is drawn; a placeable metafile states its own frame, which
+// is what its size means. libwmf's device units are points.
+void UsePlaceableFrame(const wmfAPI& api, wmfD_Rect& box) {
+    const wmfPlaceableMetaHeader& frame = api.PlaceableMetaHeader;
+    if (api.File->placeable != 0 && frame.Inch > 0 && frame.Right > frame.Left &&
+        frame.Bottom > frame.Top) {
+        const double pointsPerUnit = 72.0 / frame.Inch;
+        box.TL.x = static_cast<float>(frame.Left * pointsPerUnit);
+        box.TL.y = static_cast<float>(frame.Top * pointsPerUnit);
+        box.BR.x = static_cast<float>(frame.Right * pointsPerUnit);
+        box.BR.y = static_cast<float>(frame.Bottom * pointsPerUnit);
+    }
+}
+
+// What was written to file, from its start; empty when it cannot be read back or holds more
+// than maxBytes.
+QByteArray ReadBack(std::FILE* file, qint64 maxBytes) {
+    QByteArray bytes;
+    if (std::fflush(file) == 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length > 0 && length <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+            bytes.resize(length);
+            if (std::fread(bytes.data(), 1, static_cast<std::size_t>(length), file) !=
+                static_cast<std::size_t>(length)) {
+                bytes.clear();
+            }
+        }
+    }
+    return bytes;
+}
+
+// Plays the opened metafile's box into a PNG of width x height. The drawing comes back as a PNG
+// in an anonymous file: in its own-image mode the library hands over a picture that only its
+// private allocator could free.
+Expected<QByteArray, std::string> PlayToPng(wmfAPI* api, const wmfD_Rect& box, unsigned int width,
+                                            unsigned int height, qint64 maxBytes) {
+    wmf_gd_t* device = WMF_GD_GetData(api);
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
+        return MakeUnexpected(std::string("the metafile library cannot write PNG"));
+    }
+    std::FILE* output = std::tmpfile();
+    if (output == nullptr) {
+        return MakeUnexpected(std::string("cannot make a file for the metafile's picture"));
+    }
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_FILE;
+    device->file = output;
+    device->bbox = box;
+    device->width = width;
+    device->height = height;
+    wmfD_Rect played = box;
+    // A drawing whose memory ran out on the way (a bitmap record of absurd size under the
+    // decoding process's memory limit) is incomplete, and a broken picture.
+    const bool complete =
+        wmf_play(api, 0, &played) == wmf_E_None && WMF_ERROR_STATE(api) == wmf_E_None;
+    QByteArray png;
+    if (complete) {
+        png = ReadBack(output, maxBytes);
+    }
+    std::fclose(output);
+    if (png.isEmpty()) {
+        return MakeUnexpected(std::string("a damaged Windows metafile"));
+    }
+    return png;
+}
+
 }  // namespace
 
 Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes) {
@@ -125,17 +191,7 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     if (wmf_scan(handle.Api, 0, &box) != wmf_E_None) {
         return MakeUnexpected(std::string("a damaged Windows metafile"));
     }
-    // The scan gives the extent of what is drawn; a placeable metafile states its own frame,
-    // which is what its size means. libwmf's device units are points.
-    const wmfPlaceableMetaHeader& frame = handle.Api->PlaceableMetaHeader;
-    if (handle.Api->File->placeable != 0 && frame.Inch > 0 && frame.Right > frame.Left &&
-        frame.Bottom > frame.Top) {
-        const double pointsPerUnit = 72.0 / frame.Inch;
-        box.TL.x = static_cast<float>(frame.Left * pointsPerUnit);
-        box.TL.y = static_cast<float>(frame.Top * pointsPerUnit);
-        box.BR.x = static_cast<float>(frame.Right * pointsPerUnit);
-        box.BR.y = static_cast<float>(frame.Bottom * pointsPerUnit);
-    }
+    UsePlaceableFrame(*handle.Api, box);
     // The metafile's own size, at the 96 dots per inch of the rest of the pictures.
     unsigned int width = 0;
     unsigned int height = 0;
@@ -144,42 +200,11 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
         static_cast<qint64>(width) * height * 4 > maxBytes) {
         return MakeUnexpected(std::string("a Windows metafile of no usable size"));
     }
-    // The drawing comes back as a PNG in an anonymous file: in its own-image mode the library
-    // hands over a picture that only its private allocator could free.
-    wmf_gd_t* device = WMF_GD_GetData(handle.Api);
-    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
-        return MakeUnexpected(std::string("the metafile library cannot write PNG"));
+    auto png = PlayToPng(handle.Api, box, width, height, maxBytes);
+    if (!png) {
+        return MakeUnexpected(png.Error());
     }
-    std::FILE* output = std::tmpfile();
-    if (output == nullptr) {
-        return MakeUnexpected(std::string("cannot make a file for the metafile's picture"));
-    }
-    device->type = wmf_gd_png;
-    device->flags |= WMF_GD_OUTPUT_FILE;
-    device->file = output;
-    device->bbox = box;
-    device->width = width;
-    device->height = height;
-    // A drawing whose memory ran out on the way (a bitmap record of absurd size under the
-    // decoding process's memory limit) is incomplete, and a broken picture.
-    const bool played =
-        wmf_play(handle.Api, 0, &box) == wmf_E_None && WMF_ERROR_STATE(handle.Api) == wmf_E_None;
-    QByteArray png;
-    if (played && std::fflush(output) == 0 && std::fseek(output, 0, SEEK_END) == 0) {
-        const long length = std::ftell(output);
-        if (length > 0 && length <= maxBytes && std::fseek(output, 0, SEEK_SET) == 0) {
-            png.resize(length);
-            if (std::fread(png.data(), 1, static_cast<std::size_t>(length), output) !=
-                static_cast<std::size_t>(length)) {
-                png.clear();
-            }
-        }
-    }
-    std::fclose(output);
-    if (png.isEmpty()) {
-        return MakeUnexpected(std::string("a damaged Windows metafile"));
-    }
-    QImage picture = QImage::fromData(png, "PNG");
+    QImage picture = QImage::fromData(*png, "PNG");
     if (picture.isNull()) {
         return MakeUnexpected(std::string("the metafile library drew nothing"));
     }

@@ -1,154 +1,16 @@
 #include "package/PackageWriter.h"
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <fstream>
-#include <limits>
+#include <array>
 #include <sstream>
+
+#include "package/EntryWriter.h"
 
 namespace glimmer {
 
 namespace {
 
-constexpr std::size_t CopyChunk = 1024 * 1024;
-constexpr std::int64_t MaxPackageBytes = std::numeric_limits<std::int32_t>::max();
-
 Unexpected<WriteError> Fail(std::string detail) {
     return MakeUnexpected(WriteError{std::move(detail)});
-}
-
-std::string Describe(const EntrySource& source) {
-    return source.File.empty() ? std::string("an in-memory entry") : source.File.string();
-}
-
-Expected<std::int64_t, WriteError> SourceSize(const EntrySource& source) {
-    if (source.File.empty()) {
-        return static_cast<std::int64_t>(source.Bytes.size());
-    }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(source.File, error);
-    if (error) {
-        return Fail("cannot read " + source.File.string() + ": " + error.message());
-    }
-    return static_cast<std::int64_t>(size);
-}
-
-// Feeds an entry's bytes to a consumer chunk by chunk.
-template <typename Consume>
-Expected<std::int64_t, WriteError> ForEachChunk(const EntrySource& source, Consume consume) {
-    if (source.File.empty()) {
-        consume(source.Bytes.data(), source.Bytes.size());
-        return static_cast<std::int64_t>(source.Bytes.size());
-    }
-    std::ifstream in(source.File, std::ios::binary);
-    if (!in) {
-        return Fail("cannot open " + source.File.string());
-    }
-    std::vector<std::uint8_t> buffer(CopyChunk);
-    std::int64_t total = 0;
-    while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()),
-                static_cast<std::streamsize>(buffer.size()));
-        const auto n = static_cast<std::size_t>(in.gcount());
-        if (n == 0) {
-            break;
-        }
-        consume(buffer.data(), n);
-        total += static_cast<std::int64_t>(n);
-    }
-    if (in.bad()) {
-        return Fail("cannot read " + source.File.string());
-    }
-    return total;
-}
-
-// Tracks the bytes of entries written against their total for the progress callback.
-struct ProgressState {
-    const WriteProgress& Report;
-    std::int64_t Total = 0;
-    std::int64_t Done = 0;
-
-    void Advance(std::size_t n) {
-        Done += static_cast<std::int64_t>(n);
-        if (Report) {
-            Report(Done, Total);
-        }
-    }
-};
-
-// Deflates an entry into a consumer; returns the compressed length.
-template <typename Emit>
-Expected<std::int64_t, WriteError> Deflate(const EntrySource& source, Emit emit,
-                                           ProgressState& progress) {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-        return Fail("cannot start zlib");
-    }
-    std::vector<unsigned char> output(CopyChunk);
-    std::int64_t packed = 0;
-    auto pump = [&](const std::uint8_t* data, std::size_t count, int flush) {
-        stream.next_in = const_cast<std::uint8_t*>(data);
-        stream.avail_in = static_cast<uInt>(count);
-        do {
-            stream.next_out = output.data();
-            stream.avail_out = static_cast<uInt>(output.size());
-            deflate(&stream, flush);
-            const std::size_t produced = output.size() - stream.avail_out;
-            emit(output.data(), produced);
-            packed += static_cast<std::int64_t>(produced);
-        } while (stream.avail_out == 0);
-    };
-    auto read = ForEachChunk(source, [&](const std::uint8_t* data, std::size_t count) {
-        pump(data, count, Z_NO_FLUSH);
-        progress.Advance(count);
-    });
-    if (read) {
-        pump(nullptr, 0, Z_FINISH);
-    }
-    deflateEnd(&stream);
-    if (!read) {
-        return MakeUnexpected(read.Error());
-    }
-    return packed;
-}
-
-struct Written {
-    std::int64_t Size = 0;        // the entry's own length
-    std::int64_t PackedSize = 0;  // stored length when compressed, else 0
-    std::int64_t Stored = 0;      // bytes the entry takes in the package
-};
-
-Expected<Written, WriteError> WriteEntry(std::ostream& out, const EntrySource& source,
-                                         bool compress, ProgressState& progress) {
-    auto emit = [&](const void* data, std::size_t count) {
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
-    };
-    Written result;
-    if (compress) {
-        auto packed = Deflate(source, emit, progress);
-        if (!packed) {
-            return MakeUnexpected(packed.Error());
-        }
-        auto size = SourceSize(source);
-        result = {size ? *size : 0, *packed, *packed};
-    } else {
-        auto size = ForEachChunk(source, [&](const std::uint8_t* data, std::size_t count) {
-            emit(data, count);
-            progress.Advance(count);
-        });
-        if (!size) {
-            return MakeUnexpected(size.Error());
-        }
-        result = {*size, 0, *size};
-    }
-    if (!out) {
-        return Fail("cannot write the package");
-    }
-    if (result.Size > MaxPackageBytes) {
-        return Fail(Describe(source) + " is larger than a package can hold");
-    }
-    return result;
 }
 
 Expected<Ok, WriteError> CheckText(std::string_view what, const std::string& text,
@@ -242,17 +104,12 @@ Expected<std::vector<PreparedSound>, WriteError> PrepareSounds(const PackageCont
         }
         sound.Record.Size = Narrow(*size);
         if (input.Compress) {
-            std::vector<std::uint8_t> packed;
-            auto emit = [&](const void* data, std::size_t count) {
-                const auto* p = static_cast<const std::uint8_t*>(data);
-                packed.insert(packed.end(), p, p + count);
-            };
-            auto length = Deflate(input.Source, emit, progress);
-            if (!length) {
-                return MakeUnexpected(length.Error());
+            auto packed = DeflateToMemory(input.Source, progress);
+            if (!packed) {
+                return MakeUnexpected(packed.Error());
             }
-            sound.Record.PackedSize = Narrow(*length);
-            sound.Stored = EntrySource::FromBytes(std::move(packed));
+            sound.Record.PackedSize = Narrow(static_cast<std::int64_t>(packed->size()));
+            sound.Stored = EntrySource::FromBytes(std::move(*packed));
         } else {
             sound.Record.PackedSize = 0;
             sound.Stored = input.Source;
@@ -263,6 +120,166 @@ Expected<std::vector<PreparedSound>, WriteError> PrepareSounds(const PackageCont
     }
     return sounds;
 }
+
+// One package being written: the stream, the offset from the package's start, and the header
+// whose counts, sizes and offsets fill in as the sections go out in their order (entries, tables,
+// background, sounds, texts, trailer).
+class PackageAssembly {
+public:
+    PackageAssembly(std::ostream& out, const PackageContent& content, ProgressState& progress)
+        : Out(out), Content(content), Progress(progress), Header(content.Header) {}
+
+    // The items' and masks' bytes, then the preview and the banner.
+    Expected<Ok, WriteError> WriteEntries() {
+        auto items = AppendEntries<ItemRecord>(Content.Items);
+        if (!items) {
+            return MakeUnexpected(items.Error());
+        }
+        Items = std::move(*items);
+        auto masks = AppendEntries<MaskRecord>(Content.Masks);
+        if (!masks) {
+            return MakeUnexpected(masks.Error());
+        }
+        Masks = std::move(*masks);
+        Header.EntryDataSize = Narrow(Offset);
+        auto preview = AppendOptional(Content.Preview, false);
+        if (!preview) {
+            return MakeUnexpected(preview.Error());
+        }
+        Header.PreviewSize = Narrow(preview->Stored);
+        auto banner = AppendOptional(Content.Banner, false);
+        if (!banner) {
+            return MakeUnexpected(banner.Error());
+        }
+        Header.BannerSize = Narrow(banner->Stored);
+        return Ok{};
+    }
+
+    // The item and mask tables, which point at the entries written before.
+    void WriteTables() {
+        for (const auto& item : Items) {
+            WriteBytes(Out, EncodeItem(item));
+        }
+        Header.ItemCount = Narrow(static_cast<std::int64_t>(Items.size()));
+        Header.ItemTableSize = Header.ItemCount * ItemRecordSize;
+        for (const auto& mask : Masks) {
+            WriteBytes(Out, EncodeMask(mask));
+        }
+        Header.MaskCount = Narrow(static_cast<std::int64_t>(Masks.size()));
+        Header.MaskTableSize = Header.MaskCount * MaskRecordSize;
+        Offset += Header.ItemTableSize + Header.MaskTableSize;
+    }
+
+    // The background picture, compressed always.
+    Expected<Ok, WriteError> WriteBackground() {
+        auto background = AppendOptional(Content.Background, true);
+        if (!background) {
+            return MakeUnexpected(background.Error());
+        }
+        Header.BackgroundPackedSize = Narrow(background->PackedSize);
+        Header.BackgroundSize = Narrow(background->Size);
+        return Ok{};
+    }
+
+    // The sound section: its records, then the sounds' bytes.
+    Expected<Ok, WriteError> WriteSounds() {
+        auto sounds = PrepareSounds(Content, Progress);
+        if (!sounds) {
+            return MakeUnexpected(sounds.Error());
+        }
+        const std::int64_t soundStart = Offset;
+        for (const auto& sound : *sounds) {
+            WriteBytes(Out, EncodeSound(sound.Record));
+        }
+        Offset += static_cast<std::int64_t>(sounds->size()) * SoundRecordSize;
+        const WriteProgress none;
+        ProgressState alreadyCounted{none};  // compressed sounds were counted while deflated
+        for (const auto& sound : *sounds) {
+            auto written = Append(sound.Stored, false,
+                                  sound.Record.PackedSize > 0 ? alreadyCounted : Progress);
+            if (!written) {
+                return MakeUnexpected(written.Error());
+            }
+        }
+        Header.SoundCount = Narrow(static_cast<std::int64_t>(sounds->size()));
+        Header.SoundSectionSize = Narrow(Offset - soundStart);
+        return Ok{};
+    }
+
+    // The text fields, each after its 16-bit length.
+    void WriteTexts() {
+        for (const std::string* text : Content.Texts.Fields()) {
+            const std::array<std::uint8_t, 2> length = {
+                static_cast<std::uint8_t>(text->size()),
+                static_cast<std::uint8_t>(text->size() >> 8)};
+            WriteBytes(Out, length);
+            Out.write(text->data(), static_cast<std::streamsize>(text->size()));
+            Offset += 2 + static_cast<std::int64_t>(text->size());
+        }
+    }
+
+    // The header, now complete, and the package mark; returns the header.
+    Expected<PackageHeader, WriteError> WriteTrailer() {
+        Offset += TrailerSize;
+        if (Offset > MaxPackageBytes) {
+            return Fail("the package would be larger than 2 GiB");
+        }
+        Header.PackageSize = Narrow(Offset);
+        WriteBytes(Out, EncodeHeader(Header));
+        Out.write(PackageMark.data(), static_cast<std::streamsize>(PackageMark.size()));
+        if (!Out) {
+            return Fail("cannot write the package");
+        }
+        return Header;
+    }
+
+private:
+    Expected<Written, WriteError> Append(const EntrySource& source, bool compress,
+                                         ProgressState& counter) {
+        auto written = WriteEntry(Out, source, compress, counter);
+        if (written) {
+            Offset += written->Stored;
+            if (Offset > MaxPackageBytes) {
+                return Fail("the package would be larger than 2 GiB");
+            }
+        }
+        return written;
+    }
+
+    Expected<Written, WriteError> AppendOptional(const std::optional<EntrySource>& source,
+                                                 bool compress) {
+        if (!source) {
+            return Written{};
+        }
+        return Append(*source, compress, Progress);
+    }
+
+    // Appends each input's bytes and returns its record with where they went.
+    template <typename Record, typename Input>
+    Expected<std::vector<Record>, WriteError> AppendEntries(const std::vector<Input>& inputs) {
+        std::vector<Record> records;
+        for (const auto& input : inputs) {
+            Record record = input.Record;
+            record.Start = Narrow(Offset);
+            auto written = Append(input.Source, input.Compress, Progress);
+            if (!written) {
+                return MakeUnexpected(written.Error());
+            }
+            record.Size = Narrow(written->Size);
+            record.PackedSize = Narrow(written->PackedSize);
+            records.push_back(record);
+        }
+        return records;
+    }
+
+    std::ostream& Out;
+    const PackageContent& Content;
+    ProgressState& Progress;
+    PackageHeader Header;
+    std::int64_t Offset = 0;  // from the package start
+    std::vector<ItemRecord> Items;
+    std::vector<MaskRecord> Masks;
+};
 
 }  // namespace
 
@@ -306,123 +323,19 @@ Expected<PackageHeader, WriteError> WritePackage(std::ostream& out, const Packag
         return MakeUnexpected(total.Error());
     }
     ProgressState state{progress, *total};
-    PackageHeader header = content.Header;
-    std::int64_t offset = 0;  // from the package start
-
-    auto append = [&](const EntrySource& source, bool compress,
-                      ProgressState& counter) -> Expected<Written, WriteError> {
-        auto written = WriteEntry(out, source, compress, counter);
-        if (written) {
-            offset += written->Stored;
-            if (offset > MaxPackageBytes) {
-                return Fail("the package would be larger than 2 GiB");
-            }
-        }
-        return written;
-    };
-
-    std::vector<ItemRecord> items;
-    for (const auto& input : content.Items) {
-        ItemRecord record = input.Record;
-        record.Start = Narrow(offset);
-        auto written = append(input.Source, input.Compress, state);
-        if (!written) {
-            return MakeUnexpected(written.Error());
-        }
-        record.Size = Narrow(written->Size);
-        record.PackedSize = Narrow(written->PackedSize);
-        items.push_back(record);
+    PackageAssembly package(out, content, state);
+    if (auto ok = package.WriteEntries(); !ok) {
+        return MakeUnexpected(ok.Error());
     }
-    std::vector<MaskRecord> masks;
-    for (const auto& input : content.Masks) {
-        MaskRecord record = input.Record;
-        record.Start = Narrow(offset);
-        auto written = append(input.Source, input.Compress, state);
-        if (!written) {
-            return MakeUnexpected(written.Error());
-        }
-        record.Size = Narrow(written->Size);
-        record.PackedSize = Narrow(written->PackedSize);
-        masks.push_back(record);
+    package.WriteTables();
+    if (auto ok = package.WriteBackground(); !ok) {
+        return MakeUnexpected(ok.Error());
     }
-    header.EntryDataSize = Narrow(offset);
-
-    auto appendOptional = [&](const std::optional<EntrySource>& source,
-                              bool compress) -> Expected<Written, WriteError> {
-        if (!source) {
-            return Written{};
-        }
-        return append(*source, compress, state);
-    };
-    auto preview = appendOptional(content.Preview, false);
-    if (!preview) {
-        return MakeUnexpected(preview.Error());
+    if (auto ok = package.WriteSounds(); !ok) {
+        return MakeUnexpected(ok.Error());
     }
-    header.PreviewSize = Narrow(preview->Stored);
-    auto banner = appendOptional(content.Banner, false);
-    if (!banner) {
-        return MakeUnexpected(banner.Error());
-    }
-    header.BannerSize = Narrow(banner->Stored);
-
-    for (const auto& item : items) {
-        WriteBytes(out, EncodeItem(item));
-    }
-    header.ItemCount = Narrow(static_cast<std::int64_t>(items.size()));
-    header.ItemTableSize = header.ItemCount * ItemRecordSize;
-    for (const auto& mask : masks) {
-        WriteBytes(out, EncodeMask(mask));
-    }
-    header.MaskCount = Narrow(static_cast<std::int64_t>(masks.size()));
-    header.MaskTableSize = header.MaskCount * MaskRecordSize;
-    offset += header.ItemTableSize + header.MaskTableSize;
-
-    auto background = appendOptional(content.Background, true);
-    if (!background) {
-        return MakeUnexpected(background.Error());
-    }
-    header.BackgroundPackedSize = Narrow(background->PackedSize);
-    header.BackgroundSize = Narrow(background->Size);
-
-    auto sounds = PrepareSounds(content, state);
-    if (!sounds) {
-        return MakeUnexpected(sounds.Error());
-    }
-    const std::int64_t soundStart = offset;
-    for (const auto& sound : *sounds) {
-        WriteBytes(out, EncodeSound(sound.Record));
-    }
-    offset += static_cast<std::int64_t>(sounds->size()) * SoundRecordSize;
-    const WriteProgress none;
-    ProgressState alreadyCounted{none};  // compressed sounds were counted while deflated
-    for (const auto& sound : *sounds) {
-        auto written =
-            append(sound.Stored, false, sound.Record.PackedSize > 0 ? alreadyCounted : state);
-        if (!written) {
-            return MakeUnexpected(written.Error());
-        }
-    }
-    header.SoundCount = Narrow(static_cast<std::int64_t>(sounds->size()));
-    header.SoundSectionSize = Narrow(offset - soundStart);
-
-    for (const std::string* text : content.Texts.Fields()) {
-        const std::array<std::uint8_t, 2> length = {static_cast<std::uint8_t>(text->size()),
-                                                    static_cast<std::uint8_t>(text->size() >> 8)};
-        WriteBytes(out, length);
-        out.write(text->data(), static_cast<std::streamsize>(text->size()));
-        offset += 2 + static_cast<std::int64_t>(text->size());
-    }
-    offset += TrailerSize;
-    if (offset > MaxPackageBytes) {
-        return Fail("the package would be larger than 2 GiB");
-    }
-    header.PackageSize = Narrow(offset);
-    WriteBytes(out, EncodeHeader(header));
-    out.write(PackageMark.data(), static_cast<std::streamsize>(PackageMark.size()));
-    if (!out) {
-        return Fail("cannot write the package");
-    }
-    return header;
+    package.WriteTexts();
+    return package.WriteTrailer();
 }
 
 Expected<std::vector<std::uint8_t>, WriteError> BuildPackageBytes(const PackageContent& content) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Colours.h"
 #include "support/MediaFiles.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
@@ -26,8 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t Blue = 0x0000FF;
-constexpr std::uint32_t Yellow = 0xFFFF00;
+using test::rgb::Blue;
+using test::rgb::Yellow;
 
 bool Near(long colour, std::uint32_t expected) {
     if (colour < 0) {
@@ -273,7 +274,7 @@ TEST_F(MediaRun, AClipFollowsItsPictureFromItsFirstFrameWithNothingBetween) {
     test::ScreenSampler screen(server.Display());
     ASSERT_TRUE(screen.Connected());
     PackageContent content = Content(2);
-    constexpr std::uint32_t Grey = 0x808080;
+    using test::rgb::Grey;
     content.Header.BackColor1 = Grey;
     content.Header.BackColor2 = Grey;
     content.Texts.Effect = "";  // direct changes: the clip's turn is the picture's end

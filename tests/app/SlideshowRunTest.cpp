@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "support/Colours.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/XServer.h"
@@ -19,9 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t Red = 0xFF0000;
-constexpr std::uint32_t Green = 0x00FF00;
-constexpr std::uint32_t Blue = 0x0000FF;
+using namespace test::rgb;
 
 // Adds a stretched item of each colour to content and writes it as a screen saver named name.
 std::string WriteColourItems(const test::TempDir& dir, const std::string& name,

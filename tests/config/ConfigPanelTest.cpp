@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
 
 #include "app/SSWindow.h"
 #include "config/AboutWindow.h"
@@ -38,6 +39,32 @@ namespace {
 constexpr const char* Title = "Panel Test";
 constexpr int DoorOpen = 10;
 constexpr int SlideFromLeft = 5;
+
+// A control of the panel by its designed name: one of its two areas, or a control inside them.
+// The About window is a child of the panel too, with controls of the same names (Link,
+// btnClose), and is not searched.
+template <typename Control>
+Control& Find(QWidget& panel, const char* name) {
+    const QString wanted = QLatin1String(name);
+    if (auto* control = panel.findChild<Control*>(wanted, Qt::FindDirectChildrenOnly)) {
+        return *control;
+    }
+    for (const char* area : {"BannerPlaceHolderPanel", "ConfigControlsPanel"}) {
+        auto* inside = panel.findChild<QWidget*>(QLatin1String(area), Qt::FindDirectChildrenOnly);
+        if (auto* control = inside ? inside->findChild<Control*>(wanted) : nullptr) {
+            return *control;
+        }
+    }
+    throw std::runtime_error(std::string("the panel has no control ") + name);
+}
+
+TAboutWindow& AboutWindowOf(QWidget& panel) {
+    auto* about = panel.findChild<TAboutWindow*>(QStringLiteral("AboutWindow"));
+    if (about == nullptr) {
+        throw std::runtime_error("the panel has no About window");
+    }
+    return *about;
+}
 
 class ConfigPanelTest : public testing::Test {
 protected:
@@ -61,6 +88,20 @@ protected:
     }
 
     TConfigPanel& Panel() { return *qobject_cast<TConfigPanel*>(&Window->CfgBox()); }
+
+    template <typename Control = QWidget>
+    Control& Find(const char* name) {
+        return glimmer::Find<Control>(Panel(), name);
+    }
+
+    QListWidget& EffectList() { return Find<QListWidget>("lbEffects"); }
+    // Found by its Qt base class's type: the preview box declares no meta-object of its own.
+    TEffectPreview& Preview() { return Find<TEffectPreview>("Panel3"); }
+    TAboutWindow& About() { return AboutWindowOf(Panel()); }
+
+    void ShowTab(const char* name) {
+        Find<QTabWidget>("PageControl").setCurrentWidget(&Find(name));
+    }
 
     // Closes the dialog and returns what it stored.
     const StoredValueList& Close() {
@@ -87,8 +128,8 @@ protected:
 
     std::vector<int> CheckedLines() {
         std::vector<int> lines;
-        for (int i = 0; i < Panel().lbEffects->count(); ++i) {
-            if (Panel().lbEffects->item(i)->checkState() == Qt::Checked) {
+        for (int i = 0; i < EffectList().count(); ++i) {
+            if (EffectList().item(i)->checkState() == Qt::Checked) {
                 lines.push_back(i);
             }
         }
@@ -97,19 +138,18 @@ protected:
 
     // A user's click on the list line of effect.
     void ClickEffect(int effect) {
-        TConfigPanel& panel = Panel();
-        panel.PageControl->setCurrentWidget(panel.tsEffects);
-        QListWidgetItem* item = panel.lbEffects->item(effect - 1);
-        panel.lbEffects->scrollToItem(item);
-        const QRect line = panel.lbEffects->visualItemRect(item);
+        ShowTab("tsEffects");
+        QListWidget& list = EffectList();
+        QListWidgetItem* item = list.item(effect - 1);
+        list.scrollToItem(item);
+        const QRect line = list.visualItemRect(item);
         // Right of the check box, on the name.
-        QTest::mouseClick(panel.lbEffects->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                           QPoint(line.left() + 60, line.center().y()));
     }
 
     bool WaitForPreviews(std::size_t count) {
-        return QTest::qWaitFor([&] { return Panel().Panel3->FinishedPreviews.size() >= count; },
-                               10000);
+        return QTest::qWaitFor([&] { return Preview().FinishedPreviews.size() >= count; }, 10000);
     }
 
     test::TempDir Dir;
@@ -122,7 +162,7 @@ protected:
     int Opened = 0;
 };
 
-using PanelButton = QRadioButton* TConfigPanel::*;
+using PanelButton = const char*;
 
 struct StretchCase {
     const char* Name;
@@ -136,49 +176,44 @@ struct StretchCase {
 TEST_F(ConfigPanelTest, SizeAndPositionButtonsStoreTheirSum) {
     const std::vector<StretchCase> cases = {
         {"none random, then stretch",
-         {&TConfigPanel::rbSizeNone, &TConfigPanel::rbPosRandom, &TConfigPanel::rbSizeStretch},
+         {"rbSizeNone", "rbPosRandom", "rbSizeStretch"},
          1,
-         &TConfigPanel::rbSizeStretch,
-         &TConfigPanel::rbPosCenter,
+         "rbSizeStretch",
+         "rbPosCenter",
          false},
         {"resize big random",
-         {&TConfigPanel::rbSizeResizeBig, &TConfigPanel::rbPosRandom},
+         {"rbSizeResizeBig", "rbPosRandom"},
          5,
-         &TConfigPanel::rbSizeResizeBig,
-         &TConfigPanel::rbPosRandom,
+         "rbSizeResizeBig",
+         "rbPosRandom",
          true},
         {"resize with random still checked",
-         {&TConfigPanel::rbSizeNone, &TConfigPanel::rbPosRandom, &TConfigPanel::rbSizeResize},
+         {"rbSizeNone", "rbPosRandom", "rbSizeResize"},
          0,
-         &TConfigPanel::rbSizeResize,
-         &TConfigPanel::rbPosCenter,
+         "rbSizeResize",
+         "rbPosCenter",
          false},
-        {"none centred",
-         {&TConfigPanel::rbSizeNone, &TConfigPanel::rbPosCenter},
-         2,
-         &TConfigPanel::rbSizeNone,
-         &TConfigPanel::rbPosCenter,
-         true},
+        {"none centred", {"rbSizeNone", "rbPosCenter"}, 2, "rbSizeNone", "rbPosCenter", true},
     };
     for (const StretchCase& c : cases) {
         Options.Stored.clear();
         Open();
-        Panel().PageControl->setCurrentWidget(Panel().tsPosition);
+        ShowTab("tsPosition");
         for (const PanelButton button : c.Clicks) {
-            (Panel().*button)->click();
+            Find<QRadioButton>(button).click();
         }
         if (c.Stored == 0) {
             // The disabled position buttons keep what they showed.
-            EXPECT_TRUE(Panel().rbPosRandom->isChecked()) << c.Name;
-            EXPECT_FALSE(Panel().gbPosition->isEnabled()) << c.Name;
+            EXPECT_TRUE(Find<QRadioButton>("rbPosRandom").isChecked()) << c.Name;
+            EXPECT_FALSE(Find<QGroupBox>("gbPosition").isEnabled()) << c.Name;
         }
         EXPECT_EQ(Dword(Close(), "Stretch"), c.Stored) << c.Name;
 
         Open();
-        EXPECT_TRUE((Panel().*c.SizeShownAgain)->isChecked()) << c.Name;
-        EXPECT_EQ(Panel().gbPosition->isEnabled(), c.PositionEnabledAgain) << c.Name;
+        EXPECT_TRUE(Find<QRadioButton>(c.SizeShownAgain).isChecked()) << c.Name;
+        EXPECT_EQ(Find<QGroupBox>("gbPosition").isEnabled(), c.PositionEnabledAgain) << c.Name;
         if (c.PositionEnabledAgain) {
-            EXPECT_TRUE((Panel().*c.PositionShownAgain)->isChecked()) << c.Name;
+            EXPECT_TRUE(Find<QRadioButton>(c.PositionShownAgain).isChecked()) << c.Name;
         }
         Close();
     }
@@ -189,26 +224,25 @@ TEST_F(ConfigPanelTest, AtLeastOneExitBoxStaysChecked) {
     Content.Header.ExitKeyboard = true;
     Content.Header.ExitESC = false;
     Open();
-    TConfigPanel& panel = Panel();
-    panel.cbExitMouseMove->click();
-    panel.cbExitMouseButton->click();
-    panel.cbExitKeyboard->click();  // the last one checked: undone
-    EXPECT_FALSE(panel.cbExitMouseMove->isChecked());
-    EXPECT_FALSE(panel.cbExitMouseButton->isChecked());
-    EXPECT_TRUE(panel.cbExitKeyboard->isChecked());
+    auto box = [this](const char* name) -> QCheckBox& { return Find<QCheckBox>(name); };
+    box("cbExitMouseMove").click();
+    box("cbExitMouseButton").click();
+    box("cbExitKeyboard").click();  // the last one checked: undone
+    EXPECT_FALSE(box("cbExitMouseMove").isChecked());
+    EXPECT_FALSE(box("cbExitMouseButton").isChecked());
+    EXPECT_TRUE(box("cbExitKeyboard").isChecked());
     const StoredValueList& first = Close();
     EXPECT_EQ(Dword(first, "ExitKeyboard"), 1u);
     EXPECT_EQ(Dword(first, "ExitMouseMove"), 0u);
 
     // With Escape checked first, the other three can all go.
     Open();
-    Panel().cbExitEscape->click();
-    for (QCheckBox* box :
-         {Panel().cbExitMouseMove, Panel().cbExitMouseButton, Panel().cbExitKeyboard}) {
-        if (box->isChecked()) {
-            box->click();
+    box("cbExitEscape").click();
+    for (const char* name : {"cbExitMouseMove", "cbExitMouseButton", "cbExitKeyboard"}) {
+        if (box(name).isChecked()) {
+            box(name).click();
         }
-        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_FALSE(box(name).isChecked()) << name;
     }
     const StoredValueList& second = Close();
     for (const char* name : {"ExitMouseMove", "ExitMouseButton", "ExitKeyboard"}) {
@@ -216,16 +250,16 @@ TEST_F(ConfigPanelTest, AtLeastOneExitBoxStaysChecked) {
     }
     EXPECT_EQ(Dword(second, "ExitESC"), 1u);
     Open();
-    EXPECT_TRUE(Panel().cbExitEscape->isChecked());
-    EXPECT_FALSE(Panel().cbExitKeyboard->isChecked());
-    EXPECT_FALSE(Panel().cbExitMouseMove->isChecked());
-    EXPECT_FALSE(Panel().cbExitMouseButton->isChecked());
+    EXPECT_TRUE(box("cbExitEscape").isChecked());
+    EXPECT_FALSE(box("cbExitKeyboard").isChecked());
+    EXPECT_FALSE(box("cbExitMouseMove").isChecked());
+    EXPECT_FALSE(box("cbExitMouseButton").isChecked());
 }
 
 TEST_F(ConfigPanelTest, SelectAllAndSelectNoneSetEveryCheckMark) {
     Open();
     EXPECT_EQ(CheckedLines(), (std::vector<int>{0, 2, 115}));  // the package has "\3\1\164"
-    Panel().btnSelectAll->click();
+    Find<QPushButton>("btnSelectAll").click();
     EXPECT_EQ(CheckedLines().size(), 116u);
     std::string all;
     for (int effect = 1; effect <= 116; ++effect) {
@@ -235,10 +269,10 @@ TEST_F(ConfigPanelTest, SelectAllAndSelectNoneSetEveryCheckMark) {
 
     Open();
     EXPECT_EQ(CheckedLines().size(), 116u);
-    Panel().btnSelectNone->click();
+    Find<QPushButton>("btnSelectNone").click();
     EXPECT_TRUE(CheckedLines().empty());
     // A check mark set by the user afterwards is stored too.
-    Panel().lbEffects->item(DoorOpen - 1)->setCheckState(Qt::Checked);
+    EffectList().item(DoorOpen - 1)->setCheckState(Qt::Checked);
     EXPECT_EQ(Value(Close(), "Effect"), StoredValue(std::string(1, static_cast<char>(DoorOpen))));
 }
 
@@ -255,24 +289,26 @@ TEST_F(ConfigPanelTest, ControlsShowTheStoredOptionsClampedAndStoreThemBack) {
                              {"ExitKeyboard", StoredValue(0u)},
                              {"ExitESC", StoredValue(0u)}};
     Open();
-    TConfigPanel& panel = Panel();
-    EXPECT_EQ(panel.edSeconds->value(), 60);
-    EXPECT_TRUE(panel.rbSequential->isChecked());
-    EXPECT_TRUE(panel.rbSizeResize->isChecked());  // 7 leaves the designed choice
-    EXPECT_TRUE(panel.rbPosCenter->isChecked());
-    EXPECT_EQ(panel.tbEffectSpeed->value(), 1);
+    auto button = [this](const char* name) -> QAbstractButton& {
+        return Find<QAbstractButton>(name);
+    };
+    EXPECT_EQ(Find<QSpinBox>("edSeconds").value(), 60);
+    EXPECT_TRUE(button("rbSequential").isChecked());
+    EXPECT_TRUE(button("rbSizeResize").isChecked());  // 7 leaves the designed choice
+    EXPECT_TRUE(button("rbPosCenter").isChecked());
+    EXPECT_EQ(Find<QSlider>("tbEffectSpeed").value(), 1);
     EXPECT_EQ(CheckedLines(), (std::vector<int>{0, 2}));
-    EXPECT_FALSE(panel.cbLoop->isChecked());
-    EXPECT_TRUE(panel.cbShuffle->isChecked());
-    EXPECT_TRUE(panel.cbExitKeyboard->isChecked());  // none stored: Keyboard switched on
-    EXPECT_FALSE(panel.cbExitEscape->isChecked());
+    EXPECT_FALSE(button("cbLoop").isChecked());
+    EXPECT_TRUE(button("cbShuffle").isChecked());
+    EXPECT_TRUE(button("cbExitKeyboard").isChecked());  // none stored: Keyboard switched on
+    EXPECT_FALSE(button("cbExitEscape").isChecked());
 
     // User changes through the widgets reach the stored options.
-    panel.edSeconds->setValue(12);
-    panel.tbEffectSpeed->setValue(7);
-    panel.rbMixed->click();
-    panel.cbDesktop->click();
-    panel.cbMute->click();
+    Find<QSpinBox>("edSeconds").setValue(12);
+    Find<QSlider>("tbEffectSpeed").setValue(7);
+    button("rbMixed").click();
+    button("cbDesktop").click();
+    button("cbMute").click();
     const StoredValueList& stored = Close();
     EXPECT_EQ(Dword(stored, "Seconds"), 12u);
     EXPECT_EQ(Dword(stored, "EffectSpeed"), 7u);
@@ -286,7 +322,10 @@ TEST_F(ConfigPanelTest, ControlsShowTheStoredOptionsClampedAndStoreThemBack) {
 TEST_F(ConfigPanelTest, EveryWayOfClosingWritesTheOptions) {
     using Way = std::function<void(TSSWindow&, TConfigPanel&)>;
     const std::vector<std::pair<const char*, Way>> ways = {
-        {"Close button", [](TSSWindow&, TConfigPanel& panel) { panel.btnClose->click(); }},
+        {"Close button",
+         [](TSSWindow&, TConfigPanel& panel) {
+             glimmer::Find<QPushButton>(panel, "btnClose").click();
+         }},
         {"Escape",
          [](TSSWindow& window, TConfigPanel&) { QTest::keyClick(&window, Qt::Key_Escape); }},
         {"Enter",
@@ -299,7 +338,7 @@ TEST_F(ConfigPanelTest, EveryWayOfClosingWritesTheOptions) {
         TSSWindow& window = Open();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << name;
-        Panel().edSeconds->setValue(33);
+        Find<QSpinBox>("edSeconds").setValue(33);
         way(window, Panel());
         EXPECT_FALSE(window.isVisible()) << name;
         EXPECT_EQ(Options.Writes, writes + 1) << name;
@@ -312,8 +351,8 @@ TEST_F(ConfigPanelTest, EnterPressesAFocusedButtonInsteadOfClose) {
     TSSWindow& window = Open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    Panel().PageControl->setCurrentWidget(Panel().tsEffects);
-    Panel().btnSelectAll->setFocus();
+    ShowTab("tsEffects");
+    Find<QPushButton>("btnSelectAll").setFocus();
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(CheckedLines().size(), 116u);
@@ -401,18 +440,16 @@ TEST_F(ConfigPanelTest, TabsFollowTheHeaderFlagsAndTheSoundTabThePlaylist) {
         Content.Header.HideBehaviorTab = c.HideBehavior;
         Content.Sounds.resize(static_cast<std::size_t>(c.Sounds), Content.Sounds.front());
         Open();
-        TConfigPanel& panel = Panel();
-        const QWidget* tabs[] = {panel.tsGeneral, panel.tsPosition, panel.tsEffects, panel.tsSound,
-                                 panel.tsBehavior};
+        const QTabWidget& pages = Find<QTabWidget>("PageControl");
+        const char* tabs[] = {"tsGeneral", "tsPosition", "tsEffects", "tsSound", "tsBehavior"};
         for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(panel.PageControl->isTabVisible(panel.PageControl->indexOf(tabs[i])),
-                      c.Shown[i])
+            EXPECT_EQ(pages.isTabVisible(pages.indexOf(&Find(tabs[i]))), c.Shown[i])
                 << c.Name << ", tab " << i;
         }
-        EXPECT_EQ(!panel.cbShuffle->isHidden(), c.ShuffleShown) << c.Name;
-        EXPECT_EQ(!panel.cbPlayOneRandom->isHidden(), c.ShuffleShown) << c.Name;
-        EXPECT_FALSE(panel.cbLoop->isHidden()) << c.Name;
-        EXPECT_EQ(panel.GroupBox1->height(), c.PlaylistHeight) << c.Name;
+        EXPECT_EQ(!Find("cbShuffle").isHidden(), c.ShuffleShown) << c.Name;
+        EXPECT_EQ(!Find("cbPlayOneRandom").isHidden(), c.ShuffleShown) << c.Name;
+        EXPECT_FALSE(Find("cbLoop").isHidden()) << c.Name;
+        EXPECT_EQ(Find("GroupBox1").height(), c.PlaylistHeight) << c.Name;
         Close();
     }
 }
@@ -446,21 +483,21 @@ TEST_F(ConfigPanelTest, BannerAreaShowsTheBannerSectionAndOpensItsLink) {
         TSSWindow& window = Open();
         TConfigPanel& panel = Panel();
         EXPECT_EQ(panel.height(), c.PanelHeight) << c.Name;
-        EXPECT_EQ(panel.BannerPlaceHolderPanel->isVisible(), c.Banner.has_value()) << c.Name;
-        EXPECT_EQ(panel.ConfigControlsPanel->y(), c.Banner ? 69 : 0) << c.Name;
+        EXPECT_EQ(Find("BannerPlaceHolderPanel").isVisible(), c.Banner.has_value()) << c.Name;
+        EXPECT_EQ(Find("ConfigControlsPanel").y(), c.Banner ? 69 : 0) << c.Name;
         // The Close button stays inside the shorter panel.
-        EXPECT_LE(panel.btnClose->mapTo(&panel, QPoint(0, panel.btnClose->height())).y(),
-                  panel.height())
-            << c.Name;
+        const QPushButton& close = Find<QPushButton>("btnClose");
+        EXPECT_LE(close.mapTo(&panel, QPoint(0, close.height())).y(), panel.height()) << c.Name;
         if (!c.Banner) {
             EXPECT_EQ(window.size(), QSize(505, 312)) << c.Name;
             Close();
             continue;
         }
-        const QPixmap shown = panel.imgBanner->pixmap();
+        TClickLabel& banner = Find<TClickLabel>("imgBanner");
+        const QPixmap shown = banner.pixmap();
         EXPECT_EQ(shown.isNull() ? QSize() : shown.size(), c.Picture) << c.Name;
-        EXPECT_EQ(panel.imgBanner->cursor().shape(), c.Cursor) << c.Name;
-        QTest::mouseClick(panel.imgBanner, Qt::LeftButton);
+        EXPECT_EQ(banner.cursor().shape(), c.Cursor) << c.Name;
+        QTest::mouseClick(&banner, Qt::LeftButton);
         EXPECT_EQ(Links.Opened,
                   c.Link.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Link})
             << c.Name;
@@ -486,14 +523,14 @@ TEST_F(ConfigPanelTest, WebsiteButtonCompletesTheAddressForTheRestOfTheRun) {
         Content.Texts.Website = c.Website;
         Links.Opened.clear();
         Open();
-        TConfigPanel& panel = Panel();
-        EXPECT_EQ(panel.btnWebsite->isVisible(), c.ButtonShown) << c.Name;
+        QPushButton& website = Find<QPushButton>("btnWebsite");
+        EXPECT_EQ(website.isVisible(), c.ButtonShown) << c.Name;
         if (c.ButtonShown) {
-            panel.btnWebsite->click();
+            website.click();
             EXPECT_EQ(Links.Opened, std::vector<std::string>{c.Opened}) << c.Name;
         }
         // The About window shows and opens the address as it now stands.
-        TAboutWindow& about = *panel.AboutWindow;
+        TAboutWindow& about = About();
         about.show();
         EXPECT_EQ(about.Link->isVisible(), c.ButtonShown) << c.Name;
         if (c.ButtonShown) {
@@ -527,7 +564,7 @@ TEST(ConfigPanelCredit, IsALinkToTheBuilderPageOnlyWhenTheBuildNamesOne) {
         RecordingLinkOpener links;
         TConfigPanel panel(model, package, links, c.BuilderPage);
         panel.show();
-        TClickLabel& credit = *panel.Link;
+        TClickLabel& credit = Find<TClickLabel>(panel, "Link");
         EXPECT_EQ(credit.text(), QStringLiteral("This screen saver was created with Glimmerbox"));
         EXPECT_EQ(credit.font().underline(), c.Link);
         EXPECT_EQ(credit.cursor().shape(), c.Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -540,12 +577,12 @@ TEST(ConfigPanelCredit, IsALinkToTheBuilderPageOnlyWhenTheBuildNamesOne) {
 TEST_F(ConfigPanelTest, AboutShowsModally) {
     Open();
     bool shownModally = false;
-    TAboutWindow* about = Panel().AboutWindow;
+    TAboutWindow* about = &About();
     QTimer::singleShot(0, [&] {
         shownModally = about->isVisible() && QApplication::activeModalWidget() == about;
         about->btnClose->click();
     });
-    Panel().btnAbout->click();
+    Find<QPushButton>("btnAbout").click();
     EXPECT_TRUE(shownModally);
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(about->Title->text(), QString::fromLatin1(Title));
@@ -557,7 +594,7 @@ TEST_F(ConfigPanelTest, AboutWindowKeepsDesignedTextsForEmptyFieldsAndScrollsLon
     Content.Texts.Title.clear();
     Content.Texts.AboutText.clear();
     Open();
-    TAboutWindow& about = *Panel().AboutWindow;
+    TAboutWindow& about = About();
     about.show();
     EXPECT_EQ(about.Title->text(), QStringLiteral("Screen Saver"));
     EXPECT_EQ(about.Text->text(), designed.Text->text());
@@ -573,7 +610,7 @@ TEST_F(ConfigPanelTest, AboutWindowKeepsDesignedTextsForEmptyFieldsAndScrollsLon
     }
     Content.Texts.AboutText = longText;
     Open();
-    TAboutWindow& scrolled = *Panel().AboutWindow;
+    TAboutWindow& scrolled = About();
     for (int showing = 0; showing < 2; ++showing) {
         scrolled.show();
         EXPECT_EQ(scrolled.Text->width(), 170);
@@ -600,7 +637,7 @@ TEST_F(ConfigPanelTest, AboutWindowElidesALongTitleAndLinkAtTheirWidths) {
         Content.Texts.Title = c.Title;
         Content.Texts.Website = c.Website;
         Open();
-        TAboutWindow& about = *Panel().AboutWindow;
+        TAboutWindow& about = About();
         about.show();
         for (const auto& [label, full, width] :
              {std::tuple{about.Title, c.Title, 281},
@@ -631,16 +668,16 @@ TEST_F(ConfigPanelTest, AboutWindowElidesALongTitleAndLinkAtTheirWidths) {
 
 TEST_F(ConfigPanelTest, DialogsUseTahomaAt96DotsPerInch) {
     Open();
-    const QFontInfo panelFont(Panel().edSeconds->font());
+    const QFontInfo panelFont(Find("edSeconds").font());
     EXPECT_EQ(panelFont.family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(panelFont.pixelSize(), 11);
-    EXPECT_EQ(QFontInfo(Panel().AboutWindow->Title->font()).pixelSize(), 16);
-    EXPECT_TRUE(QFontInfo(Panel().AboutWindow->Title->font()).bold());
+    EXPECT_EQ(QFontInfo(About().Title->font()).pixelSize(), 16);
+    EXPECT_TRUE(QFontInfo(About().Title->font()).bold());
 }
 
 TEST_F(ConfigPanelTest, ClickingDoorOpenPlaysItToTheFirstPictureAndBack) {
     Open();
-    TEffectPreview& preview = *Panel().Panel3;
+    TEffectPreview& preview = Preview();
     ASSERT_NE(preview.ImgPT1, preview.ImgPT2);
     EXPECT_EQ(preview.ImgPreviewTrans->size(), QSize(119, 95));
     EXPECT_EQ(preview.ImgPreviewTrans->OnScreen(), preview.ImgPT2);
@@ -662,7 +699,7 @@ TEST_F(ConfigPanelTest, ClickingDoorOpenPlaysItToTheFirstPictureAndBack) {
 
 TEST_F(ConfigPanelTest, ClickDuringAPreviewCutsItShortAndPlaysTheNewEffect) {
     Open();
-    TEffectPreview& preview = *Panel().Panel3;
+    TEffectPreview& preview = Preview();
     ClickEffect(DoorOpen);
     ASSERT_TRUE(WaitForPreviews(1));
     const int wholeRun = preview.FinishedPreviews[0].Frames;
@@ -685,12 +722,12 @@ TEST_F(ConfigPanelTest, ClickDuringAPreviewCutsItShortAndPlaysTheNewEffect) {
 
 TEST_F(ConfigPanelTest, PreviewRequestWaitsForASelectedLine) {
     Open();
-    TEffectPreview& preview = *Panel().Panel3;
+    TEffectPreview& preview = Preview();
     preview.Request();
     preview.tmrPreviewTransTimer();
     EXPECT_TRUE(preview.PreviewRequested);
     EXPECT_FALSE(TransitionRunning);
-    Panel().lbEffects->setCurrentRow(DoorOpen - 1);  // selects the line, which asks again
+    EffectList().setCurrentRow(DoorOpen - 1);  // selects the line, which asks again
     preview.tmrPreviewTransTimer();
     EXPECT_FALSE(preview.PreviewRequested);
     ASSERT_TRUE(WaitForPreviews(1));

@@ -9,6 +9,7 @@
 #include "display/PackageFixture.h"
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
@@ -17,11 +18,7 @@ using test::Rgb;
 using test::Solid;
 using test::TwoHalves;
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Black = 0xFF000000u;
-constexpr QRgb Green = 0xFF00FF00u;
+using namespace test::opaque;
 
 TEST(Background, GradientKindsMapToTheirStyles) {
     const std::pair<int, std::optional<int>> cases[] = {

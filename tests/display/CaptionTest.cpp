@@ -7,15 +7,16 @@
 
 #include "display/Caption.h"
 #include "gfx/TestPictures.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
 
 using test::Solid;
 
-constexpr QRgb Green = 0xFF00FF00u;
-constexpr QRgb BoxBlue = 0xFF0000FFu;
-constexpr QRgb TextWhite = 0xFFFFFFFFu;
+using test::opaque::Green;
+constexpr QRgb BoxBlue = test::opaque::Blue;
+constexpr QRgb TextWhite = test::opaque::White;
 
 CaptionStyle Caption(int position, int margin) {
     CaptionStyle caption;

@@ -17,6 +17,7 @@
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
@@ -26,12 +27,8 @@ using test::Rgb;
 using test::Solid;
 using test::TwoHalves;
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Black = 0xFF000000u;
+using namespace test::opaque;
 constexpr ColorRef GreenRef = 0x00FF00;
-constexpr QRgb Green = 0xFF00FF00u;
 
 // A package, its background and a loader over an 800 x 600 screen.
 struct SlideRun {

@@ -4,13 +4,12 @@
 #include "display/PackageFixture.h"
 #include "display/PreviewImage.h"
 #include "gfx/TestPictures.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb Black = 0xFF000000u;
+using namespace test::opaque;
 
 TEST(LoadPreviewImage, StretchesTheStoredBitmapOverTheArea) {
     PackageContent content = test::PlainContent(0);

@@ -13,6 +13,7 @@
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
 #include "platform/null/RecordingWallpaperSetter.h"
+#include "support/Colours.h"
 #include "support/SamplePackage.h"
 
 namespace glimmer {
@@ -24,9 +25,7 @@ using test::Rgb;
 using test::Solid;
 using test::TwoHalves;
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb Grey = 0xFF808080u;
+using namespace test::opaque;
 
 // The folder that the test main gave as XDG_DATA_HOME.
 std::string ExpectedWallpaperFile() {

@@ -3,6 +3,7 @@
 
 #include "gfx/Blend.h"
 #include "gfx/TestPictures.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
@@ -11,11 +12,7 @@ using test::Rgb;
 using test::Solid;
 using test::TwoHalves;
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Green = 0xFF00FF00u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Black = 0xFF000000u;
+using namespace test::opaque;
 
 struct FitCase {
     int AreaW, AreaH, PicW, PicH;

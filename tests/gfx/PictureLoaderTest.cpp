@@ -7,6 +7,7 @@
 #include "gfx/JpegDecoder.h"
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
+#include "support/Colours.h"
 
 namespace glimmer {
 namespace {
@@ -17,8 +18,7 @@ using test::Solid;
 using test::TempDir;
 using test::TwoHalves;
 
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
+using namespace test::opaque;
 
 TEST(PictureFormatOf, FollowsTheExtensionTableInAnyCase) {
     const std::pair<const char*, PictureFormat> cases[] = {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/linux/DesktopWallpaper.h"
+#include "support/Colours.h"
 #include "support/TestFiles.h"
 
 #include <xcb/xcb.h>
@@ -17,8 +18,8 @@
 namespace glimmer {
 namespace {
 
-constexpr QRgb Red = 0xFF0000u;
-constexpr QRgb Blue = 0x0000FFu;
+using test::rgb::Blue;
+using test::rgb::Red;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }

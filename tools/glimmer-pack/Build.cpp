@@ -14,12 +14,14 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EntryCheck.h"
 #include "Manifest.h"
 #include "Render.h"
+#include "core/AtomicFile.h"
 #include "package/PackageWriter.h"
 
 namespace glimmer::pack {
@@ -43,59 +45,43 @@ public:
     PendingOutput& operator=(const PendingOutput&) = delete;
     ~PendingOutput() {
         const std::lock_guard guard(PendingLock);
-        if (!Path.empty() && !Committed) {
-            ::unlink(Path.c_str());
-        }
+        File.reset();
         PendingPath.clear();
     }
 
     Expected<Ok, ToolError> Create(const fs::path& output) {
-        fs::path folder = output.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        // A hidden name in the output's folder, so that the final rename stays on one file system.
-        std::string name(".");
-        name += output.filename().string();
-        name += ".XXXXXX";
-        std::string pattern = (folder / name).string();
+        // Under the lock, so that the signal watchdog knows of every temporary made.
         const std::lock_guard guard(PendingLock);
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) {
-            return Failure("cannot write in " + folder.string() + ": " + std::strerror(errno));
+        auto file = AtomicFile::Create(output);
+        if (!file) {
+            const fs::path folder = output.parent_path();
+            return Failure("cannot write in " + (folder.empty() ? "." : folder.string()) + ": " +
+                           std::strerror(file.Error().Errno));
         }
-        ::close(descriptor);
-        Path = pattern;
-        PendingPath = Path;
+        File.emplace(std::move(*file));
+        PendingPath = File->TemporaryPath();
         return Ok{};
     }
 
     // Makes the file executable, flushes it to disk and renames it over output.
     Expected<Ok, ToolError> Commit(const fs::path& output) {
-        const int descriptor = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced =
-            descriptor >= 0 && ::fchmod(descriptor, 0755) == 0 && ::fsync(descriptor) == 0;
-        const int savedErrno = errno;
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        if (!synced) {
-            return Failure("cannot finish " + Path + ": " + std::strerror(savedErrno));
+        if (auto finished = File->Finish(0755); !finished) {
+            return Failure("cannot finish " + Path() + ": " +
+                           std::strerror(finished.Error().Errno));
         }
         const std::lock_guard guard(PendingLock);
-        if (::rename(Path.c_str(), output.c_str()) != 0) {
-            return Failure("cannot replace " + output.string() + ": " + std::strerror(errno));
+        if (auto placed = File->Place(); !placed) {
+            return Failure("cannot replace " + output.string() + ": " +
+                           std::strerror(placed.Error().Errno));
         }
-        Committed = true;
         PendingPath.clear();
         return Ok{};
     }
 
-    const std::string& File() const { return Path; }
+    const std::string& Path() const { return File->TemporaryPath(); }
 
 private:
-    std::string Path;
-    bool Committed = false;
+    std::optional<AtomicFile> File;
 };
 
 Expected<fs::path, ToolError> RuntimePath(const BuildRequest& request) {
@@ -267,9 +253,9 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostre
     if (auto ok = pending.Create(output); !ok) {
         return ok;
     }
-    std::ofstream file(pending.File(), std::ios::binary | std::ios::trunc);
+    std::ofstream file(pending.Path(), std::ios::binary | std::ios::trunc);
     if (!file) {
-        return Failure("cannot write " + pending.File() + ": " + std::strerror(errno));
+        return Failure("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
     if (auto ok = CopyRuntime(*runtime, file); !ok) {
         return ok;
@@ -284,7 +270,7 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostre
     const std::int64_t bytes = static_cast<std::int64_t>(file.tellp());
     file.close();
     if (!file) {
-        return Failure("cannot write " + pending.File() + ": " + std::strerror(errno));
+        return Failure("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
     if (auto ok = pending.Commit(output); !ok) {
         return ok;

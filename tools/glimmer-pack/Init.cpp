@@ -1,9 +1,5 @@
 #include "Init.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -18,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "display/ItemLoader.h"
 #include "gfx/PictureLoader.h"
 #include "package/PackageWriter.h"
@@ -269,32 +266,22 @@ std::string ManifestText(const std::string& title, const std::vector<MediaFile>&
 // and without force an existing one is never replaced, even by a race.
 Expected<Ok, ToolError> WriteNewFile(const fs::path& target, const std::string& text,
                                      bool replace) {
-    std::string pattern = (target.parent_path() / ".manifest.json.XXXXXX").string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
+    auto written = WriteFileAtomically(
+        target, text, 0644,
+        replace ? AtomicFile::Placement::Replace : AtomicFile::Placement::KeepExisting,
+        ".manifest.json.XXXXXX");
+    if (written) {
+        return Ok{};
+    }
+    const auto [step, error] = written.Error();
+    if (step == AtomicFileError::Step::Create) {
         return Failure("cannot write in " + target.parent_path().string() + ": " +
-                       std::strerror(errno));
+                       std::strerror(error));
     }
-    const bool written =
-        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fchmod(descriptor, 0644) == 0 && ::fsync(descriptor) == 0;
-    const int writeErrno = errno;
-    ::close(descriptor);
-    if (!written) {
-        ::unlink(pattern.c_str());
-        return Failure("cannot write " + target.string() + ": " + std::strerror(writeErrno));
-    }
-    const int placed = replace ? ::rename(pattern.c_str(), target.c_str())
-                               : ::link(pattern.c_str(), target.c_str());
-    const int placeErrno = errno;
-    ::unlink(pattern.c_str());
-    if (placed != 0 && placeErrno == EEXIST) {
+    if (step == AtomicFileError::Step::Exists) {
         return Failure(target.string() + " already exists; give --force to replace it");
     }
-    if (placed != 0) {
-        return Failure("cannot write " + target.string() + ": " + std::strerror(placeErrno));
-    }
-    return Ok{};
+    return Failure("cannot write " + target.string() + ": " + std::strerror(error));
 }
 
 // The folder's own name ("photos" for "photos/" or "."), as a title people recognise.

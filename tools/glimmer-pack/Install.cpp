@@ -15,7 +15,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "DesktopEntry.h"
 #include "ProgramsList.h"
+#include "core/AtomicFile.h"
 #include "package/PackageReader.h"
 #include "package/Windows1252.h"
 
@@ -127,29 +129,26 @@ InstalledPaths PathsFor(const fs::path& home, const std::string& name) {
 // failure leaves the old file as it was.
 Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode,
                                     const std::function<bool(std::ostream&)>& write) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) {
+    auto file = AtomicFile::Create(target);
+    if (!file) {
         return Failure("cannot write in " + target.parent_path().string() + ": " +
-                       std::strerror(errno));
+                       std::strerror(file.Error().Errno));
     }
-    ::close(descriptor);
     bool written = false;
     {
-        std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file->TemporaryPath(), std::ios::binary | std::ios::trunc);
         written = write(out) && out.flush().good();
     }
-    const int reopened = ::open(pattern.c_str(), O_RDONLY | O_CLOEXEC);
-    written = written && reopened >= 0 && ::fchmod(reopened, mode) == 0 && ::fsync(reopened) == 0;
-    const int savedErrno = errno;
-    if (reopened >= 0) {
-        ::close(reopened);
+    if (!written) {
+        return Failure("cannot write " + target.string() + ": " + std::strerror(errno));
     }
-    if (!written || ::rename(pattern.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::strerror(written ? errno : savedErrno);
-        ::unlink(pattern.c_str());
-        return Failure("cannot write " + target.string() + ": " + reason);
+    auto placed = file->Finish(mode);
+    if (placed) {
+        placed = file->Place();
+    }
+    if (!placed) {
+        return Failure("cannot write " + target.string() + ": " +
+                       std::strerror(placed.Error().Errno));
     }
     return Ok{};
 }
@@ -182,56 +181,6 @@ Expected<Ok, ToolError> CopyExecutable(const std::string& file, const fs::path& 
         out << in.rdbuf();
         return !in.bad();
     });
-}
-
-// A desktop entry's string value: backslash escapes for the characters that need them.
-std::string DesktopString(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\t') {
-            escaped += "\\t";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else {
-            escaped += c;
-        }
-    }
-    if (!escaped.empty() && escaped.front() == ' ') {
-        escaped.replace(0, 1, "\\s");
-    }
-    return escaped;
-}
-
-// One argument of an Exec line: double-quoted with '"', '`', '$' and '\' escaped, '%' doubled
-// (a field code otherwise), then escaped once more as a string value.
-std::string DesktopExecArgument(std::string_view argument) {
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c == '%' ? std::string("%%") : std::string(1, c);
-    }
-    return DesktopString(quoted + "\"");
-}
-
-std::string DesktopEntry(const std::string& title, const fs::path& executable) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           DesktopString(title) +
-           "\n"
-           "Comment=Screen saver settings\n"
-           "Exec=" +
-           DesktopExecArgument(executable.string()) +
-           " /c\n"
-           "Icon=preferences-desktop-screensaver\n"
-           "Categories=Settings;DesktopSettings;\n"
-           "Terminal=false\n";
 }
 
 Expected<std::string, ToolError> ReadText(const fs::path& path) {

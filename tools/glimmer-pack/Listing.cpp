@@ -151,6 +151,82 @@ void PrintHeaderOptions(const PackageHeader& header, std::ostream& out) {
     }
 }
 
+// The text fields: Effect as its count and ranges, the others' first lines when set (Title
+// always).
+void PrintTexts(const TSCVarSizeInfo& texts, std::ostream& out) {
+    const auto fields = texts.Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (TextFieldNames[i] == "Effect") {
+            out << std::left << std::setw(12) << "Effect"
+                << (texts.Effect.empty() ? std::string("none")
+                                         : std::to_string(texts.Effect.size()) + " (" +
+                                               EffectRanges(texts.Effect) + ")")
+                << "\n";
+        } else if (!fields[i]->empty() || TextFieldNames[i] == "Title") {
+            out << std::left << std::setw(12) << TextFieldNames[i] << FirstLine(*fields[i], 76)
+                << "\n";
+        }
+    }
+}
+
+// One line of what the package holds besides its options.
+void PrintContents(const PackageHeader& header, std::ostream& out) {
+    out << "\nContents    " << Counted(header.ItemCount, "item") << ", "
+        << Counted(header.MaskCount, "mask") << ", " << Counted(header.SoundCount, "sound")
+        << "; preview "
+        << (header.PreviewSize > 0 ? std::to_string(header.PreviewSize) + " bytes" : "none")
+        << "; banner "
+        << (header.BannerSize > 0 ? std::to_string(header.BannerSize) + " bytes" : "none")
+        << "; background "
+        << (header.BackgroundPackedSize != 0
+                ? Printable(header.BackgroundExt) + " " + std::to_string(header.BackgroundSize) +
+                      " bytes (" + Stored(header.BackgroundPackedSize) + ")"
+                : std::string("none"))
+        << "\n\n";
+}
+
+void PrintItems(const std::vector<ItemRecord>& items, std::ostream& out) {
+    out << "\nItems\n"
+        << std::right << std::setw(6) << "#"
+        << "  " << std::left << std::setw(6) << "Ext" << std::right << std::setw(10) << "Size"
+        << "  " << std::left << std::setw(14) << "Stored" << std::right << std::setw(5) << "Mask"
+        << "  Caption\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ItemRecord& item = items[i];
+        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
+            << Printable(item.Ext) << std::right << std::setw(10) << item.Size << "  " << std::left
+            << std::setw(14) << Stored(item.PackedSize) << std::right << std::setw(5)
+            << (item.MaskIndex >= 0 ? std::to_string(item.MaskIndex) : "-")
+            << (item.Caption.empty() ? "" : "  " + FirstLine(item.Caption, 50)) << "\n";
+    }
+}
+
+void PrintMasks(const std::vector<MaskRecord>& masks, std::ostream& out) {
+    out << "\nMasks\n"
+        << std::right << std::setw(6) << "#"
+        << "  " << std::left << std::setw(6) << "Format" << std::right << std::setw(10) << "Size"
+        << "  Stored\n";
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        const MaskRecord& mask = masks[i];
+        const char* format = mask.MaskFormat == 0 ? "BMP" : mask.MaskFormat == 1 ? "PNG" : "GIF";
+        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6) << format
+            << std::right << std::setw(10) << mask.Size << "  " << Stored(mask.PackedSize) << "\n";
+    }
+}
+
+void PrintSounds(const std::vector<SoundRecord>& sounds, std::ostream& out) {
+    out << "\nSounds\n"
+        << std::right << std::setw(6) << "#"
+        << "  " << std::left << std::setw(6) << "Ext" << std::right << std::setw(10) << "Size"
+        << "  Stored\n";
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        const SoundRecord& sound = sounds[i];
+        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
+            << Printable(sound.Ext) << std::right << std::setw(10) << sound.Size << "  "
+            << Stored(sound.PackedSize) << "\n";
+    }
+}
+
 }  // namespace
 
 QJsonObject TextsToJson(const TSCVarSizeInfo& texts) {
@@ -191,75 +267,15 @@ QJsonObject PackageToJson(const Package& package) {
 }
 
 void PrintSummary(const Package& package, std::ostream& out) {
-    const PackageHeader& header = package.Header;
-    const TSCVarSizeInfo& texts = package.ExtraData;
     out << Printable(QString::fromStdString(package.FilePath)) << ": " << package.FileSize
-        << " bytes, package of " << header.PackageSize << " bytes at " << package.PackageStart()
-        << "\n\n";
-
-    const auto fields = texts.Fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (TextFieldNames[i] == "Effect") {
-            out << std::left << std::setw(12) << "Effect"
-                << (texts.Effect.empty() ? std::string("none")
-                                         : std::to_string(texts.Effect.size()) + " (" +
-                                               EffectRanges(texts.Effect) + ")")
-                << "\n";
-        } else if (!fields[i]->empty() || TextFieldNames[i] == "Title") {
-            out << std::left << std::setw(12) << TextFieldNames[i] << FirstLine(*fields[i], 76)
-                << "\n";
-        }
-    }
-
-    out << "\nContents    " << Counted(header.ItemCount, "item") << ", "
-        << Counted(header.MaskCount, "mask") << ", " << Counted(header.SoundCount, "sound")
-        << "; preview "
-        << (header.PreviewSize > 0 ? std::to_string(header.PreviewSize) + " bytes" : "none")
-        << "; banner "
-        << (header.BannerSize > 0 ? std::to_string(header.BannerSize) + " bytes" : "none")
-        << "; background "
-        << (header.BackgroundPackedSize != 0
-                ? Printable(header.BackgroundExt) + " " + std::to_string(header.BackgroundSize) +
-                      " bytes (" + Stored(header.BackgroundPackedSize) + ")"
-                : std::string("none"))
-        << "\n\n";
-    PrintHeaderOptions(header, out);
-
-    out << "\nItems\n"
-        << std::right << std::setw(6) << "#"
-        << "  " << std::left << std::setw(6) << "Ext" << std::right << std::setw(10) << "Size"
-        << "  " << std::left << std::setw(14) << "Stored" << std::right << std::setw(5) << "Mask"
-        << "  Caption\n";
-    for (std::size_t i = 0; i < package.Items.size(); ++i) {
-        const ItemRecord& item = package.Items[i];
-        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
-            << Printable(item.Ext) << std::right << std::setw(10) << item.Size << "  " << std::left
-            << std::setw(14) << Stored(item.PackedSize) << std::right << std::setw(5)
-            << (item.MaskIndex >= 0 ? std::to_string(item.MaskIndex) : "-")
-            << (item.Caption.empty() ? "" : "  " + FirstLine(item.Caption, 50)) << "\n";
-    }
-
-    out << "\nMasks\n"
-        << std::right << std::setw(6) << "#"
-        << "  " << std::left << std::setw(6) << "Format" << std::right << std::setw(10) << "Size"
-        << "  Stored\n";
-    for (std::size_t i = 0; i < package.Masks.size(); ++i) {
-        const MaskRecord& mask = package.Masks[i];
-        const char* format = mask.MaskFormat == 0 ? "BMP" : mask.MaskFormat == 1 ? "PNG" : "GIF";
-        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6) << format
-            << std::right << std::setw(10) << mask.Size << "  " << Stored(mask.PackedSize) << "\n";
-    }
-
-    out << "\nSounds\n"
-        << std::right << std::setw(6) << "#"
-        << "  " << std::left << std::setw(6) << "Ext" << std::right << std::setw(10) << "Size"
-        << "  Stored\n";
-    for (std::size_t i = 0; i < package.Sounds.size(); ++i) {
-        const SoundRecord& sound = package.Sounds[i];
-        out << std::right << std::setw(6) << i << "  " << std::left << std::setw(6)
-            << Printable(sound.Ext) << std::right << std::setw(10) << sound.Size << "  "
-            << Stored(sound.PackedSize) << "\n";
-    }
+        << " bytes, package of " << package.Header.PackageSize << " bytes at "
+        << package.PackageStart() << "\n\n";
+    PrintTexts(package.ExtraData, out);
+    PrintContents(package.Header, out);
+    PrintHeaderOptions(package.Header, out);
+    PrintItems(package.Items, out);
+    PrintMasks(package.Masks, out);
+    PrintSounds(package.Sounds, out);
 }
 
 }  // namespace glimmer::pack

@@ -1,9 +1,5 @@
 #include "platform/linux/ConfigFileOptionStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -11,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "core/AtomicFile.h"
 
 namespace glimmer {
 
@@ -134,20 +132,6 @@ Unexpected<OptionStoreError> Fail(std::string detail) {
     return MakeUnexpected(OptionStoreError{std::move(detail)});
 }
 
-bool WriteAll(int descriptor, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(descriptor, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string EscapeStoredText(std::string_view text) {
@@ -245,19 +229,15 @@ Expected<Ok, OptionStoreError> ConfigFileOptionStore::Write(std::string_view tit
     if (error) {
         return Fail("cannot make " + Folder.string() + ": " + error.message());
     }
-    std::string temporary = (Folder / ".options-XXXXXX").string();
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        return Fail("cannot write in " + Folder.string() + ": " + std::strerror(errno));
-    }
-    const bool written = WriteAll(descriptor, FormatValues(title, values)) &&
-                         ::fchmod(descriptor, 0644) == 0 && ::fsync(descriptor) == 0;
-    const int savedErrno = errno;
-    ::close(descriptor);
-    if (!written || ::rename(temporary.c_str(), PathFor(title).c_str()) != 0) {
-        const std::string reason = std::strerror(written ? errno : savedErrno);
-        ::unlink(temporary.c_str());
-        return Fail("cannot write " + PathFor(title).string() + ": " + reason);
+    const std::filesystem::path target = PathFor(title);
+    auto written = WriteFileAtomically(target, FormatValues(title, values), 0644,
+                                       AtomicFile::Placement::Replace, ".options-XXXXXX");
+    if (!written) {
+        const std::string reason = std::strerror(written.Error().Errno);
+        if (written.Error().Failed == AtomicFileError::Step::Create) {
+            return Fail("cannot write in " + Folder.string() + ": " + reason);
+        }
+        return Fail("cannot write " + target.string() + ": " + reason);
     }
     return Ok{};
 }

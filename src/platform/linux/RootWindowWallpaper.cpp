@@ -117,45 +117,26 @@ QImage Compose(const QImage& picture, QSize size, WallpaperStyle style) {
     return canvas;
 }
 
-}  // namespace
+Unexpected<WallpaperError> RootWindowFailure(const std::string& detail) {
+    return MakeUnexpected(WallpaperError{"root window: " + detail});
+}
 
-Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
-                                                      WallpaperStyle style) {
-    const auto fail = [](const std::string& detail) {
-        return MakeUnexpected(WallpaperError{"root window: " + detail});
-    };
-    QImageReader reader(QString::fromStdString(path), "bmp");
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        return fail("cannot read " + path + ": " + reader.errorString().toStdString());
-    }
-
-    int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, Disconnect> owner(xcb_connect(nullptr, &screenNumber));
-    xcb_connection_t* connection = owner.get();
-    if (xcb_connection_has_error(connection) != 0) {
-        return fail("no X display");
-    }
-    const xcb_setup_t* setup = xcb_get_setup(connection);
+// The screen the connection's display names.
+const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int screenNumber) {
     auto screens = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && screens.rem; ++i) {
         xcb_screen_next(&screens);
     }
-    const xcb_screen_t* screen = screens.data;
-    const auto pixelFormat = PixelFormatOf(setup, screen);
-    if (!pixelFormat) {
-        return fail("the root window's pixel format is not supported");
-    }
-    const QSize size(screen->width_in_pixels, screen->height_in_pixels);
-    const QImage canvas = Compose(picture, size, style).convertToFormat(*pixelFormat);
-    if (canvas.isNull()) {
-        return fail("out of memory");
-    }
+    return screens.data;
+}
 
-    const xcb_window_t root = screen->root;
+// A new pixmap of the screen's size holding canvas, sent in strips that each fit one request.
+Expected<xcb_pixmap_t, WallpaperError> UploadPixmap(xcb_connection_t* connection,
+                                                    const xcb_screen_t& screen,
+                                                    const QImage& canvas) {
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    xcb_create_pixmap(connection, screen->root_depth, pixmap, root, screen->width_in_pixels,
-                      screen->height_in_pixels);
+    xcb_create_pixmap(connection, screen.root_depth, pixmap, screen.root, screen.width_in_pixels,
+                      screen.height_in_pixels);
     const xcb_gcontext_t gc = xcb_generate_id(connection);
     xcb_create_gc(connection, gc, pixmap, 0, nullptr);
     const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
@@ -167,20 +148,27 @@ Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
         const int rows = std::min(stripRows, canvas.height() - top);
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
                       static_cast<std::uint16_t>(canvas.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(top), 0, screen->root_depth,
+                      0, static_cast<std::int16_t>(top), 0, screen.root_depth,
                       static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
                       canvas.constScanLine(top));
     }
     xcb_free_gc(connection, gc);
     if (!Synced(connection)) {
         // Nothing was published; closing the connection frees the pixmap.
-        return fail("the X server refused the picture");
+        return RootWindowFailure("the X server refused the picture");
     }
+    return pixmap;
+}
 
+// Makes pixmap the root window's background and names it in the properties that desktop
+// programs read, keeps it after this connection closes, and frees the pixmap it replaces when
+// an earlier setter left that one behind the same way.
+Expected<Ok, WallpaperError> PublishBackground(xcb_connection_t* connection, xcb_window_t root,
+                                               xcb_pixmap_t pixmap) {
     const xcb_atom_t rootPixmap = InternAtom(connection, "_XROOTPMAP_ID");
     const xcb_atom_t esetroot = InternAtom(connection, "ESETROOT_PMAP_ID");
     if (rootPixmap == XCB_ATOM_NONE || esetroot == XCB_ATOM_NONE) {
-        return fail("cannot name the background properties");
+        return RootWindowFailure("cannot name the background properties");
     }
     const auto previous = PixmapProperty(connection, root, rootPixmap);
     const bool previousRetained =
@@ -194,7 +182,7 @@ Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
     xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXMAP, background);
     xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
     if (!Synced(connection)) {
-        return fail("the X server refused the background");
+        return RootWindowFailure("the X server refused the background");
     }
     xcb_set_close_down_mode(connection, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
     if (previousRetained && *previous != pixmap) {
@@ -203,6 +191,40 @@ Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
     // The earlier client may be gone already; that is no failure of ours.
     Synced(connection);
     return Ok{};
+}
+
+}  // namespace
+
+Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
+                                                      WallpaperStyle style) {
+    QImageReader reader(QString::fromStdString(path), "bmp");
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        return RootWindowFailure("cannot read " + path + ": " + reader.errorString().toStdString());
+    }
+
+    int screenNumber = 0;
+    const std::unique_ptr<xcb_connection_t, Disconnect> owner(xcb_connect(nullptr, &screenNumber));
+    xcb_connection_t* connection = owner.get();
+    if (xcb_connection_has_error(connection) != 0) {
+        return RootWindowFailure("no X display");
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_screen_t* screen = ScreenOf(setup, screenNumber);
+    const auto pixelFormat = PixelFormatOf(setup, screen);
+    if (!pixelFormat) {
+        return RootWindowFailure("the root window's pixel format is not supported");
+    }
+    const QSize size(screen->width_in_pixels, screen->height_in_pixels);
+    const QImage canvas = Compose(picture, size, style).convertToFormat(*pixelFormat);
+    if (canvas.isNull()) {
+        return RootWindowFailure("out of memory");
+    }
+    auto pixmap = UploadPixmap(connection, *screen, canvas);
+    if (!pixmap) {
+        return MakeUnexpected(pixmap.Error());
+    }
+    return PublishBackground(connection, screen->root, *pixmap);
 }
 
 }  // namespace glimmer
