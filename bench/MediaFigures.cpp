@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -47,6 +48,14 @@ double ProcessCpuMs() {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Opens path and waits for the player's answer; true when it opened.
+bool OpenAndWait(QtMediaPlayer& player, const std::string& path) {
+    std::optional<bool> opened;
+    player.Open(path, [&](bool ok, std::optional<QSize>) { opened = ok; });
+    Require(QTest::qWaitFor([&] { return opened.has_value(); }, 60'000), "an Open never answered");
+    return *opened;
+}
+
 // Plays the open file to its notification; returns the wall time from Play in milliseconds.
 qint64 PlayToEnd(QtMediaPlayer& player) {
     bool ended = false;
@@ -75,7 +84,7 @@ void EndToNotification(const glimmer::test::TempDir& folder) {
         QtMediaPlayer player;
         std::vector<qint64> late;
         for (int run = 0; run < 5; ++run) {
-            Require(player.Open(path), "cannot open " + path);
+            Require(OpenAndWait(player, path), "cannot open " + path);
             late.push_back(PlayToEnd(player) - static_cast<qint64>(seconds * 1000));
         }
         std::sort(late.begin(), late.end());
@@ -104,7 +113,7 @@ void FullHdCpu(const glimmer::test::TempDir& folder) {
         recipe.Moving = true;
         glimmer::test::WriteMedia(path, recipe);
         QtMediaPlayer player;
-        Require(player.Open(path), "cannot open " + path);
+        Require(OpenAndWait(player, path), "cannot open " + path);
         player.SetDisplay(&window, window.rect());
         const double cpuBefore = ProcessCpuMs();
         const qint64 wall = PlayToEnd(player);

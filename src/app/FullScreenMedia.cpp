@@ -2,35 +2,20 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <optional>
 
 #include "app/Slideshow.h"
-#include "app/TransitionLog.h"
+#include "app/VideoItem.h"
 #include "core/Random.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
-#include "display/VideoPanel.h"
+#include "display/RunState.h"
 #include "package/PackageReader.h"
-#include "package/TempFolder.h"
 #include "sound/Playlist.h"
 #include "transitions/TransitionEngine.h"
 
 namespace glimmer {
 
 namespace {
-
-// Counts a media command that may wait for the player in a local event loop; the slideshow's
-// clock holds its ticks meanwhile, so that no item change reaches the player in the middle.
-class MediaCommand {
-public:
-    explicit MediaCommand(int& waits) : Waits(waits) { ++Waits; }
-    ~MediaCommand() { --Waits; }
-    MediaCommand(const MediaCommand&) = delete;
-    MediaCommand& operator=(const MediaCommand&) = delete;
-
-private:
-    int& Waits;
-};
 
 // How long the media framework waits for the first item to reach the screen: a package whose
 // items all fail to load still plays its sounds.
@@ -54,6 +39,7 @@ FullScreenMedia::FullScreenMedia(Parts parts) : Run(std::move(parts)) {
     PanelDisplay->setPalette(black);
     PanelDisplay->setAutoFillBackground(true);
     PanelDisplay->hide();
+    MakeVideoItem();
     // The playlist starts once the first item is on screen: starting the media framework takes
     // a while, and the first picture does not wait for it.
     MediaStartPending = Run.MakePlayer && HasSomethingToPlay(Run.Data);
@@ -88,6 +74,7 @@ bool FullScreenMedia::EnsurePlayer() {
     }
     MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
     Playlist_ = std::make_unique<TPlaylist>(Run.Data, *MPlay, RunRandom());
+    Video->UsePlayer(*MPlay);
     return true;
 }
 
@@ -112,56 +99,27 @@ void FullScreenMedia::StartPlaylist() {
     if (!EnsurePlayer()) {
         return;
     }
-    {
-        const MediaCommand command(MediaWaits);
-        // A run that began with a clip: the clip has cut the first sound off already.
-        Playlist_->Start(!Run.Slideshow.State.VideoPlaying);
-    }
+    // A run that began with a clip: the clip has cut the first sound off already.
+    Playlist_->Start(!Run.Slideshow.State.VideoPlaying);
     PreloadNextClip();
 }
 
 void FullScreenMedia::PrepareNextItem(int next) {
-    const auto& items = Run.Data.Items;
-    const bool clip = next >= 0 && static_cast<std::size_t>(next) < items.size() &&
-                      IsVideoExtension(items[static_cast<std::size_t>(next)].Ext);
-    NextClip = clip ? next : -1;
-    if (clip && MPlay != nullptr && !Run.Transition.Running()) {
+    if (Video->NextChosen(next) && !Run.Transition.Running()) {
         // After the tick that chose it, so that the item just presented paints first.
         QTimer::singleShot(0, this, [this] { PreloadNextClip(); });
     }
 }
 
-// Opens the clip that comes next while the item before it is on screen, so that it starts at
-// once when its turn comes. A clip that plays from the same file name keeps its file.
+// Opens the clip that comes next while the item before it is on screen and no transition runs.
 void FullScreenMedia::PreloadNextClip() {
-    const int next = NextClip;
-    if (MPlay == nullptr || Closed || next < 0 || next == PreloadedClip ||
-        Run.Transition.Running()) {
-        return;
+    if (!Closed && !Run.Transition.Running()) {
+        Video->PreloadNextClip();
     }
-    const ItemRecord& item = Run.Data.Items[static_cast<std::size_t>(next)];
-    if (MPlay->FileName() == TempFileName("SSIMG", item.Ext)) {
-        return;
-    }
-    auto file = Run.Loader.PrepareVideo(next);
-    if (!file) {
-        return;
-    }
-    MPlay->Preload(*file);
-    PreloadedClip = next;
 }
 
 void FullScreenMedia::StopPlayer() {
-    if (MPlay == nullptr) {
-        return;
-    }
-    const std::string file = MPlay->FileName();
-    MPlay->DropPreload();
-    PreloadedClip = -1;
-    MPlay->Close();
-    if (!file.empty()) {
-        RemoveTempFile(file);
-    }
+    Video->StopPlayer();
 }
 
 void FullScreenMedia::Close() {
@@ -176,91 +134,52 @@ void FullScreenMedia::Close() {
 }
 
 void FullScreenMedia::MPlayNotify(MediaNotification value) {
-    if (Closed) {
-        return;
+    if (Closed || Video->Notify(value)) {
+        return;  // the clip's end
     }
-    TSlideshow& show = Run.Slideshow;
-    if (value != MediaNotification::Successful) {
-        // A clip that fails while it plays ends its item; otherwise the clock, stopped for the
-        // clip, would never start again. A sound that fails leaves the playlist where it is.
-        if (value == MediaNotification::Failure && show.State.VideoPlaying) {
-            CloseClip();
-            show.VideoEnded();
-        }
-        return;
-    }
-    const bool clipEnded = show.State.VideoPlaying;
-    if (clipEnded) {
-        CloseClip();
-    } else {
+    // A sound's end moves the playlist on; a sound that fails leaves it where it is.
+    if (value == MediaNotification::Successful) {
         MPlay->Close();
-    }
-    {
-        const MediaCommand command(MediaWaits);
         Playlist_->PlayNext();
     }
-    if (clipEnded && !Closed) {
-        show.VideoEnded();  // the next item follows at once
-    }
 }
 
-// The clip's end: its panel and its file go. The caller restarts the clock.
-void FullScreenMedia::CloseClip() {
-    LogRunEvent("video_end");
-    StopPlayer();
-    PanelDisplay->hide();
-}
-
-// Every screen shows what lies behind the clip, not the picture before it.
-void FullScreenMedia::ShowBehindClip(const ComposedItem& item) {
-    for (ImageControl* image : Run.Targets) {
-        image->SetPicture(item.Picture);
-    }
-}
-
-// The item before stays on screen until the clip's first frame is ready; then the background,
-// the panel and that frame reach the screen together.
 bool FullScreenMedia::PlayVideoItem(const ComposedItem& item) {
-    LogRunEvent("video_turn");
-    const bool preloaded = PreloadedClip == item.Index;
-    PreloadedClip = -1;
-    auto broken = [&] {
-        ShowBehindClip(item);
-        if (MPlay != nullptr) {
-            MPlay->Close();
+    return Video->Play(item);
+}
+
+// The video item reports to the run: the playlist gives way to a clip and goes on after its
+// successful end, and the clock waits for the clip.
+void FullScreenMedia::MakeVideoItem() {
+    VideoItem::Hooks hooks;
+    hooks.MakePlayer = [this] { return EnsurePlayer() ? MPlay : nullptr; };
+    hooks.TakesPlayer = [this] {
+        if (Playlist_) {
+            Playlist_->CancelLoad();
         }
-        RemoveTempFile(item.VideoFile);
-        return false;
     };
-    if (!EnsurePlayer()) {
-        return broken();
-    }
-    if (!preloaded) {
-        MPlay->DropPreload();
-    }
-    // This cuts off a sound of the playlist without a notification; the clip's end moves the
-    // playlist on.
-    MPlay->SetDisplay(nullptr, {});
-    MPlay->Close();
-    const MediaCommand command(MediaWaits);
-    if (!MPlay->Open(item.VideoFile) || Closed) {
-        return broken();
-    }
-    const std::optional<QSize> video = MPlay->VideoSize();
-    if (!video || Closed) {
-        return broken();  // a clip without a picture is a broken item
-    }
-    LogRunEvent("video_start");
-    ShowBehindClip(item);
-    PanelDisplay->setEnabled(false);
-    PanelDisplay->setGeometry(
-        PositionVideoPanel(item.Mode, *video, Run.Window.size(), RunRandom()));
-    MPlay->SetDisplay(PanelDisplay, PanelDisplay->rect());
-    MPlay->Play();
-    PanelDisplay->show();
-    PanelDisplay->raise();
-    Run.Slideshow.Stop();
-    return true;
+    hooks.ShowBehind = [this](const ComposedItem& item) {
+        // Every screen shows what lies behind the clip, not the picture before it.
+        for (ImageControl* image : Run.Targets) {
+            image->SetPicture(item.Picture);
+        }
+    };
+    hooks.Started = [this](const ComposedItem& item) {
+        PresentationState& state = Run.Slideshow.State;
+        state.WallpaperItem = -1;
+        state.ShownItem = item.Index;
+        Run.State.DesktopStart = false;
+        state.PaintDirect = false;
+        Run.Slideshow.Stop();
+    };
+    hooks.Broken = [this] { Run.Slideshow.VideoBroken(); };
+    hooks.Ended = [this](bool successful) {
+        if (successful) {
+            Playlist_->PlayNext();
+        }
+        Run.Slideshow.VideoEnded();  // the next item follows at once
+    };
+    Video = std::make_unique<VideoItem>(Run.Data, *PanelDisplay, RunRandom(), std::move(hooks));
 }
 
 }  // namespace glimmer

@@ -3,8 +3,10 @@
 //
 // The media framework starts late: once the first item is on screen (or is itself a clip), or
 // after a while when no item reaches the screen, so that the first picture never waits for it.
-// A clip stops the slideshow's clock; its end (or its failure) brings the next item at once and
-// moves the playlist on. Everything runs on the GUI thread.
+// A clip (the video item, which follows it from its extraction to its end) holds the slideshow's
+// clock; its end (or its failure) brings the next item at once and moves the playlist on. Nothing
+// here waits for the player: sounds and clips are extracted on a worker and opened with an
+// answer that comes later. Everything runs on the GUI thread.
 #pragma once
 
 #include <QObject>
@@ -19,11 +21,12 @@
 namespace glimmer {
 
 class ImageControl;
-class ItemLoader;
 class TPlaylist;
 class TSlideshow;
+class VideoItem;
 struct ComposedItem;
 struct Package;
+struct RunState;
 
 // Sounds that are not muted, or a video item.
 bool HasSomethingToPlay(const Package& package);
@@ -37,8 +40,8 @@ public:
         const Package& Data;
         // The image controls of the run, which show what lies behind a clip.
         const std::vector<ImageControl*>& Targets;
-        ItemLoader& Loader;
         TSlideshow& Slideshow;
+        RunState& State;  // a clip that plays switches the desktop start off
         // The slideshow's transition, the last one started.
         const TransitionHandle& Transition;
         // Makes the player on its first need; null without one.
@@ -49,10 +52,6 @@ public:
     ~FullScreenMedia() override;
     FullScreenMedia(const FullScreenMedia&) = delete;
     FullScreenMedia& operator=(const FullScreenMedia&) = delete;
-
-    // True while a media command may wait for the player: the clock holds its ticks meanwhile,
-    // so that no item change reaches the player in the middle.
-    bool Busy() const { return MediaWaits > 0; }
 
     // The slideshow has started: the playlist starts now when there is no item to wait for, and
     // at the latest after a while.
@@ -65,8 +64,9 @@ public:
     // The item the next tick presents has been chosen.
     void PrepareNextItem(int next);
 
-    // Plays a video item in the panel; false when it cannot be played, which leaves the show as
-    // a broken picture would.
+    // Plays a video item in the panel once it is extracted and open; false when it cannot even
+    // begin, which leaves the show as a broken picture would. A clip that turns out broken later
+    // starts the clock again itself.
     bool PlayVideoItem(const ComposedItem& item);
 
     // The player's end-of-play notification: ends a video item and moves the playlist on.
@@ -87,19 +87,16 @@ private:
     bool EnsurePlayer();
     void StartPlaylist();
     void PreloadNextClip();
-    void ShowBehindClip(const ComposedItem& item);
-    void CloseClip();
+    void MakeVideoItem();
 
     Parts Run;
     QWidget* PanelDisplay = nullptr;
     MediaPlayer* MPlay = nullptr;
-    int MediaWaits = 0;  // media commands under way that may wait for the player
     std::unique_ptr<TPlaylist> Playlist_;
+    std::unique_ptr<VideoItem> Video;
     // The media framework starts once the first item is on screen, never before it.
     bool MediaStartPending = false;
     bool Closed = false;
-    int NextClip = -1;       // a clip that comes next, to be opened ahead once the screen is calm
-    int PreloadedClip = -1;  // the clip the player has opened ahead
 };
 
 }  // namespace glimmer

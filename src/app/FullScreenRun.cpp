@@ -78,12 +78,11 @@ void FullScreenRun::Start() {
     TSlideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
-    hooks.Busy = [this] { return Media_->Busy(); };
     hooks.NextChosen = [this](int next) { Media_->PrepareNextItem(next); };
     hooks.TransitionRunning = [this] { return CurrentTransition.Running(); };
     Slideshow_ = std::make_unique<TSlideshow>(Data, *Run, RunRandom(), std::move(hooks));
     Media_ = std::make_unique<FullScreenMedia>(FullScreenMedia::Parts{
-        Window, Data, ImageTargets, *Loader, *Slideshow_, CurrentTransition, Context.Player});
+        Window, Data, ImageTargets, *Slideshow_, *Run, CurrentTransition, Context.Player});
     State = Stage::WaitingForScreen;
 }
 
@@ -251,12 +250,10 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
         return;
     }
     if (composed->What == ComposedItem::Kind::Video) {
+        // The clock waits while the clip is extracted and opened; the media report when it
+        // plays, or that it turned out broken.
         if (Media_->PlayVideoItem(*composed)) {
             state.VideoPlaying = true;
-            state.WallpaperItem = -1;
-            state.ShownItem = index;
-            Run->DesktopStart = false;
-            state.PaintDirect = false;
         }
         return;
     }

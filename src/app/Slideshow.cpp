@@ -7,13 +7,6 @@
 
 namespace glimmer {
 
-namespace {
-
-// How soon a tick that found the item display busy comes again.
-constexpr int BusyRetryMs = 10;
-
-}  // namespace
-
 TSlideshow::TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks)
     : Data(package), Run(run), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
@@ -74,20 +67,15 @@ void TSlideshow::Start() {
     if (!Run.DesktopStart) {
         ChooseNextCounter();
     }
-    if (itemCount > 0 && !State.VideoPlaying) {
+    if (itemCount > 0) {
         Timer.setInterval(Run.DesktopStart ? 1 : DisplayTimeOf(State.ShownItem));
-        SwitchClock(true);
-    } else {
-        SwitchClock(false);
     }
+    ClockAfterItem = itemCount > 0;
+    SwitchClock(ClockAfterItem && !State.VideoPlaying);
     Run.DesktopStart = false;
 }
 
 void TSlideshow::TimerTimer() {
-    if (Calls.Busy && Calls.Busy()) {
-        Timer.start(BusyRetryMs);
-        return;
-    }
     if (FinishIsPending) {
         Calls.FinishPending();
         return;
@@ -97,11 +85,15 @@ void TSlideshow::TimerTimer() {
     ChooseNextCounter();
     Timer.setInterval(DisplayTimeOf(State.ShownItem));
     const int itemCount = Data.Header.ItemCount;
-    SwitchClock(!(itemCount < 2 || State.VideoPlaying ||
-                  (Calls.TransitionRunning && Calls.TransitionRunning())));
+    ClockAfterItem = !(itemCount < 2 || TransitionUnderWay());
+    SwitchClock(ClockAfterItem && !State.VideoPlaying);
     if (itemCount == 1 && !Data.Items.empty() && IsFlashExtension(Data.Items[0].Ext)) {
         SwitchClock(true);
     }
+}
+
+bool TSlideshow::TransitionUnderWay() const {
+    return Calls.TransitionRunning && Calls.TransitionRunning();
 }
 
 void TSlideshow::RestartTimer() {
@@ -109,6 +101,11 @@ void TSlideshow::RestartTimer() {
     if (FinishIsPending) {
         Calls.FinishPending();
     }
+}
+
+void TSlideshow::VideoBroken() {
+    State.VideoPlaying = false;
+    SwitchClock(ClockAfterItem && !TransitionUnderWay());
 }
 
 void TSlideshow::VideoEnded() {

@@ -4,7 +4,8 @@
 // the next one is chosen, and the timer is set to the display time of the item now on screen.
 // While a transition runs the timer stays off; the transition's completion (RestartTimer)
 // switches it on again, so an item's display time counts from the end of its transition. A
-// video item keeps it off until the clip ends. Everything runs on the GUI thread.
+// video item keeps it off until the clip ends (or turns out broken). Everything runs on the GUI
+// thread.
 #pragma once
 
 #include <QObject>
@@ -35,9 +36,6 @@ public:
         std::function<void(int index, bool fromDesktop)> LoadImage;
         // A finish is pending: the finish routine is to run again.
         std::function<void()> FinishPending;
-        // True while the item display cannot take an item (the media player is opening a file);
-        // a tick then comes again a little later.
-        std::function<bool()> Busy;
         // The item the next tick presents has been chosen (so that a clip can be opened ahead).
         std::function<void(int next)> NextChosen;
         // Whether the transition LoadImage started is still under way.
@@ -65,6 +63,10 @@ public:
     void SetFinishPending() { FinishIsPending = true; }
     bool FinishPending() const { return FinishIsPending; }
 
+    // A video item that LoadImage began could not be played after all: the clock goes on as
+    // after a broken picture.
+    void VideoBroken();
+
     void Stop() { Timer.stop(); }
     void Resume();
     bool Running() const { return Timer.isActive(); }
@@ -77,6 +79,7 @@ private:
     void ChooseNextCounter();
     int DisplayTimeOf(int item) const;
     void SwitchClock(bool on);
+    bool TransitionUnderWay() const;
 
     const Package& Data;
     RunState& Run;
@@ -84,6 +87,8 @@ private:
     Hooks Calls;
     QTimer Timer;
     bool FinishIsPending = false;
+    // Whether the clock runs on after the item just presented, were it not a playing clip.
+    bool ClockAfterItem = false;
 };
 
 }  // namespace glimmer

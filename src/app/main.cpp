@@ -107,8 +107,8 @@ int RunMainWindow(glimmer::RunContext& context) {
         return status;
     }
     QWidget* mainWindow = window ? static_cast<QWidget*>(window.data()) : &about;
-    // Closed, the window stays until the loop has ended: a close can come while a media command
-    // waits in a local event loop with the window's functions still on the stack.
+    // Closed, the window stays until the loop has ended: a close can come from inside the
+    // window's own handlers (the exit test, a signal), with its functions still on the stack.
     mainWindow->show();
     const int status = QApplication::exec();
     delete window;

@@ -93,22 +93,6 @@ ItemLoader::ItemLoader(const Package& package, const RunState& run, TBackground&
       Random(random),
       Cache(package.Items.size(), cacheBound) {}
 
-Expected<std::string, LoadFailure> ItemLoader::PrepareVideo(int index) {
-    PreparedVideo = -1;
-    if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
-        !IsVideoExtension(Data.Items[static_cast<std::size_t>(index)].Ext)) {
-        return Fail("item " + std::to_string(index) + " is not a clip");
-    }
-    const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
-    const std::string file = TempFileName("SSIMG", item.Ext);
-    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item)); !extracted) {
-        RemoveTempFile(file);
-        return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
-    }
-    PreparedVideo = index;
-    return file;
-}
-
 Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDesktop,
                                                           DesktopSource* desktop) {
     if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
@@ -122,14 +106,9 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
         return result;
     }
     const std::string file = TempFileName("SSIMG", item.Ext);
-    const bool prepared = std::exchange(PreparedVideo, -1) == index;
     if (IsVideoExtension(item.Ext)) {
-        if (!prepared) {
-            if (auto extracted = ExtractItem(slotIndex, file); !extracted) {
-                return MakeUnexpected(extracted.Error());
-            }
-        }
-        // The clip plays in a panel over the background (or the desktop on a desktop start).
+        // The clip plays in a panel over the background (or the desktop on a desktop start). It
+        // may be as long as a sound: the video item extracts it off the GUI thread.
         result->What = ComposedItem::Kind::Video;
         result->VideoFile = file;
         return result;
@@ -177,12 +156,9 @@ Expected<ComposedItem, LoadFailure> ItemLoader::StartComposedItem(int index,
 }
 
 Expected<Ok, LoadFailure> ItemLoader::ExtractItem(std::size_t index, const std::string& file) {
-    const ItemRecord& item = Data.Items[index];
-    // A clip may be as long as a sound; a picture file never needs more than the largest
-    // decodable picture.
-    const std::int64_t maxSize =
-        IsVideoExtension(item.Ext) ? MaxMediaEntryBytes : MaxPictureFileBytes;
-    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(item), maxSize);
+    // A picture file never needs more than the largest decodable picture.
+    if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(Data.Items[index]),
+                                      MaxPictureFileBytes);
         !extracted) {
         RemoveTempFile(file);
         return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);

@@ -37,7 +37,7 @@ struct ComposedItem {
     enum class Kind {
         Picture,  // Picture is the composed item
         Desktop,  // Picture is the desktop as captured; no item picture or caption
-        Video,    // the item is a clip, extracted to VideoFile; Picture is what shows around it
+        Video,  // the item is a clip, to be extracted to VideoFile; Picture is what shows around it
     };
     Kind What = Kind::Picture;
     int Index = -1;
@@ -74,11 +74,6 @@ public:
     Expected<ComposedItem, LoadFailure> LoadImage(int index, bool fromDesktop,
                                                   DesktopSource* desktop = nullptr);
 
-    // Extracts video item index to its file ahead of its showing, so that the player can open
-    // it early; the next LoadImage of that item uses this file instead of extracting it again.
-    // Returns the file.
-    Expected<std::string, LoadFailure> PrepareVideo(int index);
-
     // The composed pictures' size from now on (a hosted run follows its window).
     void SetScreenSize(QSize screen) { Screen = screen; }
     QSize ScreenSize() const { return Screen; }
@@ -89,7 +84,7 @@ private:
     // The composed picture's start for item index: the background (renewed first when the
     // package asks for it), over it the desktop when given, and the item's size and position mode.
     Expected<ComposedItem, LoadFailure> StartComposedItem(int index, DesktopSource* desktop);
-    // Extracts item index to file; a failure leaves no file.
+    // Extracts picture item index to file; a failure leaves no file.
     Expected<Ok, LoadFailure> ExtractItem(std::size_t index, const std::string& file);
     // Makes sure item index's picture is in its slot, decoded at a size this showing can use:
     // extracts it to file, opens and decodes it when the slot is empty or holds it reduced below
@@ -111,8 +106,6 @@ private:
     TMemImageArray Cache;
     // A picture too large for the cache, held for the showing that decoded it.
     std::optional<TMemImageSlot> Pending;
-    // The video item whose file PrepareVideo wrote for its coming showing; -1 for none.
-    int PreparedVideo = -1;
 };
 
 }  // namespace glimmer

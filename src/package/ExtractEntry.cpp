@@ -77,14 +77,22 @@ private:
     int Descriptor;
 };
 
+Unexpected<ExtractError> Stopped() {
+    return Fail("the extraction was stopped");
+}
+
 Expected<Ok, ExtractError> CopyPlain(const PackageFile& source, TargetFile& target,
-                                     std::int64_t position, std::int64_t size) {
+                                     std::int64_t position, std::int64_t size,
+                                     const std::stop_token& stop) {
     if (size <= 0) {
         return Ok{};  // an empty target; a negative size must not reach the chunk's allocation
     }
     std::vector<char> chunk(static_cast<std::size_t>(std::min(size, PlainChunkSize)));
     std::int64_t left = size;
     while (left > 0) {
+        if (stop.stop_requested()) {
+            return Stopped();
+        }
         const std::int64_t step = std::min(left, PlainChunkSize);
         if (!source.ReadExactly(position, chunk.data(), step)) {
             break;  // a short read ends the copy; the chunk is not written
@@ -111,7 +119,7 @@ struct InflateStream {
 
 Expected<Ok, ExtractError> Inflate(const PackageFile& source, TargetFile& target,
                                    std::int64_t position, std::int64_t packedSize,
-                                   std::int64_t size) {
+                                   std::int64_t size, const std::stop_token& stop) {
     if (position < 0 || packedSize > source.Size() - position || position > source.Size()) {
         return Fail("compressed entry lies outside the file");
     }
@@ -126,6 +134,9 @@ Expected<Ok, ExtractError> Inflate(const PackageFile& source, TargetFile& target
     z_stream& stream = zlib.Stream;
     int status = Z_OK;
     while (outputLeft > 0 && status != Z_STREAM_END) {
+        if (stop.stop_requested()) {
+            return Stopped();
+        }
         if (stream.avail_in == 0) {
             if (inputLeft == 0) {
                 return Fail("compressed entry ends before its stream does");
@@ -225,7 +236,7 @@ bool LeavesReserve(std::int64_t bytes, std::int64_t availableBytes, std::int64_t
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
                                         bool compressed, std::int64_t position,
                                         std::int64_t packedSize, std::int64_t size,
-                                        std::int64_t maxSize) {
+                                        std::int64_t maxSize, std::stop_token stop) {
     auto source = PackageFile::Open(exeName);
     if (!source) {
         return Fail("cannot open " + exeName + ": " + source.Error());
@@ -242,9 +253,13 @@ Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::s
         return Fail("cannot create " + target + ": " + std::strerror(errno));
     }
     if (!compressed) {
-        return CopyPlain(*source, out, position, size);
+        auto copied = CopyPlain(*source, out, position, size, stop);
+        if (!copied) {
+            out.Remove();  // a stopped copy is never mistaken for a short entry
+        }
+        return copied;
     }
-    auto result = Inflate(*source, out, position, packedSize, size);
+    auto result = Inflate(*source, out, position, packedSize, size, stop);
     if (!result) {
         out.Remove();
     }
@@ -252,9 +267,10 @@ Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::s
 }
 
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        const EntryLocation& entry, std::int64_t maxSize) {
+                                        const EntryLocation& entry, std::int64_t maxSize,
+                                        std::stop_token stop) {
     return ExtractEntry(exeName, target, entry.Compressed, entry.Position, entry.PackedSize,
-                        entry.Size, maxSize);
+                        entry.Size, maxSize, std::move(stop));
 }
 
 }  // namespace glimmer

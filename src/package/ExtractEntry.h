@@ -10,6 +10,7 @@
 // system. An entry beyond either is refused before anything is written.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "core/Expected.h"
@@ -54,13 +55,18 @@ struct ExtractError {
 // What the entry can write (size; for a plain entry no more than the file holds after position)
 // must not exceed maxSize, nor leave less than the reserve free where target lies: otherwise it
 // is an error and target is not touched.
+//
+// A stop requested through stop (from another thread: extraction on a worker) ends the copy
+// after the current chunk; that is an error, and target is removed.
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
                                         bool compressed, std::int64_t position,
                                         std::int64_t packedSize, std::int64_t size,
-                                        std::int64_t maxSize = AnyEntryBytes);
+                                        std::int64_t maxSize = AnyEntryBytes,
+                                        std::stop_token stop = {});
 
 Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
                                         const EntryLocation& entry,
-                                        std::int64_t maxSize = AnyEntryBytes);
+                                        std::int64_t maxSize = AnyEntryBytes,
+                                        std::stop_token stop = {});
 
 }  // namespace glimmer

@@ -39,18 +39,35 @@ void TPlaylist::LoadMelody(int index) {
     if (!IsSound(index)) {
         return;
     }
+    CancelLoad();
+    LoadPending = true;
     const std::string file = SoundFile(index);
-    // A sound that cannot be extracted or opened is skipped silently: without a successful end
-    // of play the playlist rests here.
-    if (!ExtractEntry(Data.FilePath, file,
-                      Data.SoundEntry(Data.Sounds[static_cast<std::size_t>(index)]),
-                      MaxMediaEntryBytes)) {
-        RemoveTempFile(file);
-    }
+    Extraction.Start(Data.FilePath, Data.SoundEntry(Data.Sounds[static_cast<std::size_t>(index)]),
+                     file, MaxMediaEntryBytes, [this, file](bool) {
+                         // Opened whether or not the extraction succeeded: the player then finds
+                         // no file, and the playlist rests.
+                         OpenAndPlay(file);
+                     });
+}
+
+void TPlaylist::OpenAndPlay(const std::string& file) {
     Player.Close();
-    if (Player.Open(file)) {
-        Player.Play();
-    }
+    Player.Open(file, [this, alive = std::weak_ptr<bool>(Alive), load = Load](
+                          bool opened, std::optional<QSize>) {
+        if (alive.expired() || load != Load) {
+            return;
+        }
+        LoadPending = false;
+        if (opened) {
+            Player.Play();
+        }
+    });
+}
+
+void TPlaylist::CancelLoad() {
+    ++Load;
+    LoadPending = false;
+    Extraction.Stop();
 }
 
 void TPlaylist::PlayNext() {
@@ -62,7 +79,8 @@ void TPlaylist::PlayNext() {
     LoadMelody(MelodyCounter);
 }
 
-void TPlaylist::DeleteCurrentFile() const {
+void TPlaylist::DeleteCurrentFile() {
+    CancelLoad();
     if (IsSound(MelodyCounter)) {
         RemoveTempFile(SoundFile(MelodyCounter));
     }

@@ -2,10 +2,13 @@
 // and files made by the test: the playlist plays every sound to its end in order, and clips play
 // in their panel, over the background, before the show goes on.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/ScreenSampler.h"
+#include "support/TestFiles.h"
 #include "support/XServer.h"
 
 namespace glimmer {
@@ -99,6 +103,18 @@ protected:
             }
         }
         return names;
+    }
+
+    // The size of the sound file in the run's temporary folder; 0 while there is none.
+    std::int64_t SoundFileSize() const {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Temp, ignored)) {
+            if (entry.path().filename().string().rfind("SSSND", 0) == 0) {
+                const auto size = std::filesystem::file_size(entry.path(), ignored);
+                return ignored ? 0 : static_cast<std::int64_t>(size);
+            }
+        }
+        return 0;
     }
 
     test::TempDir Dir;
@@ -359,6 +375,56 @@ TEST_F(MediaRun, MovingTheMouseOverAPlayingClipEndsTheRun) {
     EXPECT_TRUE(result.Exited) << "the clip does not swallow the user's input";
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// A sound entry of a few hundred KB that inflates to 256 MiB of zeros takes seconds to write.
+// The run writes it off its GUI thread, so the user's exit key (or the host's SIGTERM) ends the
+// run while the sound is still being written, with its files removed.
+TEST_F(MediaRun, TheRunEndsAtOnceWhileALargeSoundIsBeingExtracted) {
+    test::XServer server(640, 480);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    constexpr std::int64_t soundBytes = std::int64_t{256} << 20;
+    const std::string zeros = Dir.File("zeros.wav");
+    test::WriteFile(zeros, {});
+    std::filesystem::resize_file(zeros, soundBytes);  // sparse: nothing written here
+    PackageContent content = Content(60);
+    content.Items.push_back(PictureItem(Blue));
+    SoundInput sound;
+    sound.Record.Ext = ".wav";
+    sound.Source = EntrySource::FromFile(zeros);
+    sound.Compress = true;
+    content.Sounds.push_back(std::move(sound));
+    const std::string package = WritePackage(content);
+    std::filesystem::remove(zeros);
+
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "the exit key");
+        test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
+        ASSERT_TRUE(test::WaitForPrivateFile(Temp, "SSSND", 30s)) << "the sound never began";
+        if (signal) {
+            ASSERT_EQ(::kill(saver.Id(), SIGTERM), 0);
+        } else {
+            test::Run({"xdotool", "key", "Escape"});
+        }
+        const auto asked = Clock::now();
+        std::int64_t largest = 0;
+        while (saver.Running() && Clock::now() - asked < 120s) {
+            largest = std::max(largest, SoundFileSize());
+            std::this_thread::sleep_for(5ms);
+        }
+        const auto took = Clock::now() - asked;
+        const test::ProcessResult result = saver.Wait(1s);
+        std::cout << (signal ? "SIGTERM" : "exit key") << ": ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms after it, " << (largest >> 20) << " MiB of the sound written\n";
+        ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_LT(largest, soundBytes) << "the run waited for the whole sound to be written";
+        EXPECT_LT(took, 10s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                             << " ms";
+        EXPECT_TRUE(std::filesystem::is_empty(Temp)) << "the run's folder stays behind";
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Video items and the playlist in a full-screen run, with a recording player whose playbacks end
 // when the test says: the clip cuts the music off, plays in its panel with the clock stopped, and
-// its end brings the next item at once and moves the playlist on.
+// its end brings the next item at once and moves the playlist on. Sounds and clips are extracted
+// on a worker and opened with an answer that comes later, so the tests wait for those steps.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 
@@ -77,11 +79,10 @@ protected:
         EXPECT_EQ(Window->Slideshow()->State.ShownItem, -1) << "no item before the window shows";
         Window->show();
         const bool player = !(mute && !withClip);
-        for (int i = 0; i < 200 && (Window->Slideshow()->State.ShownItem == -1 ||
-                                    (player && PlayersMade == 0));
-             ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        WaitFor([&] {
+            return Window->Slideshow()->State.ShownItem != -1 && (!player || PlayersMade > 0) &&
+                   (mute || !Player.Played.empty());
+        });
         ASSERT_EQ(Window->Slideshow()->State.ShownItem, 0) << "the first item once it shows";
         if (player) {
             ASSERT_EQ(PlayersMade, 1);
@@ -96,12 +97,21 @@ protected:
         return shown.isNull() ? 0 : shown.pixel(shown.width() / 2, shown.height() / 2);
     }
 
-    // The clock's next tick: presents the clip.
+    // Lets the steps under way answer until done holds; false when it never does.
+    template <typename Done>
+    static bool WaitFor(Done done) {
+        return QTest::qWaitFor(done, 10'000);
+    }
+
+    // The clock's next tick: presents the clip, which plays once extracted and opened.
     void ShowClip() {
         ASSERT_EQ(Window->Slideshow()->ItemCounter(), 1);
         Window->Slideshow()->TimerTimer();
-        ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying);
+        ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying) << "the clock waits for the clip";
+        ASSERT_TRUE(WaitFor([&] { return !Window->VideoPanel().isHidden(); }));
     }
+
+    void EndTheRunBeforeTheClipPlays(bool preloaded);
 
     void TearDown() override {
         WaitForTransitionEnd();
@@ -161,8 +171,7 @@ TEST_F(VideoRun, AClipCutsTheMusicOffAndPlaysInItsPanel) {
 TEST_F(VideoRun, TheClipIsOpenedAheadAndThePictureStaysUntilItIsReady) {
     Start();
     const std::string clip = GetTempFolder() + "SSIMG.mpg";
-    EXPECT_NE(std::find(Player.Commands.begin(), Player.Commands.end(), "preload " + clip),
-              Player.Commands.end());
+    ASSERT_TRUE(WaitFor([&] { return Player.Preloaded == clip; }));
     EXPECT_TRUE(TempHas("SSIMG.mpg")) << "extracted ahead of its turn";
     std::vector<QRgb> shownAtOpen;
     Player.OnOpen = [&](const std::string&) { shownAtOpen.push_back(CentreOnScreen()); };
@@ -184,6 +193,7 @@ TEST_F(VideoRun, TheClipsEndBringsTheNextItemAndTheNextSound) {
     EXPECT_EQ(show.Interval(), 1) << "the next item follows at once";
     EXPECT_FALSE(TempHas("SSIMG.mpg"));
     EXPECT_FALSE(TempHas("SSSND.s0"));
+    ASSERT_TRUE(WaitFor([&] { return Player.Played.size() == 3; })) << "the next sound";
     EXPECT_EQ(Player.Played.back(), GetTempFolder() + "SSSND.s1") << "from its beginning";
     EXPECT_EQ(Window->Playlist()->MelodyCounter, 1);
 }
@@ -217,6 +227,7 @@ TEST_F(VideoRun, AClipThatCannotBeOpenedIsSkippedLikeABrokenPicture) {
     Player.Unplayable.insert(GetTempFolder() + "SSIMG.mpg");
     Window->Slideshow()->TimerTimer();
     const TSlideshow& show = *Window->Slideshow();
+    ASSERT_TRUE(WaitFor([&] { return !show.State.VideoPlaying; }));
     EXPECT_FALSE(show.State.VideoPlaying);
     EXPECT_TRUE(Window->VideoPanel().isHidden());
     EXPECT_TRUE(show.Running()) << "the clock goes on";
@@ -229,7 +240,7 @@ TEST_F(VideoRun, AClipWithoutAPictureIsSkipped) {
     Start();
     Player.PictureSize = QSize();
     Window->Slideshow()->TimerTimer();
-    EXPECT_FALSE(Window->Slideshow()->State.VideoPlaying);
+    EXPECT_TRUE(WaitFor([&] { return !Window->Slideshow()->State.VideoPlaying; }));
     EXPECT_TRUE(Window->VideoPanel().isHidden());
     EXPECT_TRUE(Window->Slideshow()->Running());
 }
@@ -257,6 +268,33 @@ TEST_F(VideoRun, TheEndOfTheRunClosesThePlayerAndDeletesItsFiles) {
     EXPECT_TRUE(Player.OpenFile.empty());
     EXPECT_FALSE(TempHas("SSIMG.mpg"));
     EXPECT_FALSE(TempHas("SSSND.s0"));
+}
+
+// The run ends while the clip opens, or while it may still be being extracted: no answer that
+// comes later plays it, and its file goes. (Each ends the run, so each is a test of its own.)
+void VideoRun::EndTheRunBeforeTheClipPlays(bool preloaded) {
+    Start();
+    const std::string clip = GetTempFolder() + "SSIMG.mpg";
+    if (preloaded) {
+        ASSERT_TRUE(WaitFor([&] { return Player.Preloaded == clip; }));
+    }
+    Window->Slideshow()->TimerTimer();
+    ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying);
+    EXPECT_TRUE(Window->VideoPanel().isHidden()) << "not before it is open";
+    Window->FinishScreenSaver(true);
+    QTest::qWait(300);
+    EXPECT_EQ(std::count(Player.Played.begin(), Player.Played.end(), clip), 0);
+    EXPECT_TRUE(Window->VideoPanel().isHidden());
+    EXPECT_FALSE(TempHas("SSIMG.mpg"));
+}
+
+TEST_F(VideoRun, TheRunsEndWhileAClipOpenedAheadOpensLeavesNoLateClip) {
+    EndTheRunBeforeTheClipPlays(true);
+}
+
+// Without waiting for the clip to be opened ahead: its turn may find it still being extracted.
+TEST_F(VideoRun, TheRunsEndAtOnceAfterAClipsTurnLeavesNoLateClip) {
+    EndTheRunBeforeTheClipPlays(false);
 }
 
 }  // namespace

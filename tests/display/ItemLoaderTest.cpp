@@ -320,7 +320,8 @@ TEST(LoadImage, HandsVideosAndTheDesktopBack) {
     auto video = run.Loader->LoadImage(0, false);
     ASSERT_TRUE(video);
     EXPECT_EQ(video->What, ComposedItem::Kind::Video);
-    EXPECT_EQ(std::filesystem::file_size(video->VideoFile), 300u);
+    EXPECT_FALSE(std::filesystem::exists(video->VideoFile))
+        << "a clip is extracted by the video item, off the GUI thread";
     EXPECT_EQ(std::filesystem::path(video->VideoFile).filename(), "SSIMG.AVI");
     EXPECT_EQ(video->Mode, 2);
     EXPECT_EQ(video->Picture.pixel(400, 300), run.Background.Bitmap().pixel(400, 300))

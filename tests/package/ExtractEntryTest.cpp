@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <stop_token>
+#include <thread>
 
 #include "package/ExtractEntry.h"
 #include "package/PackageReader.h"
@@ -207,6 +210,73 @@ TEST(ExtractEntry, UnwritableTargetIsAnError) {
     test::WriteFile(dir.File("source"), test::PatternBytes(100, 1));
     EXPECT_FALSE(
         ExtractEntry(dir.File("source"), dir.File("no/such/folder/out"), false, 0, 0, 100));
+}
+
+// zlib's stream of count bytes of zeros, deflated a mebibyte at a time.
+Bytes DeflatedZeros(std::int64_t count) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    const Bytes zeros(1 << 20, 0);
+    Bytes packed;
+    Bytes out(1 << 16);
+    for (std::int64_t left = count; left >= 0; left -= static_cast<std::int64_t>(zeros.size())) {
+        const bool last = left <= static_cast<std::int64_t>(zeros.size());
+        stream.next_in = const_cast<std::uint8_t*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(last ? left : static_cast<std::int64_t>(zeros.size()));
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.insert(packed.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (last) {
+            break;
+        }
+    }
+    deflateEnd(&stream);
+    return packed;
+}
+
+// A stop asked for from another thread (an extraction on a worker, ended with its run) ends the
+// writing of a large entry part-way, plain or compressed, and leaves no target behind; a stop
+// asked for before the start writes nothing.
+TEST(ExtractEntry, AStopEndsTheExtractionAndRemovesTheTarget) {
+    test::TempDir dir;
+    constexpr std::int64_t size = std::int64_t{128} << 20;
+    const std::string plain = dir.File("plain");
+    test::WriteFile(plain, {});
+    std::filesystem::resize_file(plain, size);
+    const std::string packed = dir.File("packed");
+    const Bytes deflated = DeflatedZeros(size);
+    test::WriteFile(packed, deflated);
+    const auto packedSize = static_cast<std::int64_t>(deflated.size());
+    const std::string target = dir.File("target");
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const std::string& source = compressed ? packed : plain;
+        std::stop_source early;
+        early.request_stop();
+        EXPECT_FALSE(
+            ExtractEntry(source, target, compressed, 0, packedSize, size, size, early.get_token()));
+        EXPECT_FALSE(std::filesystem::exists(target));
+
+        std::stop_source stop;
+        std::atomic<bool> returned = false;
+        std::thread stopper([&] {
+            std::error_code ignored;
+            while (!returned && (std::filesystem::file_size(target, ignored) == 0 || ignored)) {
+                std::this_thread::yield();
+            }
+            stop.request_stop();  // once the writing is under way
+        });
+        const auto extracted =
+            ExtractEntry(source, target, compressed, 0, packedSize, size, size, stop.get_token());
+        returned = true;
+        stopper.join();
+        ASSERT_FALSE(extracted);
+        EXPECT_EQ(extracted.Error().Detail, "the extraction was stopped");
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/linux/QtMediaPlayer.h"
@@ -49,6 +51,33 @@ protected:
         return QTest::qWaitFor([&] { return Received.size() >= count; }, Patience);
     }
 
+    // The answer of an Open.
+    struct Answer {
+        bool Opened = false;
+        std::optional<QSize> Picture;
+        bool operator==(const Answer&) const = default;
+    };
+
+    // Starts opening path; the answer lands in the returned slot when it comes.
+    static std::shared_ptr<std::optional<Answer>> StartOpen(MediaPlayer& player,
+                                                            const std::string& path) {
+        auto answer = std::make_shared<std::optional<Answer>>();
+        player.Open(path, [answer](bool opened, std::optional<QSize> picture) {
+            *answer = Answer{opened, picture};
+        });
+        return answer;
+    }
+
+    // Opens path and waits for the answer, which must not come inside the call; a failed
+    // answer when none comes.
+    static Answer Open(MediaPlayer& player, const std::string& path) {
+        const auto answer = StartOpen(player, path);
+        EXPECT_FALSE(answer->has_value()) << "answered inside Open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, Patience))
+            << "no answer to the Open of " << path;
+        return answer->value_or(Answer{});
+    }
+
     test::TempDir Folder;
     std::vector<MediaNotification> Received;
 };
@@ -80,11 +109,10 @@ TEST_P(EachFormat, OpensReportsItsPictureAndPlaysToOneSuccessfulEndTwice) {
     QtMediaPlayer player(WatchdogOutOfTheWay());
     Listen(player);
 
-    ASSERT_TRUE(player.Open(path));
-    EXPECT_EQ(player.FileName(), path);
     const std::optional<QSize> picture =
         test::IsClip(format.Kind) ? std::optional(QSize(320, 240)) : std::nullopt;
-    EXPECT_EQ(player.VideoSize(), picture);
+    EXPECT_EQ(Open(player, path), (Answer{true, picture}));
+    EXPECT_EQ(player.FileName(), path);
 
     // The second Play shows that a file played to its end plays again from its start.
     for (std::size_t playback = 1; playback <= 2; ++playback) {
@@ -109,13 +137,12 @@ TEST_F(MediaPlayerTest, CloseDuringPlaybackNeverNotifies) {
     limits.Grace = 100ms;  // the watchdog too would notify by the end of the wait below
     QtMediaPlayer player(limits);
     Listen(player);
-    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(Open(player, path).Opened);
     player.Play();
     QTest::qWait(300);
 
     player.Close();
     EXPECT_EQ(player.FileName(), "");
-    EXPECT_EQ(player.VideoSize(), std::nullopt);
     QTest::qWait(2500);
     EXPECT_TRUE(Received.empty());
 }
@@ -137,7 +164,7 @@ TEST_F(MediaPlayerTest, PlayDuringAPlaybackSupersedesIt) {
     const std::string path = Make("tone.wav", {MediaKind::Wav, 1.0});
     QtMediaPlayer player(WatchdogOutOfTheWay());
     Listen(player);
-    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(Open(player, path).Opened);
     player.Play();
     QTest::qWait(300);
 
@@ -146,6 +173,54 @@ TEST_F(MediaPlayerTest, PlayDuringAPlaybackSupersedesIt) {
     QTest::qWait(500);
     EXPECT_EQ(Received,
               (std::vector{MediaNotification::Superseded, MediaNotification::Successful}));
+}
+
+// An Open answers once, later, on the event loop, and never after a Close or a newer Open: not
+// an answer still to be worked out, nor one already posted.
+TEST_F(MediaPlayerTest, CloseOrANewerOpenCancelsTheAnswer) {
+    const std::string first = Make("first.avi", {MediaKind::AviMpeg4, 1.0, 320, 240, "red"});
+    const std::string second = Make("second.wmv", {MediaKind::Wmv, 1.0, 176, 144, "blue"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+
+    const auto closed = StartOpen(player, first);
+    player.Close();
+    const auto replaced = StartOpen(player, first);
+    const auto missing = StartOpen(player, Folder.File("missing.avi"));  // answered at once
+    player.Close();
+    EXPECT_EQ(Open(player, second), (Answer{true, QSize(176, 144)}));
+    QTest::qWait(2000);  // long past the time the first file takes to open
+    EXPECT_FALSE(closed->has_value()) << "answered after its Close";
+    EXPECT_FALSE(replaced->has_value()) << "answered after a newer Open";
+    EXPECT_FALSE(missing->has_value()) << "a posted answer survived its Close";
+    EXPECT_EQ(player.FileName(), second);
+
+    // Play before the answer fails: nothing is open yet.
+    Listen(player);
+    const auto pending = StartOpen(player, first);
+    player.Play();
+    ASSERT_TRUE(WaitForNotifications(1));
+    EXPECT_EQ(Received, std::vector{MediaNotification::Failure});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending->has_value(); }, Patience));
+    EXPECT_EQ(**pending, (Answer{true, QSize(320, 240)})) << "the failed Play leaves the Open be";
+}
+
+// A clip opened ahead while a sound plays leaves the sound alone, and its Open answers with its
+// picture; then it plays to its end.
+TEST_F(MediaPlayerTest, APreloadedClipOpensWithItsPictureAndPlays) {
+    const std::string sound = Make("tone.ogg", {MediaKind::Ogg, 2.0});
+    const std::string clip = Make("next.avi", {MediaKind::AviMjpeg, 1.0, 160, 120, "green"});
+    QtMediaPlayer player(WatchdogOutOfTheWay());
+    Listen(player);
+    ASSERT_EQ(Open(player, sound), (Answer{true, std::nullopt}));
+    player.Play();
+    player.Preload(clip);
+    ASSERT_TRUE(WaitForNotifications(1));
+    EXPECT_EQ(Received, std::vector{MediaNotification::Successful}) << "the sound played on";
+
+    EXPECT_EQ(Open(player, clip), (Answer{true, QSize(160, 120)}));
+    player.Play();
+    ASSERT_TRUE(WaitForNotifications(2));
+    EXPECT_EQ(Received.back(), MediaNotification::Successful);
 }
 
 TEST_F(MediaPlayerTest, FilesThatAreNotMediaDoNotOpen) {
@@ -164,11 +239,10 @@ TEST_F(MediaPlayerTest, FilesThatAreNotMediaDoNotOpen) {
     QtMediaPlayer player(limits);
     for (const auto& path : {noise, text, truncated, Folder.File("missing.wav")}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(player.Open(path));
+        EXPECT_EQ(Open(player, path), (Answer{false, std::nullopt}));
         EXPECT_EQ(player.FileName(), "");
-        EXPECT_EQ(player.VideoSize(), std::nullopt);
     }
-    EXPECT_TRUE(player.Open(clip)) << "a failed open leaves the player usable";
+    EXPECT_TRUE(Open(player, clip).Opened) << "a failed open leaves the player usable";
 }
 
 // A 1-second MP3 whose header gives its length, followed by 20 seconds more of sound: the file
@@ -182,7 +256,7 @@ TEST_F(MediaPlayerTest, WatchdogEndsAPlaybackThatOutlastsItsLength) {
     limits.Grace = 200ms;
     QtMediaPlayer player(limits);
     Listen(player);
-    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(Open(player, path).Opened);
 
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Received.empty(); }, 10'000))
@@ -229,7 +303,7 @@ TEST_F(MediaPlayerTest, ClipFillsItsDestinationOnTheScreen) {
     const std::string path = Make("green.avi", {MediaKind::AviMpeg4, 4.0, 320, 240, "0x00FF00"});
     QtMediaPlayer player(WatchdogOutOfTheWay());
     Listen(player);
-    ASSERT_TRUE(player.Open(path));
+    ASSERT_TRUE(Open(player, path).Opened);
     // A destination of another shape than the clip: the picture is stretched to fill it.
     const QRect destination(100, 80, 400, 150);
     player.SetDisplay(&window, destination);
@@ -299,8 +373,7 @@ TEST_F(MediaPlayerTest, ClipsShowTheColoursFfmpegDecodes) {
         const std::string path = Make("colour" + std::to_string(clip++) + ".avi", recipe);
         const long expected = test::DecodedColour(path, recipe.Width, 160, 120);
         ASSERT_GE(expected, 0) << "ffmpeg decodes the clip";
-        ASSERT_TRUE(player.Open(path));
-        ASSERT_EQ(player.VideoSize(), QSize(recipe.Width, recipe.Height));
+        ASSERT_EQ(Open(player, path), (Answer{true, QSize(recipe.Width, recipe.Height)}));
         player.SetDisplay(&window, QRect(0, 0, recipe.Width, recipe.Height));
         player.Play();
         long seen = -1;
@@ -347,8 +420,7 @@ TEST_F(MediaPlayerTest, AShortClipShowsItsFirstFrameAndEnds) {
     Listen(player);
     for (int playback = 1; playback <= 2; ++playback) {
         SCOPED_TRACE(playback);
-        ASSERT_TRUE(player.Open(path));
-        ASSERT_EQ(player.VideoSize(), QSize(160, 120));
+        ASSERT_EQ(Open(player, path), (Answer{true, QSize(160, 120)}));
         player.SetDisplay(&window, QRect(0, 0, 160, 120));
         EXPECT_EQ(screen.Pixel(80, 60), 0x000000) << "black until the clip starts";
         player.Play();

@@ -1,7 +1,9 @@
 // The playlist's orders, its temporary files and its failures, played through a recording
-// player whose playbacks end when the test says.
+// player whose playbacks end when the test says. A sound loads in steps that answer later (its
+// extraction on a worker, the player's Open), which Settle lets happen.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -67,11 +69,19 @@ public:
     // Starts the playlist and lets every playback end, up to count plays; the sounds played.
     std::vector<int> Play(std::size_t count) {
         Playlist->Start();
+        Settle();
         while (Player.Playing && Player.Played.size() < count) {
             CheckFileOfPlayingSound();
             Player.Finish();
+            Settle();
         }
         return Played();
+    }
+
+    // Lets the load under way answer: the sound plays, or the load has failed.
+    void Settle() const {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Playlist->Loading(); }, 10'000))
+            << "a sound's load never answered";
     }
 
     std::vector<int> Played() const {
@@ -172,6 +182,7 @@ TEST(Playlist, ShuffledWithoutRepeatPlaysEverySoundOnceThenStaysSilent) {
     // Video items that end later move the playlist on, but it has nothing left.
     for (int i = 0; i < 3; ++i) {
         run.Playlist->PlayNext();
+        run.Settle();
     }
     EXPECT_EQ(run.Played().size(), 5u);
     EXPECT_EQ(run.Playlist->MelodyCounter, -1);
@@ -209,6 +220,7 @@ TEST(Playlist, AnUnplayableSoundStopsThePlaylistUntilAVideoEnds) {
     EXPECT_EQ(run.Playlist->MelodyCounter, 1);
     // A video item's successful end moves it on past the sound that could not play.
     run.Playlist->PlayNext();
+    run.Settle();
     EXPECT_EQ(run.Played(), (std::vector<int>{0, 2}));
 }
 
@@ -220,10 +232,33 @@ TEST(Playlist, RefusesASoundLargerThanTheLimit) {
     ASSERT_GT(sound.PackedSize, 0);
     sound.Size = static_cast<std::int32_t>(MaxMediaEntryBytes + 1);
     run.Playlist->Start();
+    run.Settle();
     EXPECT_EQ(run.Played(), std::vector<int>{0});
     run.Player.Finish();
+    run.Settle();
     EXPECT_EQ(run.Player.OpenFile, TempFileName("SSSND", ".s1"));
     EXPECT_TRUE(PlaylistRun::SoundFiles().empty()) << "nothing was written";
+}
+
+// A video item takes the player while a sound loads: the load gives way without a late Open or
+// Play, and the sound's file does not stay half written.
+TEST(Playlist, ALoadCancelledForAClipNeverReachesThePlayer) {
+    PlaylistRun run(2, {});
+    run.Playlist->Start();
+    EXPECT_TRUE(run.Playlist->Loading());
+    EXPECT_TRUE(run.Player.Commands.empty()) << "nothing opens inside Start";
+    run.Playlist->CancelLoad();
+    QTest::qWait(300);
+    EXPECT_FALSE(run.Playlist->Loading());
+    EXPECT_TRUE(run.Player.Commands.empty());
+
+    // Cancelled between the extraction and the Open's answer.
+    run.Playlist->LoadMelody(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.Player.Opening.empty(); }, 10'000));
+    run.Playlist->CancelLoad();
+    QTest::qWait(300);
+    EXPECT_TRUE(run.Player.Played.empty());
+    EXPECT_EQ(run.Player.OpensAnswered, 1) << "the player answered; the playlist let it be";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/linux/QtMediaPlayer.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QUrl>
 #include <QVideoFrame>
@@ -13,32 +12,6 @@ namespace glimmer {
 
 namespace {
 
-// Runs a local event loop until done() holds, a signal connected to the loop's quit fires, or
-// limit passes. User input waits meanwhile, so no key or click acts on a half-opened file.
-template <typename Done>
-void WaitUntil(QEventLoop& loop, std::chrono::milliseconds limit, Done done) {
-    if (done()) {
-        return;
-    }
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-// Marks the loop a command waits in, so that Close can end the wait.
-class WaitingIn {
-public:
-    WaitingIn(QEventLoop*& active, QEventLoop& loop) : Active(active), Outer(active) {
-        Active = &loop;
-    }
-    ~WaitingIn() { Active = Outer; }
-    WaitingIn(const WaitingIn&) = delete;
-    WaitingIn& operator=(const WaitingIn&) = delete;
-
-private:
-    QEventLoop*& Active;
-    QEventLoop* Outer;
-};
-
 std::string AbsolutePath(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
 }
@@ -49,6 +22,8 @@ QtMediaPlayer::QtMediaPlayer(Limits limits) : Limit(limits), Active(MakeDeck()) 
     Output();
     Watchdog.setSingleShot(true);
     connect(&Watchdog, &QTimer::timeout, this, &QtMediaPlayer::OnWatchdog);
+    OpenLimit.setSingleShot(true);
+    connect(&OpenLimit, &QTimer::timeout, this, &QtMediaPlayer::OnOpenLimit);
 }
 
 QtMediaPlayer::~QtMediaPlayer() {
@@ -142,8 +117,8 @@ void QtMediaPlayer::OnFrame(Deck& deck, const QVideoFrame& frame) {
                     d->Cueing = false;
                 }
             });
-            if (&deck == Active.get() && ActiveWait != nullptr) {
-                ActiveWait->quit();
+            if (&deck == Active.get()) {
+                SettleOpen();  // the answer is posted: nothing here waits in the frame's delivery
             }
         }
         return;
@@ -158,92 +133,81 @@ void QtMediaPlayer::OnFrame(Deck& deck, const QVideoFrame& frame) {
     }
 }
 
-bool QtMediaPlayer::Open(const std::string& file) {
+void QtMediaPlayer::Open(const std::string& file, OpenDone done) {
     Close();
     const QFileInfo info(QString::fromStdString(file));
+    if (info.isFile()) {
+        if (Standby && !Standby->File.empty() && Standby->File == AbsolutePath(file)) {
+            std::swap(Active, Standby);
+        } else {
+            Active->Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+            Active->File = AbsolutePath(file);
+        }
+    }
+    // Qt 6.4 keeps the error of an earlier file until another error replaces it: only an error
+    // reported after setSource counts for this file.
+    Opening = PendingOpen{file, std::move(done)};
     if (!info.isFile()) {
-        return false;
+        AnswerOpen(false, std::nullopt);
+        return;
     }
-    if (Standby && !Standby->File.empty() && Standby->File == AbsolutePath(file)) {
-        std::swap(Active, Standby);
-    } else {
-        Active->Player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-        Active->File = AbsolutePath(file);
-    }
-    if (!WaitUntilLoaded()) {
-        Unload(*Active);
-        return false;
-    }
-    Active->File = file;
-    return true;
+    OpenLimit.start(Limit.OpenWait);
+    SettleOpen();
 }
 
-bool QtMediaPlayer::WaitUntilLoaded() {
-    // Qt 6.4 keeps the error of an earlier file until another error replaces it, so only an
-    // error reported during this wait counts. A cued file has left LoadedMedia for good.
-    QMediaPlayer& player = *Active->Player;
-    bool failed = false;
-    const std::uint64_t generation = Generation;
-    QEventLoop loop;
-    const WaitingIn waiting(ActiveWait, loop);
-    const auto loaded = [&] {
-        return Active->Cueing || Active->Cued || player.mediaStatus() == QMediaPlayer::LoadedMedia;
-    };
-    const auto settled = [&] {
-        return failed || loaded() || player.mediaStatus() == QMediaPlayer::InvalidMedia;
-    };
-    connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
-        if (settled()) {
-            loop.quit();
-        }
-    });
-    connect(&player, &QMediaPlayer::errorOccurred, &loop, [&] {
-        failed = true;
-        loop.quit();
-    });
-    WaitUntil(loop, Limit.OpenWait, settled);
-    return !failed && generation == Generation && loaded();
-}
-
-std::optional<QSize> QtMediaPlayer::VideoSize() {
-    if (Active->File.empty()) {
-        return std::nullopt;
+// Answers the Open under way once its file's state allows: a file that failed, a sound that has
+// loaded, a clip whose first frame is cued (a loaded clip is cued here). A cued file has left
+// LoadedMedia for good.
+void QtMediaPlayer::SettleOpen() {
+    if (!Opening) {
+        return;
     }
-    if (!PictureSize) {
-        PictureSize = WaitForFirstFrame();
+    const Deck& deck = *Active;
+    const QMediaPlayer::MediaStatus status = deck.Player->mediaStatus();
+    if (status == QMediaPlayer::InvalidMedia) {
+        AnswerOpen(false, std::nullopt);
+        return;
     }
-    return *PictureSize;
-}
-
-std::optional<QSize> QtMediaPlayer::WaitForFirstFrame() {
-    if (!Active->Player->hasVideo()) {
-        return std::nullopt;
+    if (!deck.Cueing && !deck.Cued && status != QMediaPlayer::LoadedMedia) {
+        return;  // still loading
     }
-    if (!Active->Cued) {
-        if (AwaitingEnd) {
-            // Playing already: its frames are not cued; the next one tells the size.
-            std::optional<QSize> size;
-            QEventLoop loop;
-            const WaitingIn waiting(ActiveWait, loop);
-            connect(Active->Sink.get(), &QVideoSink::videoFrameChanged, &loop,
-                    [&](const QVideoFrame& frame) {
-                        if (frame.isValid() && !frame.size().isEmpty()) {
-                            size = frame.size();
-                            loop.quit();
-                        }
-                    });
-            WaitUntil(loop, Limit.FrameWait, [&] { return size.has_value(); });
-            return size;
-        }
+    if (!deck.Player->hasVideo()) {
+        AnswerOpen(true, std::nullopt);
+    } else if (deck.Cued) {
+        AnswerOpen(true, deck.FirstFrame.size());
+    } else if (!Opening->AwaitingPicture) {
+        Opening->AwaitingPicture = true;
+        OpenLimit.start(Limit.FrameWait);
         Cue(*Active);
-        QEventLoop loop;
-        const WaitingIn waiting(ActiveWait, loop);
-        WaitUntil(loop, Limit.FrameWait, [&] { return Active->Cued; });
     }
-    if (!Active->Cued || Active->File.empty()) {
-        return std::nullopt;
+}
+
+// A file that never finishes loading cannot be opened; a clip whose first frame never comes has
+// no picture.
+void QtMediaPlayer::OnOpenLimit() {
+    if (Opening) {
+        AnswerOpen(Opening->AwaitingPicture, std::nullopt);
     }
-    return Active->FirstFrame.size();
+}
+
+void QtMediaPlayer::AnswerOpen(bool opened, std::optional<QSize> picture) {
+    OpenLimit.stop();
+    PendingOpen open = std::move(*Opening);
+    Opening.reset();
+    if (opened) {
+        Active->File = open.File;
+    } else {
+        Unload(*Active);
+    }
+    const std::uint64_t generation = Generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, done = std::move(open.Done), opened, picture] {
+            if (generation == Generation && done) {
+                done(opened, picture);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // The widget changes windows; the decks keep their sinks.
@@ -267,7 +231,7 @@ void QtMediaPlayer::Play() {
         EndPlayback(MediaNotification::Superseded);
     }
     AwaitingEnd = true;
-    if (Active->File.empty()) {
+    if (Active->File.empty() || Opening) {
         EndPlayback(MediaNotification::Failure);
         return;
     }
@@ -304,14 +268,12 @@ void QtMediaPlayer::Play() {
 }
 
 void QtMediaPlayer::Close() {
-    ++Generation;
-    if (ActiveWait != nullptr) {
-        ActiveWait->quit();  // a command waiting for this file gives up at once
-    }
+    ++Generation;  // an answer or a notification already posted is dropped when it arrives
+    Opening.reset();
+    OpenLimit.stop();
     AwaitingEnd = false;
     Watchdog.stop();
     Unload(*Active);
-    PictureSize.reset();
     if (VideoOut) {
         VideoOut->Clear();  // the next clip starts from black, never from this one's frame
     }
@@ -342,12 +304,17 @@ void QtMediaPlayer::DropPreload() {
 }
 
 void QtMediaPlayer::OnStatusChanged(QMediaPlayer::MediaStatus status) {
+    SettleOpen();
     if (AwaitingEnd && status == QMediaPlayer::EndOfMedia) {
         EndPlayback(MediaNotification::Successful);
     }
 }
 
 void QtMediaPlayer::OnError() {
+    if (Opening) {
+        AnswerOpen(false, std::nullopt);
+        return;
+    }
     if (AwaitingEnd) {
         Active->Player->stop();
         EndPlayback(MediaNotification::Failure);

@@ -1,14 +1,16 @@
 // The media player of a full-screen run on Qt Multimedia's default (GStreamer) back end.
 //
-// Qt's player is asynchronous; this class turns it into the simple device player of
-// MediaPlayer: Open and VideoSize wait in a local event loop (user input is held back meanwhile),
-// Play only calls QMediaPlayer::play() once the file is loaded (at once after setSource it hung),
-// and the end of a playback is decided from the media status (EndOfMedia), never from the
-// playback state, because a stop or a new source also stops the player. Notifications are posted
-// with the generation of the open file: one still queued when Close comes is dropped when it
-// arrives. Play during a playback ends that one with Superseded; Play with nothing open fails.
-// A watchdog ends a playback that outlasts its file's length plus a grace period, so a file that
-// never reports its end cannot stall the show.
+// Qt's player is asynchronous, and so is this class's Open: it follows the loading of the file
+// (and, for a clip, the cue of its first frame, which gives the picture size) through Qt's signals
+// and posts its answer once the file is ready, cannot be opened, or has taken longer than the
+// limits allow. Nothing here waits in an event loop of its own. Play only calls
+// QMediaPlayer::play() once the file is loaded (at once after setSource it hung), and the end of a
+// playback is decided from the media status (EndOfMedia), never from the playback state, because a
+// stop or a new source also stops the player. Notifications are posted with the generation of the
+// open file: one still queued when Close comes is dropped when it arrives. Play during a playback
+// ends that one with Superseded; Play with nothing open fails. A watchdog ends a playback that
+// outlasts its file's length plus a grace period, so a file that never reports its end cannot stall
+// the show.
 //
 // Pictures: every deck (below) sends its frames to its own QVideoSink; the frames of the deck
 // that plays are converted here (in the clip's own colour space and range) and drawn by one
@@ -25,7 +27,6 @@
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QMediaPlayer>
 #include <QObject>
@@ -35,6 +36,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/MediaPlayer.h"
 #include "platform/linux/VideoScreen.h"
@@ -56,8 +59,7 @@ public:
     QtMediaPlayer() : QtMediaPlayer(Limits{}) {}
     ~QtMediaPlayer() override;
 
-    bool Open(const std::string& file) override;
-    std::optional<QSize> VideoSize() override;
+    void Open(const std::string& file, OpenDone done) override;
     void SetDisplay(QWidget* window, QRect destination) override;
     void Play() override;
     void Close() override;
@@ -85,8 +87,9 @@ private:
     void Cue(Deck& deck);
     void OnFrame(Deck& deck, const QVideoFrame& frame);
     void OnLoaded(Deck& deck, QMediaPlayer::MediaStatus status);
-    bool WaitUntilLoaded();
-    std::optional<QSize> WaitForFirstFrame();
+    void SettleOpen();
+    void OnOpenLimit();
+    void AnswerOpen(bool opened, std::optional<QSize> picture);
     VideoScreen& Output();
     void OnStatusChanged(QMediaPlayer::MediaStatus status);
     void OnError();
@@ -102,11 +105,17 @@ private:
     QImage Frames[2];                // converted frames, written in turn so neither is shared
     int NextFrame = 0;
     QTimer Watchdog;
-    QElapsedTimer PlayClock;                          // time since Play, for re-arming the watchdog
-    std::optional<std::optional<QSize>> PictureSize;  // outer: measured yet for this file
-    QEventLoop* ActiveWait = nullptr;                 // the loop Open or VideoSize waits in
-    std::uint64_t Generation = 0;                     // advanced by every Close
-    bool AwaitingEnd = false;                         // a playback has started and not yet notified
+    QElapsedTimer PlayClock;  // time since Play, for re-arming the watchdog
+    // An Open that has not answered yet.
+    struct PendingOpen {
+        std::string File;  // as the caller named it
+        OpenDone Done;
+        bool AwaitingPicture = false;  // loaded; the clip's first frame is on its way
+    };
+    std::optional<PendingOpen> Opening;
+    QTimer OpenLimit;              // ends an Open that waits too long for its file or its picture
+    std::uint64_t Generation = 0;  // advanced by every Close
+    bool AwaitingEnd = false;      // a playback has started and not yet notified
 };
 
 }  // namespace glimmer

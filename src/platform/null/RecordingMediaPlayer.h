@@ -1,7 +1,11 @@
-// A media player for tests of the logic above it: it plays nothing, records every command, and
-// ends a playback only when the test says so.
+// A media player for tests of the logic above it: it plays nothing, records every command,
+// answers an Open as the real one does (posted to the event loop, never after a Close or a newer
+// Open), and ends a playback only when the test says so.
 #pragma once
 
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,24 +18,44 @@ namespace glimmer {
 
 class RecordingMediaPlayer : public MediaPlayer {
 public:
-    bool Open(const std::string& file) override {
+    RecordingMediaPlayer() = default;
+    // A fresh player in place of a used one: what the old one had posted is dropped.
+    RecordingMediaPlayer& operator=(RecordingMediaPlayer&& other) {
+        Close();
+        ++Generation;
+        OnOpen = std::move(other.OnOpen);
+        Commands = std::move(other.Commands);
+        Played = std::move(other.Played);
+        Unplayable = std::move(other.Unplayable);
+        PictureSize = other.PictureSize;
+        Display = other.Display;
+        Destination = other.Destination;
+        OpenFile = std::move(other.OpenFile);
+        Preloaded = std::move(other.Preloaded);
+        Playing = other.Playing;
+        return *this;
+    }
+
+    void Open(const std::string& file, OpenDone done) override {
         Close();
         Commands.push_back("open " + file);
         if (OnOpen) {
             OnOpen(file);
         }
-        if (Unplayable.count(file) != 0) {
-            return false;
-        }
-        OpenFile = file;
-        return true;
-    }
-
-    std::optional<QSize> VideoSize() override {
-        if (OpenFile.empty() || !PictureSize.isValid()) {
-            return std::nullopt;
-        }
-        return PictureSize;
+        Opening = file;
+        QTimer::singleShot(0, &Answers, [this, file, done = std::move(done), open = Generation] {
+            if (open != Generation) {
+                return;  // closed, or another Open came
+            }
+            Opening.clear();
+            const bool opened = Unplayable.count(file) == 0;
+            if (opened) {
+                OpenFile = file;
+            }
+            ++OpensAnswered;
+            done(opened,
+                 opened && PictureSize.isValid() ? std::optional(PictureSize) : std::nullopt);
+        });
     }
 
     void SetDisplay(QWidget* window, QRect destination) override {
@@ -49,14 +73,16 @@ public:
     }
 
     void Close() override {
+        ++Generation;
         if (!OpenFile.empty()) {
             Commands.push_back("close " + OpenFile);
         }
         OpenFile.clear();
+        Opening.clear();
         Playing = false;
     }
 
-    std::string FileName() const override { return OpenFile; }
+    std::string FileName() const override { return Opening.empty() ? OpenFile : Opening; }
 
     void Preload(const std::string& file) override {
         Commands.push_back("preload " + file);
@@ -90,8 +116,14 @@ public:
     QWidget* Display = nullptr;
     QRect Destination;
     std::string OpenFile;
+    std::string Opening;  // the file of an Open that has not answered yet
     std::string Preloaded;
     bool Playing = false;
+    int OpensAnswered = 0;
+
+private:
+    QObject Answers;  // the answers' context: none arrives once the player is gone
+    std::uint64_t Generation = 0;
 };
 
 }  // namespace glimmer
