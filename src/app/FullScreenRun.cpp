@@ -49,9 +49,9 @@ void FullScreenRun::ChooseColors() {
     Window.setPalette(colour);
 }
 
-Expected<Ok, ReadError> FullScreenRun::PaintBackground() {
+Expected<Ok, Error> FullScreenRun::PaintBackground() {
     if (auto painted = Background.Paint(Data, Window.size()); !painted) {
-        return MakeUnexpected(ReadError{"background picture: " + painted.Error().Detail});
+        return MakeUnexpected(painted.Error().WithContext("background picture"));
     }
     return Ok{};
 }

@@ -50,7 +50,7 @@ public:
     // While the package is read, before its tables: the background's colours and the window's.
     void ChooseColors();
     // While the package is read, after its tables: the background at the window's size.
-    Expected<Ok, ReadError> PaintBackground();
+    Expected<Ok, Error> PaintBackground();
 
     // Once the package is read: the window's picture, the exit test, the further monitors, and
     // the slideshow waiting for the window to be on screen.

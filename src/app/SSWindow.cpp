@@ -100,7 +100,7 @@ void TSSWindow::FormCreate() {
 bool TSSWindow::ReadData(bool configOnly) {
     auto file = PackageFile::Open(Context.PackagePath);
     if (!file) {
-        ShowReadFailure(ReadError{"cannot open the package: " + file.Error()});
+        ShowReadFailure(file.Error().WithContext("cannot open the package"));
         return false;
     }
     auto read = ReadTextsAndOptions(*file);
@@ -114,40 +114,27 @@ bool TSSWindow::ReadData(bool configOnly) {
     return true;
 }
 
-Expected<Ok, ReadError> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
-    auto package = ReadTrailerAndTexts(file);
-    if (!package) {
-        return MakeUnexpected(package.Error());
-    }
-    Package_ = std::move(*package);
-    auto stored = ReadStoredOptions(Context.Options, Package_);
-    if (stored) {
-        stored = ShowOptions(Package_.Header, Package_.ExtraData, OptionControls);
-    }
-    if (!stored) {
-        return MakeUnexpected(stored.Error());
-    }
+Expected<Ok, Error> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
+    TRY_ASSIGN(Package_, ReadTrailerAndTexts(file));
+    TRY(ReadStoredOptions(Context.Options, Package_));
+    TRY(ShowOptions(Package_.Header, Package_.ExtraData, OptionControls));
     setWindowTitle(FromPackageText(Package_.ExtraData.Title));
     return Ok{};
 }
 
 // What only a full-screen run reads: the background's and the window's colours, the tables, the
 // background and the one sound of the run. The package stays as it is from here on.
-Expected<Ok, ReadError> TSSWindow::ReadSlideshowParts(PackageFile& file) {
+Expected<Ok, Error> TSSWindow::ReadSlideshowParts(PackageFile& file) {
     FullScreen->ChooseColors();
-    if (auto tables = ReadTables(file, Package_); !tables) {
-        return MakeUnexpected(tables.Error());
-    }
-    if (auto painted = FullScreen->PaintBackground(); !painted) {
-        return painted;
-    }
+    TRY(ReadTables(file, Package_));
+    TRY(FullScreen->PaintBackground());
     ReduceToOneRandomSound(Package_, RunRandom());
     return Ok{};
 }
 
-void TSSWindow::ShowReadFailure(const ReadError& error) {
+void TSSWindow::ShowReadFailure(const Error& error) {
     Context.Host.ShowCursor(true);
-    const std::string_view message = error.Message();
+    const std::string_view message = FailureMessage;
     std::cerr << "glimmer-saver: " << error.Detail << "\n" << message << "\n";
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         QMessageBox box(QMessageBox::Critical, windowTitle(),

@@ -90,9 +90,9 @@ private:
     void ScreenSaverPreviewActive();
     void ScreenSaverConfigBoxActive();
     void FormCreate();
-    Expected<Ok, ReadError> ReadTextsAndOptions(PackageFile& file);
-    Expected<Ok, ReadError> ReadSlideshowParts(PackageFile& file);
-    void ShowReadFailure(const ReadError& error);
+    Expected<Ok, Error> ReadTextsAndOptions(PackageFile& file);
+    Expected<Ok, Error> ReadSlideshowParts(PackageFile& file);
+    void ShowReadFailure(const Error& error);
     void Terminate(int status);
     // Ends the run when the host's window is destroyed, and follows its size; false when the
     // window is already gone.

@@ -16,13 +16,12 @@ std::string EffectsToString(const EffectChecklist& list) {
     return selection;
 }
 
-Expected<Ok, ReadError> StringToEffects(std::string_view selection, EffectChecklist& list) {
+Expected<Ok, Error> StringToEffects(std::string_view selection, EffectChecklist& list) {
     list.fill(false);
     for (const char c : selection) {
         const int code = static_cast<unsigned char>(c);
         if (code < 1 || code > EffectCount) {
-            return MakeUnexpected(
-                ReadError{"effect selection names effect " + std::to_string(code)});
+            return Fail("effect selection names effect " + std::to_string(code));
         }
         list[static_cast<std::size_t>(code - 1)] = true;
     }
@@ -94,8 +93,8 @@ int OptionsModel::StretchValue() const {
     return SizeTag + ((SizeTag == 2 || SizeTag == 4) ? PositionTag : 0);
 }
 
-Expected<Ok, ReadError> ShowOptions(const PackageHeader& header, const TSCVarSizeInfo& texts,
-                                    OptionsModel& model) {
+Expected<Ok, Error> ShowOptions(const PackageHeader& header, const TSCVarSizeInfo& texts,
+                                OptionsModel& model) {
     model.Seconds = std::clamp(header.Seconds, 1, 60);
     model.CheckOrder(header.DisplayOrder == 1   ? OrderButton::Random
                      : header.DisplayOrder == 2 ? OrderButton::Mixed

@@ -24,7 +24,7 @@ std::string EffectsToString(const EffectChecklist& list);
 
 // Unchecks every entry, then checks entry (code - 1) for every character; a code of 0 or above
 // the list's length names no entry and is an error (the list is then left partly checked).
-Expected<Ok, ReadError> StringToEffects(std::string_view selection, EffectChecklist& list);
+Expected<Ok, Error> StringToEffects(std::string_view selection, EffectChecklist& list);
 
 enum class OrderButton { None, Sequential, Random, Mixed };
 enum class SizeButton { Resize, ResizeBig, Stretch, None };
@@ -73,8 +73,8 @@ struct OptionsModel {
 };
 
 // Shows the live options in the controls. Fails when the effect selection names no effect.
-Expected<Ok, ReadError> ShowOptions(const PackageHeader& header, const TSCVarSizeInfo& texts,
-                                    OptionsModel& model);
+Expected<Ok, Error> ShowOptions(const PackageHeader& header, const TSCVarSizeInfo& texts,
+                                OptionsModel& model);
 
 // The fourteen values to store, in their order, from the controls.
 StoredValueList CollectOptions(const OptionsModel& model);

@@ -48,8 +48,8 @@ void Apply(const OptionField& option, const StoredValue& value, PackageHeader& h
 
 }  // namespace
 
-Expected<Ok, ReadError> ApplyStoredOptions(const StoredValues& stored, PackageHeader& header,
-                                           TSCVarSizeInfo& texts) {
+Expected<Ok, Error> ApplyStoredOptions(const StoredValues& stored, PackageHeader& header,
+                                       TSCVarSizeInfo& texts) {
     for (const OptionField& option : SaverSettings) {
         const auto found = stored.find(option.Name);
         if (found == stored.end()) {
@@ -57,23 +57,19 @@ Expected<Ok, ReadError> ApplyStoredOptions(const StoredValues& stored, PackageHe
         }
         const bool isString = std::holds_alternative<std::string>(found->second);
         if (isString != option.IsString()) {
-            return MakeUnexpected(
-                ReadError{"stored option " + std::string(option.Name) + " has the wrong type"});
+            return Fail("stored option " + std::string(option.Name) + " has the wrong type");
         }
         Apply(option, found->second, header, texts);
     }
     return Ok{};
 }
 
-Expected<Ok, ReadError> ReadStoredOptions(OptionStore& store, Package& package) {
-    auto stored = store.Read(package.ExtraData.Title);
+Expected<Ok, Error> ReadStoredOptions(OptionStore& store, Package& package) {
+    TRY_ASSIGN(const auto stored, store.Read(package.ExtraData.Title));
     if (!stored) {
-        return MakeUnexpected(ReadError{stored.Error().Detail});
-    }
-    if (!*stored) {
         return Ok{};
     }
-    return ApplyStoredOptions(**stored, package.Header, package.ExtraData);
+    return ApplyStoredOptions(*stored, package.Header, package.ExtraData);
 }
 
 }  // namespace glimmer

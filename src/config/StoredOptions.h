@@ -27,10 +27,10 @@ struct OptionField {
 extern const std::array<OptionField, 14> SaverSettings;
 
 // Lays stored values over the package's defaults. A value of the wrong kind is a read error.
-Expected<Ok, ReadError> ApplyStoredOptions(const StoredValues& stored, PackageHeader& header,
-                                           TSCVarSizeInfo& texts);
+Expected<Ok, Error> ApplyStoredOptions(const StoredValues& stored, PackageHeader& header,
+                                       TSCVarSizeInfo& texts);
 
 // Reads title's stored values from store and applies them; no stored values keep the defaults.
-Expected<Ok, ReadError> ReadStoredOptions(OptionStore& store, Package& package);
+Expected<Ok, Error> ReadStoredOptions(OptionStore& store, Package& package);
 
 }  // namespace glimmer

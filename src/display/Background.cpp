@@ -98,11 +98,11 @@ void TBackground::PaintGradient() {
     }
 }
 
-Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size) {
+Expected<Ok, Error> TBackground::Paint(const Package& package, QSize size) {
     const PackageHeader& header = package.Header;
     BackgroundBitmap = QImage(size, QImage::Format_RGB32);
     if (BackgroundBitmap.isNull()) {
-        return MakeUnexpected(PictureError{"out of memory for the background"});
+        return Fail("out of memory for the background");
     }
     BackgroundBitmap.fill(Qt::black);
     if (!Chosen) {
@@ -118,12 +118,12 @@ Expected<Ok, PictureError> TBackground::Paint(const Package& package, QSize size
     if (auto extracted =
             ExtractEntry(package.FilePath, file, package.BackgroundEntry(), MaxPictureFileBytes);
         !extracted) {
-        return MakeUnexpected(PictureError{"background picture: " + extracted.Error().Detail});
+        return MakeUnexpected(extracted.Error().WithContext("background picture"));
     }
     auto picture = LoadPicture(file, header.BackgroundExt);
     RemoveTempFile(file);
     if (!picture) {
-        return MakeUnexpected(PictureError{"background picture: " + picture.Error().Detail});
+        return MakeUnexpected(picture.Error().WithContext("background picture"));
     }
     DrawBackPicture(BackgroundBitmap, size.width(), size.height(), *picture, PictureMode);
     // Only a background painted again before every item needs the picture again.
@@ -158,8 +158,7 @@ bool LoadMask(const Package& package, int maskIndex, QImage& bitmap) {
     const auto extracted =
         ExtractEntry(package.FilePath, file, package.MaskEntry(mask), MaxPictureFileBytes);
     auto picture = extracted ? LoadPicture(file, ext)
-                             : Expected<QImage, PictureError>(
-                                   MakeUnexpected(PictureError{extracted.Error().Detail}));
+                             : Expected<QImage, Error>(MakeUnexpected(extracted.Error()));
     RemoveTempFile(file);
     if (!picture) {
         return false;

@@ -50,7 +50,7 @@ public:
     // ChooseColors chose, or else the header's), and extracts, decodes and draws the background
     // picture when the package has one. A picture that cannot be extracted or decoded is an
     // error, which the reader reports as a broken package.
-    Expected<Ok, PictureError> Paint(const Package& package, QSize size);
+    Expected<Ok, Error> Paint(const Package& package, QSize size);
 
     // Before an item is composed, when the header's RenewBackground is set: new colours and kind
     // as the header's options say, then the gradient and the picture again.

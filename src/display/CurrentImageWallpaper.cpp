@@ -25,8 +25,13 @@ namespace {
 
 constexpr qint64 CopyChunkBytes = 1024 * 1024;
 
-Unexpected<WallpaperFailure> Failed(const std::string& detail) {
-    return MakeUnexpected(WallpaperFailure{"The picture cannot be set as wallpaper: " + detail});
+// Every failure reads "The picture cannot be set as wallpaper: " and its cause.
+Unexpected<Error> Failed(const Error& cause) {
+    return MakeUnexpected(cause.WithContext("The picture cannot be set as wallpaper"));
+}
+
+Unexpected<Error> Failed(std::string detail) {
+    return Failed(Error{std::move(detail)});
 }
 
 // The temporary file goes on every way out of the operation.
@@ -66,7 +71,7 @@ void DrawMessage(ImageControl& image) {
 }
 
 // Copies source to target unchanged, through a file beside target that replaces it at the end.
-Expected<Ok, WallpaperFailure> CopyFile(const QString& source, const QString& target) {
+Expected<Ok, Error> CopyFile(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         return Failed("cannot read the picture: " + in.errorString().toStdString());
@@ -93,7 +98,7 @@ Expected<Ok, WallpaperFailure> CopyFile(const QString& source, const QString& ta
     return Ok{};
 }
 
-Expected<Ok, WallpaperFailure> SaveBitmap(const QImage& picture, const QString& target) {
+Expected<Ok, Error> SaveBitmap(const QImage& picture, const QString& target) {
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         return Failed("cannot write " + target.toStdString() + ": " +
@@ -112,8 +117,8 @@ Expected<Ok, WallpaperFailure> SaveBitmap(const QImage& picture, const QString& 
 
 // Extracts item to the run's temporary folder and writes it to target as a BMP file; the
 // temporary file is gone afterwards, whatever happened.
-Expected<Ok, WallpaperFailure> WriteWallpaperFile(const Package& package, const ItemRecord& item,
-                                                  const std::string& target) {
+Expected<Ok, Error> WriteWallpaperFile(const Package& package, const ItemRecord& item,
+                                       const std::string& target) {
     const std::string folder = GetTempFolder();
     if (folder.empty()) {
         return Failed("there is no temporary folder");
@@ -124,7 +129,7 @@ Expected<Ok, WallpaperFailure> WriteWallpaperFile(const Package& package, const 
     if (auto extracted =
             ExtractEntry(package.FilePath, temporary, package.ItemEntry(item), MaxPictureFileBytes);
         !extracted) {
-        return Failed(extracted.Error().Detail);
+        return Failed(extracted.Error());
     }
     const QString targetFile = QString::fromStdString(target);
     if (!QDir().mkpath(QFileInfo(targetFile).absolutePath())) {
@@ -134,7 +139,7 @@ Expected<Ok, WallpaperFailure> WriteWallpaperFile(const Package& package, const 
     // desktop's wallpaper.
     auto picture = LoadPicture(temporary, extension);
     if (!picture) {
-        return Failed(picture.Error().Detail);
+        return Failed(picture.Error());
     }
     std::string lower = extension;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -165,9 +170,9 @@ WallpaperStyle WallpaperStyleFor(int stretch) {
     return stretch == 1 ? WallpaperStyle::Stretched : WallpaperStyle::Centred;
 }
 
-Expected<Ok, WallpaperFailure> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
-                                                          ImageControl& image, int stretch,
-                                                          WallpaperSetter& wallpaper) {
+Expected<Ok, Error> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
+                                               ImageControl& image, int stretch,
+                                               WallpaperSetter& wallpaper) {
     if (wallpaperItem < 0) {
         return Ok{};
     }
@@ -179,13 +184,10 @@ Expected<Ok, WallpaperFailure> SetCurrentImageAsWallpaper(const Package& package
     if (target.empty()) {
         return Failed("neither XDG_DATA_HOME nor HOME is set");
     }
-    if (auto written = WriteWallpaperFile(
-            package, package.Items[static_cast<std::size_t>(wallpaperItem)], target);
-        !written) {
-        return written;
-    }
+    TRY(WriteWallpaperFile(package, package.Items[static_cast<std::size_t>(wallpaperItem)],
+                           target));
     if (auto applied = wallpaper.Apply(target, WallpaperStyleFor(stretch)); !applied) {
-        return Failed(applied.Error().Detail);
+        return Failed(applied.Error());
     }
     return Ok{};
 }

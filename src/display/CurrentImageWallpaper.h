@@ -33,17 +33,13 @@ std::string WallpaperFilePath();
 // value centres it.
 WallpaperStyle WallpaperStyleFor(int stretch);
 
-struct WallpaperFailure {
-    std::string Detail;  // one line for the user
-};
-
 // Makes item wallpaperItem of package the desktop wallpaper; a negative wallpaperItem (a video
 // on screen, or no picture yet) does nothing. image is the main image control: its stored
 // picture gets WallpaperMessage at (100, 200) and is shown again. stretch is the run's Stretch
 // option. On failure the desktop's setting and an earlier wallpaper file are left as they were,
 // and no temporary file stays behind.
-Expected<Ok, WallpaperFailure> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
-                                                          ImageControl& image, int stretch,
-                                                          WallpaperSetter& wallpaper);
+Expected<Ok, Error> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
+                                               ImageControl& image, int stretch,
+                                               WallpaperSetter& wallpaper);
 
 }  // namespace glimmer

@@ -24,10 +24,6 @@ namespace glimmer {
 
 namespace {
 
-Unexpected<LoadFailure> Fail(std::string detail) {
-    return MakeUnexpected(LoadFailure{std::move(detail)});
-}
-
 // The item extensions, upper-cased, that play as video clips rather than load as pictures.
 constexpr std::array<std::string_view, 5> VideoExtensions = {".ASF", ".WMV", ".AVI", ".MPEG",
                                                              ".MPG"};
@@ -93,8 +89,8 @@ ItemLoader::ItemLoader(const Package& package, const RunState& run, TBackground&
       Random(random),
       Cache(package.Items.size(), cacheBound) {}
 
-Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDesktop,
-                                                          DesktopSource* desktop) {
+Expected<ComposedItem, Error> ItemLoader::LoadImage(int index, bool fromDesktop,
+                                                    DesktopSource* desktop) {
     if (index < 0 || static_cast<std::size_t>(index) >= Data.Items.size() ||
         static_cast<std::size_t>(index) >= Cache.Size()) {
         return Fail("there is no item " + std::to_string(index));
@@ -135,8 +131,7 @@ Expected<ComposedItem, LoadFailure> ItemLoader::LoadImage(int index, bool fromDe
     return result;
 }
 
-Expected<ComposedItem, LoadFailure> ItemLoader::StartComposedItem(int index,
-                                                                  DesktopSource* desktop) {
+Expected<ComposedItem, Error> ItemLoader::StartComposedItem(int index, DesktopSource* desktop) {
     const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
     const PackageHeader& header = Data.Header;
     if (header.RenewBackground) {
@@ -155,19 +150,19 @@ Expected<ComposedItem, LoadFailure> ItemLoader::StartComposedItem(int index,
     return result;
 }
 
-Expected<Ok, LoadFailure> ItemLoader::ExtractItem(std::size_t index, const std::string& file) {
+Expected<Ok, Error> ItemLoader::ExtractItem(std::size_t index, const std::string& file) {
     // A picture file never needs more than the largest decodable picture.
     if (auto extracted = ExtractEntry(Data.FilePath, file, Data.ItemEntry(Data.Items[index]),
                                       MaxPictureFileBytes);
         !extracted) {
         RemoveTempFile(file);
-        return Fail("item " + std::to_string(index) + ": " + extracted.Error().Detail);
+        return MakeUnexpected(extracted.Error().WithContext("item " + std::to_string(index)));
     }
     return Ok{};
 }
 
-Expected<Rect, LoadFailure> ItemLoader::EnsureDecoded(std::size_t index, const std::string& file,
-                                                      int mode) {
+Expected<Rect, Error> ItemLoader::EnsureDecoded(std::size_t index, const std::string& file,
+                                                int mode) {
     std::optional<Rect> placed;
     if (Cache[index].Loaded) {
         placed = Place(mode, Cache[index].NaturalSize);
@@ -184,7 +179,7 @@ Expected<Rect, LoadFailure> ItemLoader::EnsureDecoded(std::size_t index, const s
     auto source = PictureSource::Open(file, Data.Items[index].Ext);
     if (!source) {
         RemoveTempFile(file);
-        return Fail("item " + std::to_string(index) + ": " + source.Error().Detail);
+        return MakeUnexpected(source.Error().WithContext("item " + std::to_string(index)));
     }
     if (!placed) {
         placed = Place(mode, source->NaturalSize());
@@ -211,8 +206,8 @@ void ItemLoader::DrawFromSlot(std::size_t index, ComposedItem& result) {
     result.Effect = RandomEffect(Run.Effects, Random);
 }
 
-Expected<Ok, LoadFailure> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
-                                                     const Rect& placed) {
+Expected<Ok, Error> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
+                                               const Rect& placed) {
     const ItemRecord& item = Data.Items[index];
     const int reduction = source.CanReduce() ? ReductionFor(source.NaturalSize(),
                                                             QSize(placed.Width(), placed.Height()))
@@ -222,7 +217,7 @@ Expected<Ok, LoadFailure> ItemLoader::DecodeIntoSlot(std::size_t index, PictureS
     QImage reusable = Cache.MakeRoom(bytes, index, decodedSize);
     auto picture = source.Decode(reduction, std::move(reusable));
     if (!picture) {
-        return Fail("item " + std::to_string(index) + ": " + picture.Error().Detail);
+        return MakeUnexpected(picture.Error().WithContext("item " + std::to_string(index)));
     }
     TMemImageSlot slot;
     slot.Image = std::move(*picture);

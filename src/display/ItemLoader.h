@@ -48,10 +48,6 @@ struct ComposedItem {
     std::string VideoFile;
 };
 
-struct LoadFailure {
-    std::string Detail;
-};
-
 // The effect of one item change: a character of selection chosen uniformly by position (its code
 // the effect number), or 0 when selection is empty.
 int RandomEffect(const std::string& selection, RandomGenerator& random);
@@ -71,8 +67,8 @@ public:
     // Composes item index. fromDesktop makes the composed picture the desktop (from desktop,
     // when given) after extracting the item. Any failure leaves nothing composed; the slot of a
     // picture that failed stays not loaded, so the next showing tries again.
-    Expected<ComposedItem, LoadFailure> LoadImage(int index, bool fromDesktop,
-                                                  DesktopSource* desktop = nullptr);
+    Expected<ComposedItem, Error> LoadImage(int index, bool fromDesktop,
+                                            DesktopSource* desktop = nullptr);
 
     // The composed pictures' size from now on (a hosted run follows its window).
     void SetScreenSize(QSize screen) { Screen = screen; }
@@ -83,20 +79,20 @@ public:
 private:
     // The composed picture's start for item index: the background (renewed first when the
     // package asks for it), over it the desktop when given, and the item's size and position mode.
-    Expected<ComposedItem, LoadFailure> StartComposedItem(int index, DesktopSource* desktop);
+    Expected<ComposedItem, Error> StartComposedItem(int index, DesktopSource* desktop);
     // Extracts picture item index to file; a failure leaves no file.
-    Expected<Ok, LoadFailure> ExtractItem(std::size_t index, const std::string& file);
+    Expected<Ok, Error> ExtractItem(std::size_t index, const std::string& file);
     // Makes sure item index's picture is in its slot, decoded at a size this showing can use:
     // extracts it to file, opens and decodes it when the slot is empty or holds it reduced below
     // what the placement needs. Returns where the item goes on screen.
-    Expected<Rect, LoadFailure> EnsureDecoded(std::size_t index, const std::string& file, int mode);
+    Expected<Rect, Error> EnsureDecoded(std::size_t index, const std::string& file, int mode);
     // Where a picture of natural size goes on the screen in mode.
     Rect Place(int mode, QSize natural);
     // Draws slot index's picture and the item's caption into result, and picks its effect.
     void DrawFromSlot(std::size_t index, ComposedItem& result);
     // Decodes item index's picture into its slot at the reduction that placed needs.
-    Expected<Ok, LoadFailure> DecodeIntoSlot(std::size_t index, PictureSource& source,
-                                             const Rect& placed);
+    Expected<Ok, Error> DecodeIntoSlot(std::size_t index, PictureSource& source,
+                                       const Rect& placed);
 
     const Package& Data;
     const RunState& Run;

@@ -118,16 +118,16 @@ bool Decompress(Session& s, unsigned char* pixels, std::ptrdiff_t bytesPerLine,
     return true;
 }
 
-Expected<Ok, std::string> OpenSession(Session& s, const std::string& path, int reduction) {
+Expected<Ok, Error> OpenSession(Session& s, const std::string& path, int reduction) {
     s.File = std::fopen(path.c_str(), "rb");
     if (s.File == nullptr) {
-        return MakeUnexpected(std::string("cannot open the file"));
+        return Fail("cannot open the file");
     }
     s.Info.err = jpeg_std_error(&s.Error.Base);
     s.Error.Base.error_exit = LeaveOnError;
     s.Error.Base.output_message = IgnoreMessage;
     if (!ReadHeader(s, reduction)) {
-        return MakeUnexpected(std::string(s.Error.Message));
+        return Fail(s.Error.Message);
     }
     return Ok{};
 }
@@ -139,29 +139,25 @@ QSize JpegReducedSize(QSize natural, int reduction) {
                  (natural.height() + reduction - 1) / reduction);
 }
 
-Expected<QSize, std::string> ReadJpegSize(const std::string& path) {
+Expected<QSize, Error> ReadJpegSize(const std::string& path) {
     Session s;
-    if (auto opened = OpenSession(s, path, 1); !opened) {
-        return MakeUnexpected(opened.Error());
-    }
+    TRY(OpenSession(s, path, 1));
     return QSize(static_cast<int>(s.Info.image_width), static_cast<int>(s.Info.image_height));
 }
 
-Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
-                                         qint64 maxBytes) {
+Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
+                                   qint64 maxBytes) {
     if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8) {
         reduction = 1;
     }
     Session s;
-    if (auto opened = OpenSession(s, path, reduction); !opened) {
-        return MakeUnexpected(opened.Error());
-    }
+    TRY(OpenSession(s, path, reduction));
     const qint64 width = s.Info.output_width;
     const qint64 height = s.Info.output_height;
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
         width * height * 4 > maxBytes) {
-        return MakeUnexpected("a picture of " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels is too large");
+        return Fail("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels is too large");
     }
     const QSize size(static_cast<int>(width), static_cast<int>(height));
     QImage picture;
@@ -172,7 +168,7 @@ Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction,
         picture = QImage(size, QImage::Format_RGB32);
     }
     if (picture.isNull()) {
-        return MakeUnexpected(std::string("out of memory"));
+        return Fail("out of memory");
     }
     std::vector<unsigned char> cmykRow;
     if (s.Info.out_color_space == JCS_CMYK) {
@@ -180,7 +176,7 @@ Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction,
     }
     if (!Decompress(s, picture.bits(), picture.bytesPerLine(),
                     cmykRow.empty() ? nullptr : cmykRow.data())) {
-        return MakeUnexpected(std::string(s.Error.Message));
+        return Fail(s.Error.Message);
     }
     return picture;
 }

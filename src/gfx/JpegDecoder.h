@@ -18,14 +18,14 @@ namespace glimmer {
 inline constexpr int MaxJpegScans = 256;
 
 // The picture's full size, from its header alone.
-Expected<QSize, std::string> ReadJpegSize(const std::string& path);
+Expected<QSize, Error> ReadJpegSize(const std::string& path);
 
 // Decodes the picture at 1 / reduction of its size (reduction 1, 2, 4 or 8) into an opaque
 // Format_RGB32 picture. reuse, when it has exactly the output's size and format and shares its
 // pixels with nobody, receives the pixels instead of a fresh picture. maxBytes bounds the
 // decoded picture: a larger one fails before anything is allocated.
-Expected<QImage, std::string> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
-                                         qint64 maxBytes);
+Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
+                                   qint64 maxBytes);
 
 // The output size of libjpeg's scaled decode: each side divided by reduction, rounded up.
 QSize JpegReducedSize(QSize natural, int reduction);

@@ -11,10 +11,10 @@
 namespace glimmer {
 
 // Draws a Windows metafile at its own size onto white; maxBytes bounds the picture.
-Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes);
+Expected<QImage, Error> DecodeWmf(const std::string& path, qint64 maxBytes);
 
 // Draws an enhanced metafile at its own size onto white; maxBytes bounds the picture.
-Expected<QImage, std::string> DecodeEmf(const std::string& path, qint64 maxBytes);
+Expected<QImage, Error> DecodeEmf(const std::string& path, qint64 maxBytes);
 
 enum class MetafileKind { Wmf, Emf };
 
@@ -43,8 +43,8 @@ void AnswerAsMetafileHelperIfAsked(int argc, char** argv);
 // limits, and returns its picture, or an error when the decoder fails, exceeds a limit or
 // crashes. Blocks the calling thread for at most limits.WallMilliseconds (and the moments to
 // start and reap the child); safe to call from any thread of a multithreaded program.
-Expected<QImage, std::string> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
-                                                    qint64 maxBytes,
-                                                    const MetafileChildLimits& limits = {});
+Expected<QImage, Error> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
+                                              qint64 maxBytes,
+                                              const MetafileChildLimits& limits = {});
 
 }  // namespace glimmer

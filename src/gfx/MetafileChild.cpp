@@ -162,7 +162,7 @@ int ServeMetafile(int argc, char** argv) {
         return SendError("cannot limit the metafile decoder") ? 0 : 1;
     }
     auto picture = kind == "wmf" ? DecodeWmf(path, maxBytes) : DecodeEmf(path, maxBytes);
-    const bool sent = picture ? SendPicture(*picture) : SendError(picture.Error());
+    const bool sent = picture ? SendPicture(*picture) : SendError(picture.Error().Detail);
     return sent ? 0 : 1;
 }
 
@@ -173,10 +173,6 @@ constexpr const char* NoHandOver =
     "this program cannot decode metafiles: its main does not call AnswerAsMetafileHelperIfAsked";
 
 // ---- the parent ----
-
-Unexpected<std::string> Fail(std::string detail) {
-    return MakeUnexpected(std::move(detail));
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -345,9 +341,8 @@ void AnswerAsMetafileHelperIfAsked(int argc, char** argv) {
     HelperEntryInPlace = true;
 }
 
-Expected<QImage, std::string> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
-                                                    qint64 maxBytes,
-                                                    const MetafileChildLimits& limits) {
+Expected<QImage, Error> DecodeMetafileInChild(const std::string& path, MetafileKind kind,
+                                              qint64 maxBytes, const MetafileChildLimits& limits) {
     if (!HelperEntryInPlace) {
         return Fail(NoHandOver);
     }

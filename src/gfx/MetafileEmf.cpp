@@ -49,16 +49,16 @@ QSize OwnSize(const QByteArray& bytes) {
 
 }  // namespace
 
-Expected<QImage, std::string> DecodeEmf(const std::string& path, qint64 maxBytes) {
+Expected<QImage, Error> DecodeEmf(const std::string& path, qint64 maxBytes) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        return MakeUnexpected(std::string("cannot open the file"));
+        return Fail("cannot open the file");
     }
     QByteArray bytes = file.readAll();
     const QSize size = OwnSize(bytes);
     if (size.isEmpty() || size.width() > 65535 || size.height() > 65535 ||
         static_cast<qint64>(size.width()) * size.height() * 4 > maxBytes) {
-        return MakeUnexpected(std::string("not an enhanced metafile of a usable size"));
+        return Fail("not an enhanced metafile of a usable size");
     }
     generatorOptions options{};
     char nameSpace[] = "";
@@ -78,15 +78,15 @@ Expected<QImage, std::string> DecodeEmf(const std::string& path, qint64 maxBytes
         std::free(svg);
     }
     if (converted == 0 || svgBytes.isEmpty()) {
-        return MakeUnexpected(std::string("a damaged enhanced metafile"));
+        return Fail("a damaged enhanced metafile");
     }
     QSvgRenderer renderer(svgBytes);
     if (!renderer.isValid()) {
-        return MakeUnexpected(std::string("a damaged enhanced metafile"));
+        return Fail("a damaged enhanced metafile");
     }
     QImage picture(size, QImage::Format_RGB32);
     if (picture.isNull()) {
-        return MakeUnexpected(std::string("out of memory"));
+        return Fail("out of memory");
     }
     picture.fill(Qt::white);
     QPainter painter(&picture);

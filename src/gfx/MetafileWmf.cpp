@@ -137,15 +137,15 @@ QByteArray ReadBack(std::FILE* file, qint64 maxBytes) {
 // Plays the opened metafile's box into a PNG of width x height. The drawing comes back as a PNG
 // in an anonymous file: in its own-image mode the library hands over a picture that only its
 // private allocator could free.
-Expected<QByteArray, std::string> PlayToPng(wmfAPI* api, const wmfD_Rect& box, unsigned int width,
-                                            unsigned int height, qint64 maxBytes) {
+Expected<QByteArray, Error> PlayToPng(wmfAPI* api, const wmfD_Rect& box, unsigned int width,
+                                      unsigned int height, qint64 maxBytes) {
     wmf_gd_t* device = WMF_GD_GetData(api);
     if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) {
-        return MakeUnexpected(std::string("the metafile library cannot write PNG"));
+        return Fail("the metafile library cannot write PNG");
     }
     std::FILE* output = std::tmpfile();
     if (output == nullptr) {
-        return MakeUnexpected(std::string("cannot make a file for the metafile's picture"));
+        return Fail("cannot make a file for the metafile's picture");
     }
     device->type = wmf_gd_png;
     device->flags |= WMF_GD_OUTPUT_FILE;
@@ -164,16 +164,16 @@ Expected<QByteArray, std::string> PlayToPng(wmfAPI* api, const wmfD_Rect& box, u
     }
     std::fclose(output);
     if (png.isEmpty()) {
-        return MakeUnexpected(std::string("a damaged Windows metafile"));
+        return Fail("a damaged Windows metafile");
     }
     return png;
 }
 
 }  // namespace
 
-Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes) {
+Expected<QImage, Error> DecodeWmf(const std::string& path, qint64 maxBytes) {
     if (LargestBitmapBytes(path) > maxBytes) {
-        return MakeUnexpected(std::string("a Windows metafile with a bitmap of unusable size"));
+        return Fail("a Windows metafile with a bitmap of unusable size");
     }
     WmfHandle handle;
     wmfAPI_Options options{};
@@ -182,14 +182,14 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     const unsigned long flags =
         WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&handle.Api, flags, &options) != wmf_E_None) {
-        return MakeUnexpected(std::string("cannot start the metafile library"));
+        return Fail("cannot start the metafile library");
     }
     if (wmf_file_open(handle.Api, path.c_str()) != wmf_E_None) {
-        return MakeUnexpected(std::string("not a Windows metafile"));
+        return Fail("not a Windows metafile");
     }
     wmfD_Rect box{};
     if (wmf_scan(handle.Api, 0, &box) != wmf_E_None) {
-        return MakeUnexpected(std::string("a damaged Windows metafile"));
+        return Fail("a damaged Windows metafile");
     }
     UsePlaceableFrame(*handle.Api, box);
     // The metafile's own size, at the 96 dots per inch of the rest of the pictures.
@@ -198,7 +198,7 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     if (wmf_display_size(handle.Api, &width, &height, 96.0, 96.0) != wmf_E_None || width == 0 ||
         height == 0 || width > 65535 || height > 65535 ||
         static_cast<qint64>(width) * height * 4 > maxBytes) {
-        return MakeUnexpected(std::string("a Windows metafile of no usable size"));
+        return Fail("a Windows metafile of no usable size");
     }
     auto png = PlayToPng(handle.Api, box, width, height, maxBytes);
     if (!png) {
@@ -206,7 +206,7 @@ Expected<QImage, std::string> DecodeWmf(const std::string& path, qint64 maxBytes
     }
     QImage picture = QImage::fromData(*png, "PNG");
     if (picture.isNull()) {
-        return MakeUnexpected(std::string("the metafile library drew nothing"));
+        return Fail("the metafile library drew nothing");
     }
     picture.convertTo(QImage::Format_RGB32);
     return picture;

@@ -56,10 +56,6 @@ const char* ReaderFormat(PictureFormat format) {
     }
 }
 
-Unexpected<PictureError> Fail(std::string detail) {
-    return MakeUnexpected(PictureError{std::move(detail)});
-}
-
 void RaiseAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -67,7 +63,7 @@ void RaiseAllocationLimit() {
     });
 }
 
-Expected<QImage, PictureError> ReadWithQt(const std::string& path, PictureFormat format) {
+Expected<QImage, Error> ReadWithQt(const std::string& path, PictureFormat format) {
     RaiseAllocationLimit();
     QImageReader reader(QString::fromStdString(path), ReaderFormat(format));
     // Only the extension's decoder may read the file, as the extension table says.
@@ -156,8 +152,8 @@ std::string_view PictureExtensionOfContent(std::string_view head) {
     return {};
 }
 
-Expected<PictureSource, PictureError> PictureSource::Open(const std::string& path,
-                                                          std::string_view extension) {
+Expected<PictureSource, Error> PictureSource::Open(const std::string& path,
+                                                   std::string_view extension) {
     PictureSource source;
     source.Format = PictureFormatOf(extension);
     source.Path = path;
@@ -165,32 +161,22 @@ Expected<PictureSource, PictureError> PictureSource::Open(const std::string& pat
         case PictureFormat::None:
             return Fail("the extension \"" + std::string(extension) + "\" is not a picture format");
         case PictureFormat::Jpeg: {
-            auto size = ReadJpegSize(path);
-            if (!size) {
-                return Fail(size.Error());
-            }
-            source.Natural = *size;
+            TRY_ASSIGN(source.Natural, ReadJpegSize(path));
             break;
         }
         case PictureFormat::Metafile:
         case PictureFormat::EnhancedMetafile: {
-            auto picture = DecodeMetafileInChild(
-                path,
-                source.Format == PictureFormat::Metafile ? MetafileKind::Wmf : MetafileKind::Emf,
-                MaxPictureBytes);
-            if (!picture) {
-                return Fail(picture.Error());
-            }
-            source.Decoded = std::move(*picture);
+            TRY_ASSIGN(
+                source.Decoded,
+                DecodeMetafileInChild(path,
+                                      source.Format == PictureFormat::Metafile ? MetafileKind::Wmf
+                                                                               : MetafileKind::Emf,
+                                      MaxPictureBytes));
             source.Natural = source.Decoded.size();
             break;
         }
         default: {
-            auto picture = ReadWithQt(path, source.Format);
-            if (!picture) {
-                return MakeUnexpected(picture.Error());
-            }
-            source.Decoded = std::move(*picture);
+            TRY_ASSIGN(source.Decoded, ReadWithQt(path, source.Format));
             source.Natural = source.Decoded.size();
             break;
         }
@@ -205,23 +191,16 @@ QSize PictureSource::DecodedSize(int reduction) const {
     return CanReduce() ? JpegReducedSize(Natural, reduction) : Natural;
 }
 
-Expected<QImage, PictureError> PictureSource::Decode(int reduction, QImage reuse) {
+Expected<QImage, Error> PictureSource::Decode(int reduction, QImage reuse) {
     if (Format != PictureFormat::Jpeg) {
         return Decoded;
     }
-    auto picture = DecodeJpeg(Path, reduction, std::move(reuse), MaxPictureBytes);
-    if (!picture) {
-        return Fail(picture.Error());
-    }
-    return std::move(*picture);
+    return DecodeJpeg(Path, reduction, std::move(reuse), MaxPictureBytes);
 }
 
-Expected<QImage, PictureError> LoadPicture(const std::string& path, std::string_view extension) {
-    auto source = PictureSource::Open(path, extension);
-    if (!source) {
-        return MakeUnexpected(source.Error());
-    }
-    return source->Decode();
+Expected<QImage, Error> LoadPicture(const std::string& path, std::string_view extension) {
+    TRY_ASSIGN(auto source, PictureSource::Open(path, extension));
+    return source.Decode();
 }
 
 int ReductionFor(QSize natural, QSize drawn) {

@@ -47,15 +47,10 @@ inline constexpr qint64 MaxPictureBytes = 512LL * 1024 * 1024;
 // larger file is refused before it is written.
 inline constexpr qint64 MaxPictureFileBytes = MaxPictureBytes + 64LL * 1024 * 1024;
 
-struct PictureError {
-    std::string Detail;
-};
-
 // An opened picture file.
 class PictureSource {
 public:
-    static Expected<PictureSource, PictureError> Open(const std::string& path,
-                                                      std::string_view extension);
+    static Expected<PictureSource, Error> Open(const std::string& path, std::string_view extension);
 
     // The picture's own size, in pixels.
     QSize NaturalSize() const { return Natural; }
@@ -68,7 +63,7 @@ public:
 
     // The picture, reduced by reduction (1, 2, 4 or 8) where CanReduce; other formats ignore
     // reduction. reuse may lend a picture of the decoded size whose pixels are overwritten.
-    Expected<QImage, PictureError> Decode(int reduction = 1, QImage reuse = {});
+    Expected<QImage, Error> Decode(int reduction = 1, QImage reuse = {});
 
 private:
     PictureSource() = default;
@@ -80,7 +75,7 @@ private:
 };
 
 // Opens and decodes the whole picture.
-Expected<QImage, PictureError> LoadPicture(const std::string& path, std::string_view extension);
+Expected<QImage, Error> LoadPicture(const std::string& path, std::string_view extension);
 
 // The largest reduction (1, 2, 4 or 8) whose decoded picture still has at least drawn's size, so
 // a picture drawn smaller than half its size is decoded smaller.

@@ -12,17 +12,13 @@ namespace {
 
 constexpr std::size_t CopyChunk = 1024 * 1024;
 
-Unexpected<WriteError> Fail(std::string detail) {
-    return MakeUnexpected(WriteError{std::move(detail)});
-}
-
 std::string Describe(const EntrySource& source) {
     return source.File.empty() ? std::string("an in-memory entry") : source.File.string();
 }
 
 // Feeds an entry's bytes to a consumer chunk by chunk.
 template <typename Consume>
-Expected<std::int64_t, WriteError> ForEachChunk(const EntrySource& source, Consume consume) {
+Expected<std::int64_t, Error> ForEachChunk(const EntrySource& source, Consume consume) {
     if (source.File.empty()) {
         consume(source.Bytes.data(), source.Bytes.size());
         return static_cast<std::int64_t>(source.Bytes.size());
@@ -51,8 +47,8 @@ Expected<std::int64_t, WriteError> ForEachChunk(const EntrySource& source, Consu
 
 // Deflates an entry into a consumer; returns the compressed length.
 template <typename Emit>
-Expected<std::int64_t, WriteError> Deflate(const EntrySource& source, Emit emit,
-                                           ProgressState& progress) {
+Expected<std::int64_t, Error> Deflate(const EntrySource& source, Emit emit,
+                                      ProgressState& progress) {
     z_stream stream{};
     if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
         return Fail("cannot start zlib");
@@ -87,7 +83,7 @@ Expected<std::int64_t, WriteError> Deflate(const EntrySource& source, Emit emit,
 
 }  // namespace
 
-Expected<std::int64_t, WriteError> SourceSize(const EntrySource& source) {
+Expected<std::int64_t, Error> SourceSize(const EntrySource& source) {
     if (source.File.empty()) {
         return static_cast<std::int64_t>(source.Bytes.size());
     }
@@ -99,8 +95,8 @@ Expected<std::int64_t, WriteError> SourceSize(const EntrySource& source) {
     return static_cast<std::int64_t>(size);
 }
 
-Expected<Written, WriteError> WriteEntry(std::ostream& out, const EntrySource& source,
-                                         bool compress, ProgressState& progress) {
+Expected<Written, Error> WriteEntry(std::ostream& out, const EntrySource& source, bool compress,
+                                    ProgressState& progress) {
     auto emit = [&](const void* data, std::size_t count) {
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
     };
@@ -131,8 +127,8 @@ Expected<Written, WriteError> WriteEntry(std::ostream& out, const EntrySource& s
     return result;
 }
 
-Expected<std::vector<std::uint8_t>, WriteError> DeflateToMemory(const EntrySource& source,
-                                                                ProgressState& progress) {
+Expected<std::vector<std::uint8_t>, Error> DeflateToMemory(const EntrySource& source,
+                                                           ProgressState& progress) {
     std::vector<std::uint8_t> packed;
     auto emit = [&](const void* data, std::size_t count) {
         const auto* p = static_cast<const std::uint8_t*>(data);

@@ -37,14 +37,14 @@ struct Written {
 };
 
 // The entry's own length.
-Expected<std::int64_t, WriteError> SourceSize(const EntrySource& source);
+Expected<std::int64_t, Error> SourceSize(const EntrySource& source);
 
 // Appends the entry to out, deflated when compress is set.
-Expected<Written, WriteError> WriteEntry(std::ostream& out, const EntrySource& source,
-                                         bool compress, ProgressState& progress);
+Expected<Written, Error> WriteEntry(std::ostream& out, const EntrySource& source, bool compress,
+                                    ProgressState& progress);
 
 // The entry deflated into memory, for a section whose lengths precede its bytes.
-Expected<std::vector<std::uint8_t>, WriteError> DeflateToMemory(const EntrySource& source,
-                                                                ProgressState& progress);
+Expected<std::vector<std::uint8_t>, Error> DeflateToMemory(const EntrySource& source,
+                                                           ProgressState& progress);
 
 }  // namespace glimmer

@@ -24,10 +24,6 @@ namespace {
 constexpr std::size_t InflateInputChunk = 256 * 1024;
 constexpr std::size_t InflateOutputChunk = 1024 * 1024;
 
-Unexpected<ExtractError> Fail(std::string detail) {
-    return MakeUnexpected(ExtractError{std::move(detail)});
-}
-
 // The target file, made anew on open and closed on destruction.
 class TargetFile {
 public:
@@ -77,13 +73,12 @@ private:
     int Descriptor;
 };
 
-Unexpected<ExtractError> Stopped() {
+Unexpected<Error> Stopped() {
     return Fail("the extraction was stopped");
 }
 
-Expected<Ok, ExtractError> CopyPlain(const PackageFile& source, TargetFile& target,
-                                     std::int64_t position, std::int64_t size,
-                                     const std::stop_token& stop) {
+Expected<Ok, Error> CopyPlain(const PackageFile& source, TargetFile& target, std::int64_t position,
+                              std::int64_t size, const std::stop_token& stop) {
     if (size <= 0) {
         return Ok{};  // an empty target; a negative size must not reach the chunk's allocation
     }
@@ -117,9 +112,9 @@ struct InflateStream {
     }
 };
 
-Expected<Ok, ExtractError> Inflate(const PackageFile& source, TargetFile& target,
-                                   std::int64_t position, std::int64_t packedSize,
-                                   std::int64_t size, const std::stop_token& stop) {
+Expected<Ok, Error> Inflate(const PackageFile& source, TargetFile& target, std::int64_t position,
+                            std::int64_t packedSize, std::int64_t size,
+                            const std::stop_token& stop) {
     if (position < 0 || packedSize > source.Size() - position || position > source.Size()) {
         return Fail("compressed entry lies outside the file");
     }
@@ -197,8 +192,7 @@ std::string FolderOf(const std::string& target) {
     return slash == 0 ? "/" : target.substr(0, slash);
 }
 
-Expected<Ok, ExtractError> CheckRoom(const std::string& target, std::int64_t bytes,
-                                     std::int64_t maxSize) {
+Expected<Ok, Error> CheckRoom(const std::string& target, std::int64_t bytes, std::int64_t maxSize) {
     if (bytes > maxSize) {
         return Fail("the entry expands to " + Megabytes(bytes) + ", more than the " +
                     Megabytes(maxSize) + " an entry of its kind may have");
@@ -233,13 +227,12 @@ bool LeavesReserve(std::int64_t bytes, std::int64_t availableBytes, std::int64_t
     return bytes <= availableBytes - FreeSpaceReserve(totalBytes);
 }
 
-Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        bool compressed, std::int64_t position,
-                                        std::int64_t packedSize, std::int64_t size,
-                                        std::int64_t maxSize, std::stop_token stop) {
+Expected<Ok, Error> ExtractEntry(const std::string& exeName, const std::string& target,
+                                 bool compressed, std::int64_t position, std::int64_t packedSize,
+                                 std::int64_t size, std::int64_t maxSize, std::stop_token stop) {
     auto source = PackageFile::Open(exeName);
     if (!source) {
-        return Fail("cannot open " + exeName + ": " + source.Error());
+        return MakeUnexpected(source.Error().WithContext("cannot open " + exeName));
     }
     if (compressed && (packedSize <= 0 || size < 0)) {
         return Fail("compressed entry has a negative size");
@@ -266,9 +259,9 @@ Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::s
     return result;
 }
 
-Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        const EntryLocation& entry, std::int64_t maxSize,
-                                        std::stop_token stop) {
+Expected<Ok, Error> ExtractEntry(const std::string& exeName, const std::string& target,
+                                 const EntryLocation& entry, std::int64_t maxSize,
+                                 std::stop_token stop) {
     return ExtractEntry(exeName, target, entry.Compressed, entry.Position, entry.PackedSize,
                         entry.Size, maxSize, std::move(stop));
 }

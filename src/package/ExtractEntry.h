@@ -36,10 +36,6 @@ std::int64_t FreeSpaceReserve(std::int64_t fileSystemBytes);
 // the reserve.
 bool LeavesReserve(std::int64_t bytes, std::int64_t availableBytes, std::int64_t totalBytes);
 
-struct ExtractError {
-    std::string Detail;
-};
-
 // Writes the entry at position of exeName to target, replacing it.
 //
 // Plain: copies size bytes in 512 KiB chunks. A chunk that cannot be read whole ends the copy
@@ -58,15 +54,13 @@ struct ExtractError {
 //
 // A stop requested through stop (from another thread: extraction on a worker) ends the copy
 // after the current chunk; that is an error, and target is removed.
-Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        bool compressed, std::int64_t position,
-                                        std::int64_t packedSize, std::int64_t size,
-                                        std::int64_t maxSize = AnyEntryBytes,
-                                        std::stop_token stop = {});
+Expected<Ok, Error> ExtractEntry(const std::string& exeName, const std::string& target,
+                                 bool compressed, std::int64_t position, std::int64_t packedSize,
+                                 std::int64_t size, std::int64_t maxSize = AnyEntryBytes,
+                                 std::stop_token stop = {});
 
-Expected<Ok, ExtractError> ExtractEntry(const std::string& exeName, const std::string& target,
-                                        const EntryLocation& entry,
-                                        std::int64_t maxSize = AnyEntryBytes,
-                                        std::stop_token stop = {});
+Expected<Ok, Error> ExtractEntry(const std::string& exeName, const std::string& target,
+                                 const EntryLocation& entry, std::int64_t maxSize = AnyEntryBytes,
+                                 std::stop_token stop = {});
 
 }  // namespace glimmer

@@ -10,17 +10,17 @@
 
 namespace glimmer {
 
-Expected<int, std::string> OpenRegularFile(const std::string& path) {
+Expected<int, Error> OpenRegularFile(const std::string& path) {
     // O_NONBLOCK: opening a named pipe without a writer, or some devices, would wait forever.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
-        return MakeUnexpected(std::string(std::strerror(errno)));
+        return Fail(std::strerror(errno));
     }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0) {
-        const std::string reason = std::strerror(errno);
+        std::string reason = std::strerror(errno);
         ::close(descriptor);
-        return MakeUnexpected(reason);
+        return Fail(std::move(reason));
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(descriptor);
@@ -29,20 +29,17 @@ Expected<int, std::string> OpenRegularFile(const std::string& path) {
                            : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
                            : S_ISSOCK(info.st_mode)                         ? "a socket"
                                                                             : "not a file";
-        return MakeUnexpected(std::string(kind) + ", not a regular file");
+        return Fail(std::string(kind) + ", not a regular file");
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
 }
 
-Expected<PackageFile, std::string> PackageFile::Open(const std::string& path) {
-    const auto descriptor = OpenRegularFile(path);
-    if (!descriptor) {
-        return MakeUnexpected(descriptor.Error());
-    }
+Expected<PackageFile, Error> PackageFile::Open(const std::string& path) {
+    TRY_ASSIGN(const int descriptor, OpenRegularFile(path));
     struct stat info {};
-    ::fstat(*descriptor, &info);
-    return PackageFile(*descriptor, path, static_cast<std::int64_t>(info.st_size));
+    ::fstat(descriptor, &info);
+    return PackageFile(descriptor, path, static_cast<std::int64_t>(info.st_size));
 }
 
 PackageFile::PackageFile(int descriptor, std::string path, std::int64_t size)

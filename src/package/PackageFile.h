@@ -10,12 +10,12 @@ namespace glimmer {
 
 // Opens path for reading when it is a regular file; a named pipe, a device, a socket or a folder
 // is refused at once, never waited for. The descriptor (the caller closes it), or why not.
-Expected<int, std::string> OpenRegularFile(const std::string& path);
+Expected<int, Error> OpenRegularFile(const std::string& path);
 
 class PackageFile {
 public:
     // Nothing when the file cannot be opened; error then holds the system's reason.
-    static Expected<PackageFile, std::string> Open(const std::string& path);
+    static Expected<PackageFile, Error> Open(const std::string& path);
 
     PackageFile(PackageFile&& other) noexcept;
     PackageFile& operator=(PackageFile&& other) noexcept;

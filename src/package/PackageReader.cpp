@@ -10,10 +10,6 @@ namespace glimmer {
 
 namespace {
 
-Unexpected<ReadError> Fail(std::string detail) {
-    return MakeUnexpected(ReadError{std::move(detail)});
-}
-
 bool InsideFile(std::int64_t offset, const PackageFile& file) {
     return offset >= 0 && offset <= file.Size();
 }
@@ -21,9 +17,9 @@ bool InsideFile(std::int64_t offset, const PackageFile& file) {
 // Reads count records of RecordSize bytes at offset. The whole table must lie inside the file
 // before anything is allocated, so a huge count costs nothing.
 template <typename Record, int RecordSize, typename Decode>
-Expected<std::vector<Record>, ReadError> ReadTable(const PackageFile& file, std::int64_t offset,
-                                                   std::int32_t count, std::string_view name,
-                                                   Decode decode) {
+Expected<std::vector<Record>, Error> ReadTable(const PackageFile& file, std::int64_t offset,
+                                               std::int32_t count, std::string_view name,
+                                               Decode decode) {
     if (count < 0) {
         return Fail(std::string(name) + " count is negative");
     }
@@ -73,7 +69,7 @@ EntryLocation Package::BannerEntry() const {
     return {BannerOffset(), Header.BannerSize, Header.BannerSize, false};
 }
 
-Expected<std::string, ReadError> ReadPackageString(PackageFile& file, std::int64_t& position) {
+Expected<std::string, Error> ReadPackageString(PackageFile& file, std::int64_t& position) {
     std::array<std::uint8_t, 2> lengthBytes{};
     if (!file.ReadExactly(position, lengthBytes.data(), 2)) {
         return Fail("text field block runs past the end of the file");
@@ -87,7 +83,7 @@ Expected<std::string, ReadError> ReadPackageString(PackageFile& file, std::int64
     return text;
 }
 
-Expected<Package, ReadError> ReadTrailerAndTexts(PackageFile& file) {
+Expected<Package, Error> ReadTrailerAndTexts(PackageFile& file) {
     Package package;
     package.FilePath = file.Path();
     package.FileSize = file.Size();
@@ -110,50 +106,39 @@ Expected<Package, ReadError> ReadTrailerAndTexts(PackageFile& file) {
         return Fail("text field block lies outside the file");
     }
     for (std::string* field : package.ExtraData.Fields()) {
-        auto text = ReadPackageString(file, position);
-        if (!text) {
-            return MakeUnexpected(text.Error());
-        }
-        *field = std::move(*text);
+        TRY_ASSIGN(*field, ReadPackageString(file, position));
     }
     return package;
 }
 
-Expected<Ok, ReadError> ReadTables(PackageFile& file, Package& package) {
+Expected<Ok, Error> ReadTables(PackageFile& file, Package& package) {
     const PackageHeader& header = package.Header;
-    auto items = ReadTable<ItemRecord, ItemRecordSize>(file, package.ItemTableOffset(),
-                                                       header.ItemCount, "item", DecodeItem);
-    if (!items) {
-        return MakeUnexpected(items.Error());
-    }
-    auto masks = ReadTable<MaskRecord, MaskRecordSize>(file, package.MaskTableOffset(),
-                                                       header.MaskCount, "mask", DecodeMask);
-    if (!masks) {
-        return MakeUnexpected(masks.Error());
-    }
-    auto sounds = ReadTable<SoundRecord, SoundRecordSize>(file, package.SoundSectionOffset(),
-                                                          header.SoundCount, "sound", DecodeSound);
-    if (!sounds) {
-        return MakeUnexpected(sounds.Error());
-    }
-    package.Items = std::move(*items);
-    package.Masks = std::move(*masks);
-    package.Sounds = std::move(*sounds);
+    // The package is changed only when all three tables were read.
+    TRY_ASSIGN(auto items,
+               (ReadTable<ItemRecord, ItemRecordSize>(file, package.ItemTableOffset(),
+                                                      header.ItemCount, "item", DecodeItem)));
+    TRY_ASSIGN(auto masks,
+               (ReadTable<MaskRecord, MaskRecordSize>(file, package.MaskTableOffset(),
+                                                      header.MaskCount, "mask", DecodeMask)));
+    TRY_ASSIGN(auto sounds,
+               (ReadTable<SoundRecord, SoundRecordSize>(file, package.SoundSectionOffset(),
+                                                        header.SoundCount, "sound", DecodeSound)));
+    package.Items = std::move(items);
+    package.Masks = std::move(masks);
+    package.Sounds = std::move(sounds);
     return Ok{};
 }
 
-Expected<Package, ReadError> ReadPackage(const std::string& path, ReadScope scope) {
+Expected<Package, Error> ReadPackage(const std::string& path, ReadScope scope) {
     auto file = PackageFile::Open(path);
     if (!file) {
-        return Fail("cannot open " + path + ": " + file.Error());
+        return MakeUnexpected(file.Error().WithContext("cannot open " + path));
     }
     auto package = ReadTrailerAndTexts(*file);
     if (!package || scope == ReadScope::TrailerAndTexts) {
         return package;
     }
-    if (auto tables = ReadTables(*file, *package); !tables) {
-        return MakeUnexpected(tables.Error());
-    }
+    TRY(ReadTables(*file, *package));
     return package;
 }
 

@@ -3,7 +3,7 @@
 // Reading comes in two halves because the stored options sit between them: the trailer and the
 // text fields first (enough for the configuration dialog), then the item, mask and sound tables.
 // The package is outside input: every count, size and offset is checked against the file before
-// it is used, and anything wrong ends in a ReadError, never in a crash or a huge allocation.
+// it is used, and anything wrong ends in a Error, never in a crash or a huge allocation.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +25,6 @@ inline constexpr std::string_view FailureMessage =
     "* The file is corrupted\r\n"
     "* Your computer is out of resources\r\n"
     "* Windows error";
-
-// A failed read. Message() is what the user is shown; Detail says what was wrong, for tools.
-struct ReadError {
-    std::string Detail;
-
-    std::string_view Message() const { return FailureMessage; }
-};
 
 // Where one entry's bytes lie in the file and how they are stored.
 struct EntryLocation {
@@ -71,17 +64,17 @@ struct Package {
 };
 
 // The first half: trailer, mark, header and the 16 text fields.
-Expected<Package, ReadError> ReadTrailerAndTexts(PackageFile& file);
+Expected<Package, Error> ReadTrailerAndTexts(PackageFile& file);
 
 // The second half: item, mask and sound tables, each from its own section offset.
-Expected<Ok, ReadError> ReadTables(PackageFile& file, Package& package);
+Expected<Ok, Error> ReadTables(PackageFile& file, Package& package);
 
 // Both halves, for callers that keep no stored options (tools, preview picture, tests).
 enum class ReadScope { TrailerAndTexts, Everything };
-Expected<Package, ReadError> ReadPackage(const std::string& path, ReadScope scope);
+Expected<Package, Error> ReadPackage(const std::string& path, ReadScope scope);
 
 // Reads one string of the text field block at position, which moves past it.
-Expected<std::string, ReadError> ReadPackageString(PackageFile& file, std::int64_t& position);
+Expected<std::string, Error> ReadPackageString(PackageFile& file, std::int64_t& position);
 
 // With PlayOneRandom set and more than one sound, keeps one sound drawn at random as the whole
 // playlist: its record goes to index 0 and SoundCount becomes 1 (the table keeps its length).

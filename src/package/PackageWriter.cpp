@@ -9,19 +9,14 @@ namespace glimmer {
 
 namespace {
 
-Unexpected<WriteError> Fail(std::string detail) {
-    return MakeUnexpected(WriteError{std::move(detail)});
-}
-
-Expected<Ok, WriteError> CheckText(std::string_view what, const std::string& text,
-                                   std::size_t limit) {
+Expected<Ok, Error> CheckText(std::string_view what, const std::string& text, std::size_t limit) {
     if (text.size() > limit) {
         return Fail(std::string(what) + " is longer than " + std::to_string(limit) + " bytes");
     }
     return Ok{};
 }
 
-Expected<Ok, WriteError> CheckContent(const PackageContent& content) {
+Expected<Ok, Error> CheckContent(const PackageContent& content) {
     const auto fields = content.Texts.Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (auto ok = CheckText(TextFieldNames[i], *fields[i], 65535); !ok) {
@@ -48,7 +43,7 @@ Expected<Ok, WriteError> CheckContent(const PackageContent& content) {
     return Ok{};
 }
 
-Expected<std::int64_t, WriteError> TotalEntryBytes(const PackageContent& content) {
+Expected<std::int64_t, Error> TotalEntryBytes(const PackageContent& content) {
     std::vector<const EntrySource*> sources;
     for (const auto& item : content.Items) {
         sources.push_back(&item.Source);
@@ -92,8 +87,8 @@ struct PreparedSound {
     EntrySource Stored;
 };
 
-Expected<std::vector<PreparedSound>, WriteError> PrepareSounds(const PackageContent& content,
-                                                               ProgressState& progress) {
+Expected<std::vector<PreparedSound>, Error> PrepareSounds(const PackageContent& content,
+                                                          ProgressState& progress) {
     std::vector<PreparedSound> sounds;
     std::int64_t start = static_cast<std::int64_t>(content.Sounds.size()) * SoundRecordSize;
     for (const auto& input : content.Sounds) {
@@ -130,7 +125,7 @@ public:
         : Out(out), Content(content), Progress(progress), Header(content.Header) {}
 
     // The items' and masks' bytes, then the preview and the banner.
-    Expected<Ok, WriteError> WriteEntries() {
+    Expected<Ok, Error> WriteEntries() {
         auto items = AppendEntries<ItemRecord>(Content.Items);
         if (!items) {
             return MakeUnexpected(items.Error());
@@ -171,7 +166,7 @@ public:
     }
 
     // The background picture, compressed always.
-    Expected<Ok, WriteError> WriteBackground() {
+    Expected<Ok, Error> WriteBackground() {
         auto background = AppendOptional(Content.Background, true);
         if (!background) {
             return MakeUnexpected(background.Error());
@@ -182,7 +177,7 @@ public:
     }
 
     // The sound section: its records, then the sounds' bytes.
-    Expected<Ok, WriteError> WriteSounds() {
+    Expected<Ok, Error> WriteSounds() {
         auto sounds = PrepareSounds(Content, Progress);
         if (!sounds) {
             return MakeUnexpected(sounds.Error());
@@ -219,7 +214,7 @@ public:
     }
 
     // The header, now complete, and the package mark; returns the header.
-    Expected<PackageHeader, WriteError> WriteTrailer() {
+    Expected<PackageHeader, Error> WriteTrailer() {
         Offset += TrailerSize;
         if (Offset > MaxPackageBytes) {
             return Fail("the package would be larger than 2 GiB");
@@ -234,8 +229,8 @@ public:
     }
 
 private:
-    Expected<Written, WriteError> Append(const EntrySource& source, bool compress,
-                                         ProgressState& counter) {
+    Expected<Written, Error> Append(const EntrySource& source, bool compress,
+                                    ProgressState& counter) {
         auto written = WriteEntry(Out, source, compress, counter);
         if (written) {
             Offset += written->Stored;
@@ -246,8 +241,8 @@ private:
         return written;
     }
 
-    Expected<Written, WriteError> AppendOptional(const std::optional<EntrySource>& source,
-                                                 bool compress) {
+    Expected<Written, Error> AppendOptional(const std::optional<EntrySource>& source,
+                                            bool compress) {
         if (!source) {
             return Written{};
         }
@@ -256,7 +251,7 @@ private:
 
     // Appends each input's bytes and returns its record with where they went.
     template <typename Record, typename Input>
-    Expected<std::vector<Record>, WriteError> AppendEntries(const std::vector<Input>& inputs) {
+    Expected<std::vector<Record>, Error> AppendEntries(const std::vector<Input>& inputs) {
         std::vector<Record> records;
         for (const auto& input : inputs) {
             Record record = input.Record;
@@ -313,8 +308,8 @@ PackageHeader DefaultOptionsHeader() {
     return header;
 }
 
-Expected<PackageHeader, WriteError> WritePackage(std::ostream& out, const PackageContent& content,
-                                                 const WriteProgress& progress) {
+Expected<PackageHeader, Error> WritePackage(std::ostream& out, const PackageContent& content,
+                                            const WriteProgress& progress) {
     if (auto ok = CheckContent(content); !ok) {
         return MakeUnexpected(ok.Error());
     }
@@ -338,7 +333,7 @@ Expected<PackageHeader, WriteError> WritePackage(std::ostream& out, const Packag
     return package.WriteTrailer();
 }
 
-Expected<std::vector<std::uint8_t>, WriteError> BuildPackageBytes(const PackageContent& content) {
+Expected<std::vector<std::uint8_t>, Error> BuildPackageBytes(const PackageContent& content) {
     std::ostringstream out(std::ios::binary);
     auto header = WritePackage(out, content);
     if (!header) {

@@ -58,19 +58,15 @@ struct PackageContent {
     std::vector<SoundInput> Sounds;
 };
 
-struct WriteError {
-    std::string Detail;
-};
-
 // Called now and then with the entry bytes written so far and their total.
 using WriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Appends the package to out (at its current end) and returns the header it wrote.
-Expected<PackageHeader, WriteError> WritePackage(std::ostream& out, const PackageContent& content,
-                                                 const WriteProgress& progress = {});
+Expected<PackageHeader, Error> WritePackage(std::ostream& out, const PackageContent& content,
+                                            const WriteProgress& progress = {});
 
 // The package alone, in memory: for tests and fuzzing seeds.
-Expected<std::vector<std::uint8_t>, WriteError> BuildPackageBytes(const PackageContent& content);
+Expected<std::vector<std::uint8_t>, Error> BuildPackageBytes(const PackageContent& content);
 
 // The header fields an author leaves out take the designed states of the options panel.
 PackageHeader DefaultOptionsHeader();

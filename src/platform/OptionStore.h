@@ -23,22 +23,16 @@ using StoredValue = std::variant<std::uint32_t, std::string>;  // dword or sz
 using StoredValues = std::map<std::string, StoredValue, std::less<>>;
 using StoredValueList = std::vector<std::pair<std::string, StoredValue>>;  // in writing order
 
-struct OptionStoreError {
-    std::string Detail;
-};
-
 class OptionStore {
 public:
     virtual ~OptionStore() = default;
 
     // The values stored for title, or nothing when none were ever stored.
-    virtual Expected<std::optional<StoredValues>, OptionStoreError> Read(
-        std::string_view title) = 0;
+    virtual Expected<std::optional<StoredValues>, Error> Read(std::string_view title) = 0;
 
     // Replaces everything stored for title with values, all at once: after a failure the
     // previous values are still there, whole.
-    virtual Expected<Ok, OptionStoreError> Write(std::string_view title,
-                                                 const StoredValueList& values) = 0;
+    virtual Expected<Ok, Error> Write(std::string_view title, const StoredValueList& values) = 0;
 };
 
 }  // namespace glimmer

@@ -17,16 +17,12 @@ namespace glimmer {
 // desktop's colour), or stretched to the whole desktop without keeping its aspect ratio.
 enum class WallpaperStyle { Centred, Stretched };
 
-struct WallpaperError {
-    std::string Detail;
-};
-
 class WallpaperSetter {
 public:
     virtual ~WallpaperSetter() = default;
 
     // Makes the BMP file at path (absolute) the wallpaper of the running desktop with style.
-    virtual Expected<Ok, WallpaperError> Apply(const std::string& path, WallpaperStyle style) = 0;
+    virtual Expected<Ok, Error> Apply(const std::string& path, WallpaperStyle style) = 0;
 };
 
 }  // namespace glimmer

@@ -55,7 +55,7 @@ struct WallpaperRun {
         Image.SetPicture(Solid(400, 300, Grey));
     }
 
-    Expected<Ok, WallpaperFailure> PressF2(int item, int stretch = 0) {
+    Expected<Ok, Error> PressF2(int item, int stretch = 0) {
         return SetCurrentImageAsWallpaper(File->Data, item, Image, stretch, Desktop);
     }
 };

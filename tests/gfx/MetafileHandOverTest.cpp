@@ -17,8 +17,8 @@ TEST(MetafileHandOver, AProgramWithoutItGetsAnErrorAndNoChild) {
     for (const MetafileKind kind : {MetafileKind::Wmf, MetafileKind::Emf}) {
         const auto picture = DecodeMetafileInChild(path, kind, 1 << 20);
         ASSERT_FALSE(picture);
-        EXPECT_NE(picture.Error().find("AnswerAsMetafileHelperIfAsked"), std::string::npos)
-            << picture.Error();
+        EXPECT_NE(picture.Error().Detail.find("AnswerAsMetafileHelperIfAsked"), std::string::npos)
+            << picture.Error().Detail;
     }
 }
 

@@ -280,7 +280,7 @@ TEST(HostileMetafiles, AChildPastTheWallClockLimitIsKilled) {
     limits.WallMilliseconds = 700;
     auto picture = DecodeMetafileInChild(slow, MetafileKind::Emf, MaxPictureBytes, limits);
     ASSERT_FALSE(picture);
-    EXPECT_NE(picture.Error().find("700 ms"), std::string::npos) << picture.Error();
+    EXPECT_NE(picture.Error().Detail.find("700 ms"), std::string::npos) << picture.Error().Detail;
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

@@ -2,7 +2,9 @@
 // allocation. The sanitizer build runs these too.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "package/PackageReader.h"
 #include "support/SamplePackage.h"
@@ -132,9 +134,10 @@ TEST(DamagedPackage, EveryTruncationFails) {
 
 TEST(DamagedPackage, MissingFileFails) {
     test::TempDir dir;
-    auto package = ReadPackage(dir.File("absent"), ReadScope::Everything);
+    const std::string absent = dir.File("absent");
+    auto package = ReadPackage(absent, ReadScope::Everything);
     ASSERT_FALSE(package);
-    EXPECT_EQ(package.Error().Message(), FailureMessage);
+    EXPECT_EQ(package.Error().Detail, "cannot open " + absent + ": " + std::strerror(ENOENT));
     EXPECT_FALSE(ReadPackage(dir.Path().string(), ReadScope::TrailerAndTexts));
 }
 

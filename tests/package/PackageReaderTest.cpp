@@ -131,7 +131,7 @@ Bytes HandMadePackage() {
     return package;
 }
 
-Expected<Package, ReadError> ReadBytes(const test::TempDir& dir, const Bytes& bytes) {
+Expected<Package, Error> ReadBytes(const test::TempDir& dir, const Bytes& bytes) {
     const std::string path = dir.File("saver");
     test::WriteFile(path, bytes);
     return ReadPackage(path, ReadScope::Everything);

@@ -49,14 +49,14 @@ public:
         PendingPath.clear();
     }
 
-    Expected<Ok, ToolError> Create(const fs::path& output) {
+    Expected<Ok, Error> Create(const fs::path& output) {
         // Under the lock, so that the signal watchdog knows of every temporary made.
         const std::lock_guard guard(PendingLock);
         auto file = AtomicFile::Create(output);
         if (!file) {
             const fs::path folder = output.parent_path();
-            return Failure("cannot write in " + (folder.empty() ? "." : folder.string()) + ": " +
-                           std::strerror(file.Error().Errno));
+            return Fail("cannot write in " + (folder.empty() ? "." : folder.string()) + ": " +
+                        std::strerror(file.Error().Errno));
         }
         File.emplace(std::move(*file));
         PendingPath = File->TemporaryPath();
@@ -64,15 +64,14 @@ public:
     }
 
     // Makes the file executable, flushes it to disk and renames it over output.
-    Expected<Ok, ToolError> Commit(const fs::path& output) {
+    Expected<Ok, Error> Commit(const fs::path& output) {
         if (auto finished = File->Finish(0755); !finished) {
-            return Failure("cannot finish " + Path() + ": " +
-                           std::strerror(finished.Error().Errno));
+            return Fail("cannot finish " + Path() + ": " + std::strerror(finished.Error().Errno));
         }
         const std::lock_guard guard(PendingLock);
         if (auto placed = File->Place(); !placed) {
-            return Failure("cannot replace " + output.string() + ": " +
-                           std::strerror(placed.Error().Errno));
+            return Fail("cannot replace " + output.string() + ": " +
+                        std::strerror(placed.Error().Errno));
         }
         PendingPath.clear();
         return Ok{};
@@ -84,24 +83,24 @@ private:
     std::optional<AtomicFile> File;
 };
 
-Expected<fs::path, ToolError> RuntimePath(const BuildRequest& request) {
+Expected<fs::path, Error> RuntimePath(const BuildRequest& request) {
     if (!request.Runtime.empty()) {
         return fs::path(request.Runtime);
     }
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error) {
-        return Failure("cannot find this program's folder (" + error.message() +
-                       "); give --runtime PATH");
+        return Fail("cannot find this program's folder (" + error.message() +
+                    "); give --runtime PATH");
     }
     return self.parent_path() / "glimmer-saver";
 }
 
-Expected<Ok, ToolError> CopyRuntime(const fs::path& runtime, std::ostream& out) {
+Expected<Ok, Error> CopyRuntime(const fs::path& runtime, std::ostream& out) {
     std::ifstream in(runtime, std::ios::binary);
     if (!in) {
-        return Failure("cannot read the runtime " + runtime.string() + ": " + std::strerror(errno) +
-                       (runtime.filename() == "glimmer-saver" ? " (give --runtime PATH)" : ""));
+        return Fail("cannot read the runtime " + runtime.string() + ": " + std::strerror(errno) +
+                    (runtime.filename() == "glimmer-saver" ? " (give --runtime PATH)" : ""));
     }
     std::vector<char> buffer(1 << 20);
     while (in) {
@@ -109,7 +108,7 @@ Expected<Ok, ToolError> CopyRuntime(const fs::path& runtime, std::ostream& out) 
         out.write(buffer.data(), in.gcount());
     }
     if (in.bad()) {
-        return Failure("cannot read the runtime " + runtime.string());
+        return Fail("cannot read the runtime " + runtime.string());
     }
     return Ok{};
 }
@@ -221,7 +220,7 @@ void RemovePendingOutput() {
     }
 }
 
-Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
+Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
     auto content = ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr});
     if (!content) {
         return MakeUnexpected(content.Error());
@@ -246,7 +245,7 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostre
     }
     const fs::path output(request.Output);
     if (fs::is_directory(output)) {
-        return Failure(request.Output + " is a folder; -o names the file to write");
+        return Fail(request.Output + " is a folder; -o names the file to write");
     }
 
     PendingOutput pending;
@@ -255,7 +254,7 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostre
     }
     std::ofstream file(pending.Path(), std::ios::binary | std::ios::trunc);
     if (!file) {
-        return Failure("cannot write " + pending.Path() + ": " + std::strerror(errno));
+        return Fail("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
     if (auto ok = CopyRuntime(*runtime, file); !ok) {
         return ok;
@@ -265,12 +264,12 @@ Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostre
     });
     progress.Clear();
     if (!written) {
-        return Failure(request.Output + ": " + written.Error().Detail);
+        return MakeUnexpected(written.Error().WithContext(request.Output));
     }
     const std::int64_t bytes = static_cast<std::int64_t>(file.tellp());
     file.close();
     if (!file) {
-        return Failure("cannot write " + pending.Path() + ": " + std::strerror(errno));
+        return Fail("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
     if (auto ok = pending.Commit(output); !ok) {
         return ok;

@@ -20,7 +20,7 @@ struct BuildRequest {
 // Checks every entry as the runtime will read it, then writes the output to a temporary file
 // beside it and renames it over the output only when complete, so a failure, or an interrupt,
 // leaves an existing output as it was. Progress goes to stderr, the closing summary to out.
-Expected<Ok, ToolError> BuildScreenSaver(const BuildRequest& request, std::ostream& out);
+Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& out);
 
 // Removes the temporary output of a build under way; called by the signal watchdog, on its own
 // thread, when a signal ends the program.

@@ -96,7 +96,7 @@ public:
         Picture("banner", source, std::string(ext));
     }
 
-    Expected<Ok, ToolError> Verdict() const {
+    Expected<Ok, Error> Verdict() const {
         if (Lines.empty()) {
             return Ok{};
         }
@@ -105,7 +105,7 @@ public:
             // main prefixes the first line with the program's name; the others get it here.
             joined += (joined.empty() ? "" : "\nglimmer-pack: ") + line;
         }
-        return Failure(joined);
+        return Fail(joined);
     }
 
 private:
@@ -140,7 +140,7 @@ std::string Indexed(const char* table, std::size_t index) {
 
 }  // namespace
 
-Expected<Ok, ToolError> CheckEntries(const PackageContent& content, const std::string& manifest) {
+Expected<Ok, Error> CheckEntries(const PackageContent& content, const std::string& manifest) {
     EntryChecker checker(manifest);
     for (std::size_t i = 0; i < content.Items.size(); ++i) {
         checker.Item(Indexed("items", i), content.Items[i]);

@@ -18,6 +18,6 @@ namespace glimmer::pack {
 
 // Ok when every entry can be used; otherwise one line per entry that cannot, joined into one
 // error, each naming the manifest, the entry, its file and the reason.
-Expected<Ok, ToolError> CheckEntries(const PackageContent& content, const std::string& manifest);
+Expected<Ok, Error> CheckEntries(const PackageContent& content, const std::string& manifest);
 
 }  // namespace glimmer::pack

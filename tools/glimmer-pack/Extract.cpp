@@ -166,15 +166,15 @@ QJsonObject ManifestOf(const Package& package, const EntryFiles& files) {
 // Creates folder/name anew with bytes. A name already in the folder is removed first and the
 // file made exclusively without following links, so a link planted there is never written
 // through.
-Expected<Ok, ToolError> WriteOwnFile(const fs::path& folder, const std::string& name,
-                                     const QByteArray& bytes, fs::perms mode) {
+Expected<Ok, Error> WriteOwnFile(const fs::path& folder, const std::string& name,
+                                 const QByteArray& bytes, fs::perms mode) {
     const fs::path path = folder / name;
     ::unlink(path.c_str());
     const int descriptor =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                static_cast<mode_t>(mode));
     if (descriptor < 0) {
-        return Failure("cannot write " + path.string() + ": " + std::strerror(errno));
+        return Fail("cannot write " + path.string() + ": " + std::strerror(errno));
     }
     const bool written =
         ::write(descriptor, bytes.constData(), static_cast<std::size_t>(bytes.size())) ==
@@ -182,7 +182,7 @@ Expected<Ok, ToolError> WriteOwnFile(const fs::path& folder, const std::string& 
     const int writeErrno = errno;
     ::close(descriptor);
     if (!written) {
-        return Failure("cannot write " + path.string() + ": " + std::strerror(writeErrno));
+        return Fail("cannot write " + path.string() + ": " + std::strerror(writeErrno));
     }
     return Ok{};
 }
@@ -202,16 +202,16 @@ fs::perms UserFileMode() {
 
 }  // namespace
 
-Expected<Ok, ToolError> ExtractPackage(const std::string& path, const std::string& folder) {
+Expected<Ok, Error> ExtractPackage(const std::string& path, const std::string& folder) {
     auto package = ReadPackage(path, ReadScope::Everything);
     if (!package) {
-        return Failure(path + ": not a readable package: " + package.Error().Detail);
+        return MakeUnexpected(package.Error().WithContext(path + ": not a readable package"));
     }
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) {
-        return Failure("cannot make the folder " + folder + ": " +
-                       (error ? error.message() : "a file of that name is in the way"));
+        return Fail("cannot make the folder " + folder + ": " +
+                    (error ? error.message() : "a file of that name is in the way"));
     }
     const fs::path target(folder);
     const fs::perms fileMode = UserFileMode();
@@ -219,21 +219,21 @@ Expected<Ok, ToolError> ExtractPackage(const std::string& path, const std::strin
     for (const Entry& entry : EntriesOf(*package, files)) {
         const std::string where = path + ": " + entry.Label;
         if (!entry.Location.Compressed && !InsideFile(entry.Location, package->FileSize)) {
-            return Failure(where + ": its " + std::to_string(entry.Location.Size) + " bytes at " +
-                           std::to_string(entry.Location.Position) + " lie outside the file");
+            return Fail(where + ": its " + std::to_string(entry.Location.Size) + " bytes at " +
+                        std::to_string(entry.Location.Position) + " lie outside the file");
         }
         const std::string file = (target / entry.FileName).string();
         if (auto ok = ExtractEntry(path, file, entry.Location); !ok) {
-            return Failure(where + ": " + ok.Error().Detail);
+            return MakeUnexpected(ok.Error().WithContext(where));
         }
         // A stream that ends early gives a short file without an error from the extraction.
         const auto written = fs::file_size(file, error);
         if (error) {
-            return Failure("cannot check " + file + ": " + error.message());
+            return Fail("cannot check " + file + ": " + error.message());
         }
         if (static_cast<std::int64_t>(written) != entry.Location.Size) {
-            return Failure(where + ": inflates to " + std::to_string(written) + " of its " +
-                           std::to_string(entry.Location.Size) + " bytes");
+            return Fail(where + ": inflates to " + std::to_string(written) + " of its " +
+                        std::to_string(entry.Location.Size) + " bytes");
         }
         // The extraction makes private files, as befits temporary copies; these are the user's.
         fs::permissions(file, fileMode, error);

@@ -12,6 +12,6 @@ namespace glimmer::pack {
 // missing. The manifest names every author field and entry, so that `build` makes the same
 // package of it again. Extensions come from the package, an untrusted file: they are made safe
 // before they name a file. No file is written through a link already in folder.
-Expected<Ok, ToolError> ExtractPackage(const std::string& path, const std::string& folder);
+Expected<Ok, Error> ExtractPackage(const std::string& path, const std::string& folder);
 
 }  // namespace glimmer::pack

@@ -18,15 +18,6 @@
 
 namespace glimmer::pack {
 
-// Every failure of a command ends the run with this one line on stderr.
-struct ToolError {
-    std::string Message;
-};
-
-inline Unexpected<ToolError> Failure(std::string message) {
-    return MakeUnexpected(ToolError{std::move(message)});
-}
-
 // Number of transition effects; an effect selection holds codes 1 to EffectCount.
 inline constexpr int EffectCount = 116;
 

@@ -162,7 +162,7 @@ std::optional<std::string> SkipReason(const fs::directory_entry& entry, const st
     return std::nullopt;
 }
 
-Expected<FolderContents, ToolError> MediaFilesIn(const fs::path& folder) {
+Expected<FolderContents, Error> MediaFilesIn(const fs::path& folder) {
     FolderContents contents;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
@@ -180,7 +180,7 @@ Expected<FolderContents, ToolError> MediaFilesIn(const fs::path& folder) {
              std::find(WorthDeflating.begin(), WorthDeflating.end(), ext) != WorthDeflating.end()});
     }
     if (error) {
-        return Failure("cannot read the folder " + folder.string() + ": " + error.message());
+        return Fail("cannot read the folder " + folder.string() + ": " + error.message());
     }
     std::sort(contents.Media.begin(), contents.Media.end(),
               [](const MediaFile& a, const MediaFile& b) { return NaturalLess(a.Name, b.Name); });
@@ -264,8 +264,7 @@ std::string ManifestText(const std::string& title, const std::vector<MediaFile>&
 
 // Writes beside the target and moves into place: a replaced manifest is never half-written,
 // and without force an existing one is never replaced, even by a race.
-Expected<Ok, ToolError> WriteNewFile(const fs::path& target, const std::string& text,
-                                     bool replace) {
+Expected<Ok, Error> WriteNewFile(const fs::path& target, const std::string& text, bool replace) {
     auto written = WriteFileAtomically(
         target, text, 0644,
         replace ? AtomicFile::Placement::Replace : AtomicFile::Placement::KeepExisting,
@@ -275,13 +274,13 @@ Expected<Ok, ToolError> WriteNewFile(const fs::path& target, const std::string& 
     }
     const auto [step, error] = written.Error();
     if (step == AtomicFileError::Step::Create) {
-        return Failure("cannot write in " + target.parent_path().string() + ": " +
-                       std::strerror(error));
+        return Fail("cannot write in " + target.parent_path().string() + ": " +
+                    std::strerror(error));
     }
     if (step == AtomicFileError::Step::Exists) {
-        return Failure(target.string() + " already exists; give --force to replace it");
+        return Fail(target.string() + " already exists; give --force to replace it");
     }
-    return Failure("cannot write " + target.string() + ": " + std::strerror(error));
+    return Fail("cannot write " + target.string() + ": " + std::strerror(error));
 }
 
 // The folder's own name ("photos" for "photos/" or "."), as a title people recognise.
@@ -300,20 +299,20 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::ostream& out) {
+Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostream& out) {
     const fs::path folder(request.Folder);
     if (!fs::is_directory(folder)) {
-        return Failure(request.Folder + " is not a folder");
+        return Fail(request.Folder + " is not a folder");
     }
     const fs::path target = folder / ManifestName;
     if (!request.Force && fs::exists(target)) {
-        return Failure(target.string() + " already exists; give --force to replace it");
+        return Fail(target.string() + " already exists; give --force to replace it");
     }
     const std::string title = request.Title.empty() ? FolderTitle(folder) : request.Title;
     if (!Utf8ToWindows1252(title)) {
-        return Failure("the title \"" + title +
-                       "\" has characters a package cannot hold (Windows-1252 only); give "
-                       "--title");
+        return Fail("the title \"" + title +
+                    "\" has characters a package cannot hold (Windows-1252 only); give "
+                    "--title");
     }
     auto contents = MediaFilesIn(folder);
     if (!contents) {
@@ -325,13 +324,13 @@ Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::os
             files.begin(), files.end(), [&](const MediaFile& f) { return f.Kind == kind; }));
     };
     if (count(MediaKind::Picture) + count(MediaKind::Video) == 0) {
-        return Failure(request.Folder + " holds no pictures or video clips to show" +
-                       (contents->Skipped.empty()
-                            ? std::string()
-                            : " (" + Counted(contents->Skipped.size(), "file", "files") +
-                                  " skipped: " + contents->Skipped.front().Name + ": " +
-                                  contents->Skipped.front().Reason +
-                                  (contents->Skipped.size() > 1 ? ", ..." : "") + ")"));
+        return Fail(request.Folder + " holds no pictures or video clips to show" +
+                    (contents->Skipped.empty()
+                         ? std::string()
+                         : " (" + Counted(contents->Skipped.size(), "file", "files") +
+                               " skipped: " + contents->Skipped.front().Name + ": " +
+                               contents->Skipped.front().Reason +
+                               (contents->Skipped.size() > 1 ? ", ..." : "") + ")"));
     }
     if (auto ok = WriteNewFile(target, ManifestText(title, files), request.Force); !ok) {
         return ok;

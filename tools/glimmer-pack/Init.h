@@ -22,6 +22,6 @@ struct InitRequest {
 };
 
 // Writes Folder/manifest.json and prints what it listed and how to build it on out.
-Expected<Ok, ToolError> WriteStarterManifest(const InitRequest& request, std::ostream& out);
+Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostream& out);
 
 }  // namespace glimmer::pack

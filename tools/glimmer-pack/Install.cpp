@@ -85,7 +85,7 @@ std::string VisibleName(std::string title, const std::string& name) {
     return blank ? name : title;
 }
 
-Expected<fs::path, ToolError> HomeFolder() {
+Expected<fs::path, Error> HomeFolder() {
     std::string home;
     if (const char* variable = std::getenv("HOME"); variable != nullptr) {
         home = variable;
@@ -96,11 +96,11 @@ Expected<fs::path, ToolError> HomeFolder() {
         }
     }
     if (home.empty() || home.front() != '/') {
-        return Failure("cannot find the home folder: set HOME to an absolute path");
+        return Fail("cannot find the home folder: set HOME to an absolute path");
     }
     if (HasControlCharacter(home)) {
         // A line break in a path cannot be written into XScreenSaver's one-line program entries.
-        return Failure("the home folder's path holds a control character: " + home);
+        return Fail("the home folder's path holds a control character: " + home);
     }
     return fs::path(home);
 }
@@ -127,12 +127,12 @@ InstalledPaths PathsFor(const fs::path& home, const std::string& name) {
 
 // Writes a file through a temporary beside it that is renamed over it when complete, so a
 // failure leaves the old file as it was.
-Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode,
-                                    const std::function<bool(std::ostream&)>& write) {
+Expected<Ok, Error> ReplaceFile(const fs::path& target, mode_t mode,
+                                const std::function<bool(std::ostream&)>& write) {
     auto file = AtomicFile::Create(target);
     if (!file) {
-        return Failure("cannot write in " + target.parent_path().string() + ": " +
-                       std::strerror(file.Error().Errno));
+        return Fail("cannot write in " + target.parent_path().string() + ": " +
+                    std::strerror(file.Error().Errno));
     }
     bool written = false;
     {
@@ -140,42 +140,41 @@ Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode,
         written = write(out) && out.flush().good();
     }
     if (!written) {
-        return Failure("cannot write " + target.string() + ": " + std::strerror(errno));
+        return Fail("cannot write " + target.string() + ": " + std::strerror(errno));
     }
     auto placed = file->Finish(mode);
     if (placed) {
         placed = file->Place();
     }
     if (!placed) {
-        return Failure("cannot write " + target.string() + ": " +
-                       std::strerror(placed.Error().Errno));
+        return Fail("cannot write " + target.string() + ": " + std::strerror(placed.Error().Errno));
     }
     return Ok{};
 }
 
-Expected<Ok, ToolError> ReplaceFile(const fs::path& target, mode_t mode, const std::string& text) {
+Expected<Ok, Error> ReplaceFile(const fs::path& target, mode_t mode, const std::string& text) {
     return ReplaceFile(target, mode, [&text](std::ostream& out) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return out.good();
     });
 }
 
-Expected<Ok, ToolError> MakeFolder(const fs::path& folder) {
+Expected<Ok, Error> MakeFolder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        return Failure("cannot make " + folder.string() + ": " + error.message());
+        return Fail("cannot make " + folder.string() + ": " + error.message());
     }
     return Ok{};
 }
 
-Expected<Ok, ToolError> CopyExecutable(const std::string& file, const fs::path& target) {
+Expected<Ok, Error> CopyExecutable(const std::string& file, const fs::path& target) {
     if (auto made = MakeFolder(target.parent_path()); !made) {
         return made;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return Failure(file + ": cannot open: " + std::strerror(errno));
+        return Fail(file + ": cannot open: " + std::strerror(errno));
     }
     return ReplaceFile(target, 0755, [&in](std::ostream& out) {
         out << in.rdbuf();
@@ -183,30 +182,30 @@ Expected<Ok, ToolError> CopyExecutable(const std::string& file, const fs::path& 
     });
 }
 
-Expected<std::string, ToolError> ReadText(const fs::path& path) {
+Expected<std::string, Error> ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return Failure("cannot read " + path.string() + ": " + std::strerror(errno));
+        return Fail("cannot read " + path.string() + ": " + std::strerror(errno));
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        return Failure("cannot read " + path.string());
+        return Fail("cannot read " + path.string());
     }
     return text;
 }
 
 // The preferences file as XScreenSaver writes it: through a symbolic link to its target, with
 // the old file's permissions (readable and writable by its owner, executable by none).
-Expected<Ok, ToolError> RewritePreferences(const fs::path& preferences, const std::string& old,
-                                           const std::string& updated) {
+Expected<Ok, Error> RewritePreferences(const fs::path& preferences, const std::string& old,
+                                       const std::string& updated) {
     std::error_code error;
     const fs::path target = fs::canonical(preferences, error);
     if (error) {
-        return Failure("cannot resolve " + preferences.string() + ": " + error.message());
+        return Fail("cannot resolve " + preferences.string() + ": " + error.message());
     }
     struct stat status {};
     if (::stat(target.c_str(), &status) != 0) {
-        return Failure("cannot read " + target.string() + ": " + std::strerror(errno));
+        return Fail("cannot read " + target.string() + ": " + std::strerror(errno));
     }
     const mode_t mode = (status.st_mode & 07777 & ~mode_t{0111}) | S_IRUSR | S_IWUSR;
     if (auto backup = ReplaceFile(target.string() + ".bak", mode, old); !backup) {
@@ -215,9 +214,8 @@ Expected<Ok, ToolError> RewritePreferences(const fs::path& preferences, const st
     return ReplaceFile(target, mode, updated);
 }
 
-Expected<Ok, ToolError> AddProgramsEntry(const fs::path& preferences,
-                                         const std::string& visibleName,
-                                         const std::string& command) {
+Expected<Ok, Error> AddProgramsEntry(const fs::path& preferences, const std::string& visibleName,
+                                     const std::string& command) {
     if (!fs::exists(fs::symlink_status(preferences))) {
         return ReplaceFile(preferences, 0644, NewPreferencesFile(visibleName, command));
     }
@@ -232,18 +230,17 @@ Expected<Ok, ToolError> AddProgramsEntry(const fs::path& preferences,
     return RewritePreferences(preferences, *old, updated);
 }
 
-Expected<bool, ToolError> RemoveFile(const fs::path& path) {
+Expected<bool, Error> RemoveFile(const fs::path& path) {
     std::error_code error;
     const bool removed = fs::remove(path, error);
     if (error) {
-        return Failure("cannot remove " + path.string() + ": " + error.message());
+        return Fail("cannot remove " + path.string() + ": " + error.message());
     }
     return removed;
 }
 
 // True when an entry was removed.
-Expected<bool, ToolError> RemoveProgramsEntry(const fs::path& preferences,
-                                              const std::string& command) {
+Expected<bool, Error> RemoveProgramsEntry(const fs::path& preferences, const std::string& command) {
     if (!fs::exists(preferences)) {
         return false;
     }
@@ -277,17 +274,18 @@ Expected<bool, ToolError> RemoveProgramsEntry(const fs::path& preferences,
     return true;
 }
 
-Unexpected<ToolError> BadName(const std::string& name) {
-    return Failure("not a screen saver name: \"" + name +
-                   "\" (use lower-case letters, digits and '-', at most 64)");
+Unexpected<Error> BadName(const std::string& name) {
+    return Fail("not a screen saver name: \"" + name +
+                "\" (use lower-case letters, digits and '-', at most 64)");
 }
 
 }  // namespace
 
-Expected<Ok, ToolError> InstallScreenSaver(const InstallRequest& request) {
+Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
     auto package = ReadPackage(request.File, ReadScope::Everything);
     if (!package) {
-        return Failure(request.File + ": not a readable package: " + package.Error().Detail);
+        return MakeUnexpected(
+            package.Error().WithContext(request.File + ": not a readable package"));
     }
     const std::string& storedTitle = package->ExtraData.Title;
     const std::string name = request.Name.value_or(DefaultName(storedTitle, request.File));
@@ -295,8 +293,8 @@ Expected<Ok, ToolError> InstallScreenSaver(const InstallRequest& request) {
         return BadName(name);
     }
     if (fs::exists(fs::path(HackConfigFolder) / (name + ".xml"))) {
-        return Failure("\"" + name +
-                       "\" is the name of an XScreenSaver hack; choose another with " + "--name");
+        return Fail("\"" + name + "\" is the name of an XScreenSaver hack; choose another with " +
+                    "--name");
     }
     const auto home = HomeFolder();
     if (!home) {
@@ -326,7 +324,7 @@ Expected<Ok, ToolError> InstallScreenSaver(const InstallRequest& request) {
     return Ok{};
 }
 
-Expected<Ok, ToolError> UninstallScreenSaver(const std::string& name) {
+Expected<Ok, Error> UninstallScreenSaver(const std::string& name) {
     if (!IsValidName(name)) {
         return BadName(name);
     }
@@ -348,7 +346,7 @@ Expected<Ok, ToolError> UninstallScreenSaver(const std::string& name) {
         return MakeUnexpected(desktopEntry.Error());
     }
     if (!*entry && !*executable && !*desktopEntry) {
-        return Failure(name + " is not installed");
+        return Fail(name + " is not installed");
     }
     std::cout << "uninstalled " << name << "\n";
     return Ok{};

@@ -25,9 +25,9 @@ struct InstallRequest {
     std::optional<std::string> Name;  // none: made from the package's title, else the file name
 };
 
-Expected<Ok, ToolError> InstallScreenSaver(const InstallRequest& request);
+Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request);
 
 // Removes what install put in place for NAME; the preferences keep every other entry.
-Expected<Ok, ToolError> UninstallScreenSaver(const std::string& name);
+Expected<Ok, Error> UninstallScreenSaver(const std::string& name);
 
 }  // namespace glimmer::pack

@@ -51,10 +51,10 @@ std::optional<std::uint8_t> MaskFormatOf(const std::string& ext) {
 
 // Calls read for each element of a list, with its place ("items[2]").
 template <typename Read>
-Expected<Ok, ToolError> ForEachElement(const QJsonValue& value, const std::string& name,
-                                       const std::string& manifest, Read read) {
+Expected<Ok, Error> ForEachElement(const QJsonValue& value, const std::string& name,
+                                   const std::string& manifest, Read read) {
     if (!value.isArray()) {
-        return Failure(manifest + ": " + name + ": expected a list");
+        return Fail(manifest + ": " + name + ": expected a list");
     }
     const QJsonArray list = value.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -82,8 +82,8 @@ std::string PlaceOf(const QByteArray& text, qsizetype offset) {
 
 }  // namespace
 
-Expected<Ok, ToolError> ManifestReader::ReadHeader(const QJsonValue& value, PackageHeader& header,
-                                                   bool& extGiven) const {
+Expected<Ok, Error> ManifestReader::ReadHeader(const QJsonValue& value, PackageHeader& header,
+                                               bool& extGiven) const {
     if (!value.isObject()) {
         return Fail("header", "expected an object");
     }
@@ -103,7 +103,7 @@ Expected<Ok, ToolError> ManifestReader::ReadHeader(const QJsonValue& value, Pack
     return Ok{};
 }
 
-Expected<std::string, ToolError> ManifestReader::ReadEffects(const QJsonValue& value) const {
+Expected<std::string, Error> ManifestReader::ReadEffects(const QJsonValue& value) const {
     std::string effects;
     if (value.isString() && value.toString() == QLatin1String("all")) {
         for (int effect = 1; effect <= EffectCount; ++effect) {
@@ -126,8 +126,8 @@ Expected<std::string, ToolError> ManifestReader::ReadEffects(const QJsonValue& v
     return effects;
 }
 
-Expected<Ok, ToolError> ManifestReader::ReadTexts(const QJsonValue& value,
-                                                  TSCVarSizeInfo& texts) const {
+Expected<Ok, Error> ManifestReader::ReadTexts(const QJsonValue& value,
+                                              TSCVarSizeInfo& texts) const {
     if (!value.isObject()) {
         return Fail("texts", "expected an object");
     }
@@ -154,12 +154,12 @@ Expected<Ok, ToolError> ManifestReader::ReadTexts(const QJsonValue& value,
     return Ok{};
 }
 
-Expected<Ok, ToolError> ManifestReader::ReadItems(const QJsonValue& value,
-                                                  std::vector<ItemInput>& items) const {
+Expected<Ok, Error> ManifestReader::ReadItems(const QJsonValue& value,
+                                              std::vector<ItemInput>& items) const {
     const Schema<ItemRecord> schema{ItemNumberFields(), ItemTextFields()};
     return ForEachElement(
         value, "items", Name,
-        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, ToolError> {
+        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             ItemInput item{DefaultItemRecord(), {}, false};
             auto ext = ReadEntry(element, where, schema, item);
             if (!ext) {
@@ -176,12 +176,12 @@ Expected<Ok, ToolError> ManifestReader::ReadItems(const QJsonValue& value,
         });
 }
 
-Expected<Ok, ToolError> ManifestReader::ReadMasks(const QJsonValue& value,
-                                                  std::vector<MaskInput>& masks) const {
+Expected<Ok, Error> ManifestReader::ReadMasks(const QJsonValue& value,
+                                              std::vector<MaskInput>& masks) const {
     const Schema<MaskRecord> schema{MaskNumberFields(), {}};
     return ForEachElement(
         value, "masks", Name,
-        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, ToolError> {
+        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             MaskInput mask;
             auto ext = ReadEntry(element, where, schema, mask);
             if (!ext) {
@@ -201,12 +201,12 @@ Expected<Ok, ToolError> ManifestReader::ReadMasks(const QJsonValue& value,
         });
 }
 
-Expected<Ok, ToolError> ManifestReader::ReadSounds(const QJsonValue& value,
-                                                   std::vector<SoundInput>& sounds) const {
+Expected<Ok, Error> ManifestReader::ReadSounds(const QJsonValue& value,
+                                               std::vector<SoundInput>& sounds) const {
     const Schema<SoundRecord> schema{SoundNumberFields(), SoundTextFields()};
     return ForEachElement(
         value, "sounds", Name,
-        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, ToolError> {
+        [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             SoundInput sound;
             auto ext = ReadEntry(element, where, schema, sound);
             if (!ext) {
@@ -223,13 +223,13 @@ Expected<Ok, ToolError> ManifestReader::ReadSounds(const QJsonValue& value,
         });
 }
 
-Expected<PackageContent, ToolError> ManifestReader::Read(const QJsonObject& root) {
+Expected<PackageContent, Error> ManifestReader::Read(const QJsonObject& root) {
     PackageContent content;
     content.Header = DefaultOptionsHeader();
     bool backgroundExtGiven = false;
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QString key = it.key();
-        Expected<Ok, ToolError> ok = Ok{};
+        Expected<Ok, Error> ok = Ok{};
         if (key == QLatin1String("header")) {
             ok = ReadHeader(it.value(), content.Header, backgroundExtGiven);
         } else if (key == QLatin1String("texts")) {
@@ -290,11 +290,11 @@ ItemRecord DefaultItemRecord() {
     return item;
 }
 
-Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
-                                                 const ManifestOptions& options) {
+Expected<PackageContent, Error> ReadManifest(const std::string& path,
+                                             const ManifestOptions& options) {
     const auto descriptor = OpenRegularFile(path);
     if (!descriptor) {
-        return Failure("cannot read " + path + ": " + descriptor.Error());
+        return MakeUnexpected(descriptor.Error().WithContext("cannot read " + path));
     }
     QByteArray text;
     char buffer[65536];
@@ -308,16 +308,16 @@ Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
     const int readErrno = errno;
     ::close(*descriptor);
     if (n < 0) {
-        return Failure("cannot read " + path + ": " + std::strerror(readErrno));
+        return Fail("cannot read " + path + ": " + std::strerror(readErrno));
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        return Failure(path + ": " + PlaceOf(text, error.offset) + ": " +
-                       error.errorString().toStdString());
+        return Fail(path + ": " + PlaceOf(text, error.offset) + ": " +
+                    error.errorString().toStdString());
     }
     if (!document.isObject()) {
-        return Failure(path + ": expected a JSON object");
+        return Fail(path + ": expected a JSON object");
     }
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) {
@@ -341,7 +341,7 @@ Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
         lines +=
             (lines.empty() ? "" : "\nglimmer-pack: ") + line + "; give --allow-outside to pack it";
     }
-    return Failure(lines);
+    return Fail(lines);
 }
 
 }  // namespace glimmer::pack

@@ -25,8 +25,8 @@ struct ManifestOptions {
 
 // Reads the manifest at path; entry paths in it are relative to its folder. Error messages start
 // with path as given.
-Expected<PackageContent, ToolError> ReadManifest(const std::string& path,
-                                                 const ManifestOptions& options = {});
+Expected<PackageContent, Error> ReadManifest(const std::string& path,
+                                             const ManifestOptions& options = {});
 
 // Item fields a manifest leaves out: white 24-point antialiased caption without a box; the item
 // follows the package's display time and stretch mode and has no mask.

@@ -33,10 +33,10 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-Expected<std::int64_t, ToolError> ManifestReader::ReadInteger(const QJsonValue& value,
-                                                              const std::string& where,
-                                                              std::int64_t low,
-                                                              std::int64_t high) const {
+Expected<std::int64_t, Error> ManifestReader::ReadInteger(const QJsonValue& value,
+                                                          const std::string& where,
+                                                          std::int64_t low,
+                                                          std::int64_t high) const {
     if (!value.isDouble()) {
         return Fail(where, "expected a number");
     }
@@ -51,8 +51,8 @@ Expected<std::int64_t, ToolError> ManifestReader::ReadInteger(const QJsonValue& 
     return static_cast<std::int64_t>(number);
 }
 
-Expected<std::string, ToolError> ManifestReader::ReadText(const QJsonValue& value,
-                                                          const std::string& where) const {
+Expected<std::string, Error> ManifestReader::ReadText(const QJsonValue& value,
+                                                      const std::string& where) const {
     if (!value.isString()) {
         return Fail(where, "expected a string");
     }
@@ -72,8 +72,8 @@ Expected<std::string, ToolError> ManifestReader::ReadText(const QJsonValue& valu
     return Fail(where, "is not valid text");
 }
 
-Expected<bool, ToolError> ManifestReader::ReadCompress(const QJsonObject& entry,
-                                                       const std::string& where) const {
+Expected<bool, Error> ManifestReader::ReadCompress(const QJsonObject& entry,
+                                                   const std::string& where) const {
     const QJsonValue value = entry.value(QStringLiteral("compress"));
     if (value.isUndefined()) {
         return false;
@@ -84,8 +84,8 @@ Expected<bool, ToolError> ManifestReader::ReadCompress(const QJsonObject& entry,
     return value.toBool();
 }
 
-Expected<EntrySource, ToolError> ManifestReader::ReadFile(const QJsonValue& value,
-                                                          const std::string& where) const {
+Expected<EntrySource, Error> ManifestReader::ReadFile(const QJsonValue& value,
+                                                      const std::string& where) const {
     if (!value.isString() || value.toString().isEmpty()) {
         return Fail(where, "expected a file name");
     }
@@ -93,7 +93,7 @@ Expected<EntrySource, ToolError> ManifestReader::ReadFile(const QJsonValue& valu
     const fs::path path = Folder / fs::path(written);
     const auto descriptor = OpenRegularFile(path.string());
     if (!descriptor) {
-        return Fail(where, "cannot read " + written + ": " + descriptor.Error());
+        return Fail(where, "cannot read " + written + ": " + descriptor.Error().Detail);
     }
     ::close(*descriptor);
     std::error_code error;
@@ -109,9 +109,9 @@ Expected<EntrySource, ToolError> ManifestReader::ReadFile(const QJsonValue& valu
 }
 
 template <typename Record>
-Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<Record>& field,
-                                                             const QJsonValue& value,
-                                                             const std::string& where) const {
+Expected<std::int64_t, Error> ManifestReader::ReadNumber(const NumberField<Record>& field,
+                                                         const QJsonValue& value,
+                                                         const std::string& where) const {
     switch (KindOf(field)) {
         case ValueKind::Color:
             if (value.isString()) {
@@ -143,8 +143,8 @@ Expected<std::int64_t, ToolError> ManifestReader::ReadNumber(const NumberField<R
     return ReadInteger(value, where, field.Min, field.Max);
 }
 
-Expected<Ok, ToolError> ManifestReader::CheckExtension(const std::string& ext,
-                                                       const std::string& where) const {
+Expected<Ok, Error> ManifestReader::CheckExtension(const std::string& ext,
+                                                   const std::string& where) const {
     if (ext.size() > static_cast<std::size_t>(ExtLength)) {
         return Fail(where,
                     "\"" + ext + "\" is longer than " + std::to_string(ExtLength) + " characters");
@@ -158,10 +158,9 @@ Expected<Ok, ToolError> ManifestReader::CheckExtension(const std::string& ext,
 }
 
 template <typename Record>
-Expected<Ok, ToolError> ManifestReader::ReadTextField(Record& record,
-                                                      const TextField<Record>& field,
-                                                      const QJsonValue& value,
-                                                      const std::string& where) const {
+Expected<Ok, Error> ManifestReader::ReadTextField(Record& record, const TextField<Record>& field,
+                                                  const QJsonValue& value,
+                                                  const std::string& where) const {
     auto text = ReadText(value, where);
     if (!text) {
         return MakeUnexpected(text.Error());
@@ -179,9 +178,9 @@ Expected<Ok, ToolError> ManifestReader::ReadTextField(Record& record,
 }
 
 template <typename Record>
-Expected<bool, ToolError> ManifestReader::ReadField(Record& record, const Schema<Record>& schema,
-                                                    const QString& key, const QJsonValue& value,
-                                                    const std::string& where) const {
+Expected<bool, Error> ManifestReader::ReadField(Record& record, const Schema<Record>& schema,
+                                                const QString& key, const QJsonValue& value,
+                                                const std::string& where) const {
     for (const auto& field : schema.Numbers) {
         if (Key(field.Name) != key) {
             continue;
@@ -208,7 +207,7 @@ Expected<bool, ToolError> ManifestReader::ReadField(Record& record, const Schema
 }
 
 template <typename Input>
-Expected<std::string, ToolError> ManifestReader::ReadEntry(
+Expected<std::string, Error> ManifestReader::ReadEntry(
     const QJsonValue& value, const std::string& where,
     const Schema<decltype(Input::Record)>& schema, Input& input) const {
     if (!value.isObject()) {
@@ -245,21 +244,21 @@ Expected<std::string, ToolError> ManifestReader::ReadEntry(
 }
 
 // The records the manifest fills through ReadField and ReadEntry.
-template Expected<bool, ToolError> ManifestReader::ReadField(PackageHeader&,
-                                                             const Schema<PackageHeader>&,
-                                                             const QString&, const QJsonValue&,
-                                                             const std::string&) const;
-template Expected<std::string, ToolError> ManifestReader::ReadEntry(const QJsonValue&,
-                                                                    const std::string&,
-                                                                    const Schema<ItemRecord>&,
-                                                                    ItemInput&) const;
-template Expected<std::string, ToolError> ManifestReader::ReadEntry(const QJsonValue&,
-                                                                    const std::string&,
-                                                                    const Schema<MaskRecord>&,
-                                                                    MaskInput&) const;
-template Expected<std::string, ToolError> ManifestReader::ReadEntry(const QJsonValue&,
-                                                                    const std::string&,
-                                                                    const Schema<SoundRecord>&,
-                                                                    SoundInput&) const;
+template Expected<bool, Error> ManifestReader::ReadField(PackageHeader&,
+                                                         const Schema<PackageHeader>&,
+                                                         const QString&, const QJsonValue&,
+                                                         const std::string&) const;
+template Expected<std::string, Error> ManifestReader::ReadEntry(const QJsonValue&,
+                                                                const std::string&,
+                                                                const Schema<ItemRecord>&,
+                                                                ItemInput&) const;
+template Expected<std::string, Error> ManifestReader::ReadEntry(const QJsonValue&,
+                                                                const std::string&,
+                                                                const Schema<MaskRecord>&,
+                                                                MaskInput&) const;
+template Expected<std::string, Error> ManifestReader::ReadEntry(const QJsonValue&,
+                                                                const std::string&,
+                                                                const Schema<SoundRecord>&,
+                                                                SoundInput&) const;
 
 }  // namespace glimmer::pack

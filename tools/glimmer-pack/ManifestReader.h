@@ -31,50 +31,46 @@ public:
     ManifestReader(std::string name, std::filesystem::path folder)
         : Name(std::move(name)), Folder(std::move(folder)) {}
 
-    Expected<PackageContent, ToolError> Read(const QJsonObject& root);
+    Expected<PackageContent, Error> Read(const QJsonObject& root);
 
 private:
-    Unexpected<ToolError> Fail(const std::string& where, const std::string& message) const {
-        return Failure(Name + ": " + where + ": " + message);
+    Unexpected<Error> Fail(const std::string& where, const std::string& message) const {
+        return glimmer::Fail(Name + ": " + where + ": " + message);
     }
 
-    Expected<std::int64_t, ToolError> ReadInteger(const QJsonValue& value, const std::string& where,
-                                                  std::int64_t low, std::int64_t high) const;
-    Expected<std::string, ToolError> ReadText(const QJsonValue& value,
-                                              const std::string& where) const;
-    Expected<bool, ToolError> ReadCompress(const QJsonObject& entry,
-                                           const std::string& where) const;
-    Expected<EntrySource, ToolError> ReadFile(const QJsonValue& value,
-                                              const std::string& where) const;
+    Expected<std::int64_t, Error> ReadInteger(const QJsonValue& value, const std::string& where,
+                                              std::int64_t low, std::int64_t high) const;
+    Expected<std::string, Error> ReadText(const QJsonValue& value, const std::string& where) const;
+    Expected<bool, Error> ReadCompress(const QJsonObject& entry, const std::string& where) const;
+    Expected<EntrySource, Error> ReadFile(const QJsonValue& value, const std::string& where) const;
 
     template <typename Record>
-    Expected<std::int64_t, ToolError> ReadNumber(const NumberField<Record>& field,
-                                                 const QJsonValue& value,
-                                                 const std::string& where) const;
+    Expected<std::int64_t, Error> ReadNumber(const NumberField<Record>& field,
+                                             const QJsonValue& value,
+                                             const std::string& where) const;
     template <typename Record>
-    Expected<Ok, ToolError> ReadTextField(Record& record, const TextField<Record>& field,
-                                          const QJsonValue& value, const std::string& where) const;
+    Expected<Ok, Error> ReadTextField(Record& record, const TextField<Record>& field,
+                                      const QJsonValue& value, const std::string& where) const;
     // Sets record's field named key; false when key names no field of the schema.
     template <typename Record>
-    Expected<bool, ToolError> ReadField(Record& record, const Schema<Record>& schema,
-                                        const QString& key, const QJsonValue& value,
-                                        const std::string& where) const;
+    Expected<bool, Error> ReadField(Record& record, const Schema<Record>& schema,
+                                    const QString& key, const QJsonValue& value,
+                                    const std::string& where) const;
     // Reads an entry object: its record fields, "file" and "compress". The file name's
     // extension is returned so that the caller can fill fields the author left out.
     template <typename Input>
-    Expected<std::string, ToolError> ReadEntry(const QJsonValue& value, const std::string& where,
-                                               const Schema<decltype(Input::Record)>& schema,
-                                               Input& input) const;
+    Expected<std::string, Error> ReadEntry(const QJsonValue& value, const std::string& where,
+                                           const Schema<decltype(Input::Record)>& schema,
+                                           Input& input) const;
 
-    Expected<Ok, ToolError> ReadHeader(const QJsonValue& value, PackageHeader& header,
-                                       bool& extGiven) const;
-    Expected<Ok, ToolError> ReadTexts(const QJsonValue& value, TSCVarSizeInfo& texts) const;
-    Expected<std::string, ToolError> ReadEffects(const QJsonValue& value) const;
-    Expected<Ok, ToolError> ReadItems(const QJsonValue& value, std::vector<ItemInput>& items) const;
-    Expected<Ok, ToolError> ReadMasks(const QJsonValue& value, std::vector<MaskInput>& masks) const;
-    Expected<Ok, ToolError> ReadSounds(const QJsonValue& value,
-                                       std::vector<SoundInput>& sounds) const;
-    Expected<Ok, ToolError> CheckExtension(const std::string& ext, const std::string& where) const;
+    Expected<Ok, Error> ReadHeader(const QJsonValue& value, PackageHeader& header,
+                                   bool& extGiven) const;
+    Expected<Ok, Error> ReadTexts(const QJsonValue& value, TSCVarSizeInfo& texts) const;
+    Expected<std::string, Error> ReadEffects(const QJsonValue& value) const;
+    Expected<Ok, Error> ReadItems(const QJsonValue& value, std::vector<ItemInput>& items) const;
+    Expected<Ok, Error> ReadMasks(const QJsonValue& value, std::vector<MaskInput>& masks) const;
+    Expected<Ok, Error> ReadSounds(const QJsonValue& value, std::vector<SoundInput>& sounds) const;
+    Expected<Ok, Error> CheckExtension(const std::string& ext, const std::string& where) const;
 
     std::string Name;
     std::filesystem::path Folder;

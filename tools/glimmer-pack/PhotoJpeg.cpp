@@ -10,10 +10,6 @@ namespace glimmer::pack {
 
 namespace {
 
-Unexpected<std::string> Problem(std::string text) {
-    return MakeUnexpected(std::move(text));
-}
-
 // TurboJPEG's handles and buffers, freed on every path.
 struct HandleCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -62,14 +58,14 @@ QSize UprightSize(QSize stored, int orientation) {
     return Transposes(orientation) ? stored.transposed() : stored;
 }
 
-Expected<JpegInfo, std::string> ReadJpegInfo(const Bytes& jpeg) {
+Expected<JpegInfo, Error> ReadJpegInfo(const Bytes& jpeg) {
     const Handle handle(tjInitDecompress());
     int width = 0;
     int height = 0;
     JpegInfo info;
     if (tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height,
                             &info.Subsampling, &info.Colorspace) != 0) {
-        return Problem(LastError(handle));
+        return Fail(LastError(handle));
     }
     info.Size = QSize(width, height);
     return info;
@@ -113,22 +109,21 @@ tjscalingfactor DecodeScale(QSize stored, QSize needed) {
     return best;
 }
 
-Expected<QImage, std::string> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info,
-                                         tjscalingfactor scale) {
+Expected<QImage, Error> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info, tjscalingfactor scale) {
     if (info.Colorspace == TJCS_CMYK || info.Colorspace == TJCS_YCCK) {
-        return Problem("a CMYK photo is turned only when its size allows a lossless transform");
+        return Fail("a CMYK photo is turned only when its size allows a lossless transform");
     }
     const bool gray = info.Colorspace == TJCS_GRAY;
     QImage picture(TJSCALED(info.Size.width(), scale), TJSCALED(info.Size.height(), scale),
                    gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (picture.isNull()) {
-        return Problem("too large to decode here");
+        return Fail("too large to decode here");
     }
     const Handle handle(tjInitDecompress());
     if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), picture.bits(), picture.width(),
                       static_cast<int>(picture.bytesPerLine()), picture.height(),
                       gray ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
-        return Problem(LastError(handle));
+        return Fail(LastError(handle));
     }
     return picture;
 }
@@ -169,7 +164,7 @@ int EncodingSubsampling(const JpegInfo& info, int orientation) {
     }
 }
 
-Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling, int quality) {
+Expected<Bytes, Error> EncodeJpeg(const QImage& picture, int subsampling, int quality) {
     const bool gray = subsampling == TJSAMP_GRAY;
     const QImage pixels =
         picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -181,7 +176,7 @@ Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling, 
                     gray ? TJPF_GRAY : TJPF_RGB, &out, &outSize, subsampling, quality,
                     TJFLAG_ACCURATEDCT) != 0) {
         tjFree(out);
-        return Problem(LastError(handle));
+        return Fail(LastError(handle));
     }
     return TakeBuffer(out, outSize);
 }

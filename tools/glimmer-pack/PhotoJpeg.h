@@ -29,7 +29,7 @@ struct JpegInfo {
     int Colorspace = TJCS_YCbCr;
 };
 
-Expected<JpegInfo, std::string> ReadJpegInfo(const Bytes& jpeg);
+Expected<JpegInfo, Error> ReadJpegInfo(const Bytes& jpeg);
 
 // Sets the photo's EXIF orientation, if it has one, to upright.
 void ResetOrientation(Bytes& jpeg);
@@ -42,8 +42,7 @@ std::optional<Bytes> TurnLosslessly(const Bytes& jpeg, int orientation);
 // is left to do.
 tjscalingfactor DecodeScale(QSize stored, QSize needed);
 
-Expected<QImage, std::string> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info,
-                                         tjscalingfactor scale);
+Expected<QImage, Error> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info, tjscalingfactor scale);
 
 // The pixels as the EXIF orientation says they are meant to be seen.
 QImage Upright(const QImage& picture, int orientation);
@@ -51,6 +50,6 @@ QImage Upright(const QImage& picture, int orientation);
 // The source's chroma subsampling, turned with the picture; uncommon ones become 4:4:4.
 int EncodingSubsampling(const JpegInfo& info, int orientation);
 
-Expected<Bytes, std::string> EncodeJpeg(const QImage& picture, int subsampling, int quality);
+Expected<Bytes, Error> EncodeJpeg(const QImage& picture, int subsampling, int quality);
 
 }  // namespace glimmer::pack

@@ -32,11 +32,7 @@ namespace fs = std::filesystem;
 constexpr int ReencodeQuality = 92;
 
 // Nothing: the picture stays as it is. An error: it stays as it is, and the user is told why.
-using Preparation = Expected<std::optional<Bytes>, std::string>;
-
-Unexpected<std::string> Problem(std::string text) {
-    return MakeUnexpected(std::move(text));
-}
+using Preparation = Expected<std::optional<Bytes>, Error>;
 
 enum class PictureKind { Jpeg, Png, Bmp, Tiff, Other };
 
@@ -88,21 +84,16 @@ Preparation Reencode(const Bytes& jpeg, const JpegInfo& info, int orientation,
                      const std::optional<QSize>& limit) {
     const QSize upright = UprightSize(info.Size, orientation);
     const QSize target = limit ? FittedSize(upright, *limit) : upright;
-    const auto picture =
-        DecodeJpeg(jpeg, info, DecodeScale(info.Size, UprightSize(target, orientation)));
-    if (!picture) {
-        return Problem(picture.Error());
-    }
-    QImage turned = Upright(*picture, orientation);
+    TRY_ASSIGN(const QImage picture,
+               DecodeJpeg(jpeg, info, DecodeScale(info.Size, UprightSize(target, orientation))));
+    QImage turned = Upright(picture, orientation);
     if (turned.size() != target) {
         turned = turned.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const int quality = std::min(ReencodeQuality, EstimateQuality(jpeg).value_or(ReencodeQuality));
-    const auto encoded = EncodeJpeg(turned, EncodingSubsampling(info, orientation), quality);
-    if (!encoded) {
-        return Problem(encoded.Error());
-    }
-    Bytes prepared = WithSegments(*encoded, MetadataSegments(jpeg));
+    TRY_ASSIGN(const Bytes encoded,
+               EncodeJpeg(turned, EncodingSubsampling(info, orientation), quality));
+    Bytes prepared = WithSegments(encoded, MetadataSegments(jpeg));
     ResetOrientation(prepared);
     return std::optional<Bytes>(std::move(prepared));
 }
@@ -114,18 +105,15 @@ Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options,
                         const Announce& announce) {
     const auto jpeg = ReadBytes(file);
     if (!jpeg) {
-        return Problem("cannot be read");
+        return Fail("cannot be read");
     }
     const auto tag = FindOrientation(*jpeg);
     const int orientation = tag ? tag->Value : 1;
     if (orientation == 1 && !options.MaxSize) {
         return std::optional<Bytes>();  // most photos: nothing to do, not even to decode
     }
-    const auto info = ReadJpegInfo(*jpeg);
-    if (!info) {
-        return Problem(info.Error());
-    }
-    const bool fits = FitsIn(UprightSize(info->Size, orientation), options.MaxSize);
+    TRY_ASSIGN(const JpegInfo info, ReadJpegInfo(*jpeg));
+    const bool fits = FitsIn(UprightSize(info.Size, orientation), options.MaxSize);
     if (fits && orientation == 1) {
         return std::optional<Bytes>();
     }
@@ -134,10 +122,10 @@ Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options,
         if (auto turned = TurnLosslessly(*jpeg, orientation)) {
             return turned;
         }
-        return Reencode(*jpeg, *info, orientation, std::nullopt);
+        return Reencode(*jpeg, info, orientation, std::nullopt);
     }
     announce(orientation == 1 ? "reducing" : "turning upright and reducing");
-    Preparation reduced = Reencode(*jpeg, *info, orientation, options.MaxSize);
+    Preparation reduced = Reencode(*jpeg, info, orientation, options.MaxSize);
     if (!reduced || !*reduced || (*reduced)->size() < jpeg->size()) {
         return reduced;
     }
@@ -164,7 +152,7 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
     announce("reducing");
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        return Problem(reader.errorString().toStdString());
+        return Fail(reader.errorString().toStdString());
     }
     if (FitsIn(picture.size(), limit)) {
         return std::optional<Bytes>();
@@ -179,7 +167,7 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
         writer.setCompression(1);  // LZW, as cameras and scanners write it
     }
     if (!writer.write(reduced)) {
-        return Problem(writer.errorString().toStdString());
+        return Fail(writer.errorString().toStdString());
     }
     std::error_code error;
     const auto originalSize = fs::file_size(file, error);
@@ -209,10 +197,10 @@ Preparation PreparePicture(const fs::path& file, const PhotoOptions& options,
     return std::optional<Bytes>();
 }
 
-Expected<fs::path, ToolError> WritePrepared(const Bytes& bytes, std::size_t index) {
+Expected<fs::path, Error> WritePrepared(const Bytes& bytes, std::size_t index) {
     const std::string folder = GetTempFolder();
     if (folder.empty()) {
-        return Failure("cannot make a private folder for the prepared photos");
+        return Fail("cannot make a private folder for the prepared photos");
     }
     char name[32];
     std::snprintf(name, sizeof name, "photo-%06zu", index);
@@ -222,16 +210,16 @@ Expected<fs::path, ToolError> WritePrepared(const Bytes& bytes, std::size_t inde
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        return Failure("cannot write " + path.string());
+        return Fail("cannot write " + path.string());
     }
     return path;
 }
 
 }  // namespace
 
-Expected<PhotoSummary, ToolError> PreparePhotos(std::vector<ItemInput>& items,
-                                                const PhotoOptions& options, std::ostream& warnings,
-                                                const PhotoProgress& progress) {
+Expected<PhotoSummary, Error> PreparePhotos(std::vector<ItemInput>& items,
+                                            const PhotoOptions& options, std::ostream& warnings,
+                                            const PhotoProgress& progress) {
     PhotoSummary summary;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const fs::path source = items[i].Source.File;
@@ -247,17 +235,14 @@ Expected<PhotoSummary, ToolError> PreparePhotos(std::vector<ItemInput>& items,
         });
         if (!prepared) {
             warnings << "glimmer-pack: warning: items[" << i << "]: " << source.string()
-                     << " is packed as it is: " << prepared.Error() << "\n";
+                     << " is packed as it is: " << prepared.Error().Detail << "\n";
             continue;
         }
         if (!*prepared) {
             continue;
         }
-        auto path = WritePrepared(**prepared, i);
-        if (!path) {
-            return MakeUnexpected(path.Error());
-        }
-        items[i].Source = EntrySource::FromFile(*path);
+        TRY_ASSIGN(const auto path, WritePrepared(**prepared, i));
+        items[i].Source = EntrySource::FromFile(path);
         summary.Turned += action.find("turning") != std::string::npos ? 1 : 0;
         summary.Reduced += action.find("reducing") != std::string::npos ? 1 : 0;
     }

@@ -58,8 +58,8 @@ using PhotoProgress =
 
 // Points each item that needs preparing at a prepared copy in the run's private folder; a
 // warning line per picture left as it is goes to warnings.
-Expected<PhotoSummary, ToolError> PreparePhotos(std::vector<ItemInput>& items,
-                                                const PhotoOptions& options, std::ostream& warnings,
-                                                const PhotoProgress& progress = {});
+Expected<PhotoSummary, Error> PreparePhotos(std::vector<ItemInput>& items,
+                                            const PhotoOptions& options, std::ostream& warnings,
+                                            const PhotoProgress& progress = {});
 
 }  // namespace glimmer::pack

@@ -43,15 +43,16 @@ std::optional<QSize> ParseScreenSize(const std::string& text) {
     return QSize(width, height);
 }
 
-Expected<Ok, ToolError> RenderItem(const RenderRequest& request) {
+Expected<Ok, Error> RenderItem(const RenderRequest& request) {
     const auto application = StartGuiApplication();
     auto package = ReadPackage(request.PackagePath, ReadScope::Everything);
     if (!package) {
-        return Failure(request.PackagePath + ": not a readable package: " + package.Error().Detail);
+        return MakeUnexpected(
+            package.Error().WithContext(request.PackagePath + ": not a readable package"));
     }
     if (request.Index < 0 || static_cast<std::size_t>(request.Index) >= package->Items.size()) {
-        return Failure(request.PackagePath + ": there is no item " + std::to_string(request.Index) +
-                       " (the package has " + std::to_string(package->Items.size()) + ")");
+        return Fail(request.PackagePath + ": there is no item " + std::to_string(request.Index) +
+                    " (the package has " + std::to_string(package->Items.size()) + ")");
     }
     RandomGenerator& random = RunRandom();
     if (request.Seed) {
@@ -64,22 +65,21 @@ Expected<Ok, ToolError> RenderItem(const RenderRequest& request) {
     background.ChooseColors(package->Header, random);
     ReduceToOneRandomSound(*package, random);
     if (auto painted = background.Paint(*package, request.Size); !painted) {
-        return Failure(request.PackagePath + ": " + painted.Error().Detail);
+        return MakeUnexpected(painted.Error().WithContext(request.PackagePath));
     }
     const RunState run(*package);
     ItemLoader loader(*package, run, background, request.Size, random);
     auto item = loader.LoadImage(request.Index, false);
     if (!item) {
-        return Failure(request.PackagePath + ": " + item.Error().Detail);
+        return MakeUnexpected(item.Error().WithContext(request.PackagePath));
     }
     if (item->What == ComposedItem::Kind::Video) {
-        return Failure(request.PackagePath + ": item " + std::to_string(request.Index) +
-                       " is a video clip, which has no composed picture");
+        return Fail(request.PackagePath + ": item " + std::to_string(request.Index) +
+                    " is a video clip, which has no composed picture");
     }
     QImageWriter writer(QString::fromStdString(request.Output), "png");
     if (!writer.write(item->Picture)) {
-        return Failure("cannot write " + request.Output + ": " +
-                       writer.errorString().toStdString());
+        return Fail("cannot write " + request.Output + ": " + writer.errorString().toStdString());
     }
     return Ok{};
 }

@@ -25,7 +25,7 @@ struct RenderRequest {
     std::optional<std::uint32_t> Seed;
 };
 
-Expected<Ok, ToolError> RenderItem(const RenderRequest& request);
+Expected<Ok, Error> RenderItem(const RenderRequest& request);
 
 // A headless GUI application for what needs Qt's font database (captions, metafiles' text),
 // with Qt's own notes silenced; nothing when an application exists already.

@@ -27,10 +27,10 @@
 
 namespace {
 
+using glimmer::Error;
 using glimmer::Expected;
+using glimmer::Fail;
 using glimmer::Ok;
-using glimmer::pack::Failure;
-using glimmer::pack::ToolError;
 
 constexpr std::string_view Usage =
     "Usage: glimmer-pack build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH]\n"
@@ -80,8 +80,8 @@ struct Arguments {
     bool AllowOutside = false;
 };
 
-Expected<Arguments, ToolError> ParseArguments(std::string_view command,
-                                              const std::vector<std::string>& args) {
+Expected<Arguments, Error> ParseArguments(std::string_view command,
+                                          const std::vector<std::string>& args) {
     Arguments parsed;
     const bool building = command == "build";
     const bool rendering = command == "render";
@@ -96,39 +96,39 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
         };
         if ((building || rendering) && (arg == "-o" || arg == "--output")) {
             if (!takeValue(parsed.Output)) {
-                return Failure(arg + " needs a file name");
+                return Fail(arg + " needs a file name");
             }
         } else if (building && arg == "--runtime") {
             if (!takeValue(parsed.Runtime)) {
-                return Failure("--runtime needs a file name");
+                return Fail("--runtime needs a file name");
             }
         } else if (building && arg == "--allow-outside") {
             parsed.AllowOutside = true;
         } else if (building && arg == "--max-size") {
             if (!takeValue(parsed.MaxSize)) {
-                return Failure("--max-size needs a size WxH");
+                return Fail("--max-size needs a size WxH");
             }
         } else if (rendering && (arg == "--size" || arg == "--seed")) {
             if (!takeValue(arg == "--size" ? parsed.Size : parsed.Seed)) {
-                return Failure(arg + " needs a value");
+                return Fail(arg + " needs a value");
             }
         } else if (command == "install" && arg == "--name") {
             std::string name;
             if (!takeValue(name)) {
-                return Failure("--name needs a name");
+                return Fail("--name needs a name");
             }
             parsed.Name = name;
         } else if (command == "init" && arg == "--title") {
             if (!takeValue(parsed.Title)) {
-                return Failure("--title needs a title");
+                return Fail("--title needs a title");
             }
         } else if (command == "init" && arg == "--force") {
             parsed.Force = true;
         } else if (command == "list" && arg == "--json") {
             parsed.Json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Failure("unknown option " + arg + " for " + std::string(command) +
-                           " (see glimmer-pack --help)");
+            return Fail("unknown option " + arg + " for " + std::string(command) +
+                        " (see glimmer-pack --help)");
         } else {
             parsed.Positional.push_back(arg);
         }
@@ -136,18 +136,18 @@ Expected<Arguments, ToolError> ParseArguments(std::string_view command,
     return parsed;
 }
 
-Expected<Ok, ToolError> WantPositional(const Arguments& args, std::size_t count,
-                                       std::string_view form) {
+Expected<Ok, Error> WantPositional(const Arguments& args, std::size_t count,
+                                   std::string_view form) {
     if (args.Positional.size() != count) {
-        return Failure("usage: glimmer-pack " + std::string(form));
+        return Fail("usage: glimmer-pack " + std::string(form));
     }
     return Ok{};
 }
 
-Expected<Ok, ToolError> List(const std::string& path, bool json) {
+Expected<Ok, Error> List(const std::string& path, bool json) {
     auto package = glimmer::ReadPackage(path, glimmer::ReadScope::Everything);
     if (!package) {
-        return Failure(path + ": not a readable package: " + package.Error().Detail);
+        return MakeUnexpected(package.Error().WithContext(path + ": not a readable package"));
     }
     if (json) {
         std::cout << QJsonDocument(glimmer::pack::PackageToJson(*package)).toJson().toStdString();
@@ -156,16 +156,13 @@ Expected<Ok, ToolError> List(const std::string& path, bool json) {
     }
     std::cout.flush();
     if (!std::cout) {
-        return Failure("cannot write the listing");
+        return Fail("cannot write the listing");
     }
     return Ok{};
 }
 
-Expected<Ok, ToolError> Render(const Arguments& args) {
-    if (auto ok = WantPositional(args, 2, "render FILE INDEX --size WxH -o OUT.png [--seed N]");
-        !ok) {
-        return ok;
-    }
+Expected<Ok, Error> Render(const Arguments& args) {
+    TRY(WantPositional(args, 2, "render FILE INDEX --size WxH -o OUT.png [--seed N]"));
     glimmer::pack::RenderRequest request;
     request.PackagePath = args.Positional[0];
     try {
@@ -182,88 +179,73 @@ Expected<Ok, ToolError> Render(const Arguments& args) {
             request.Seed = static_cast<std::uint32_t>(seed);
         }
     } catch (const std::exception&) {
-        return Failure("render: INDEX must be a number and --seed a number from 0 to 4294967295");
+        return Fail("render: INDEX must be a number and --seed a number from 0 to 4294967295");
     }
     const auto size = glimmer::pack::ParseScreenSize(args.Size);
     if (!size) {
-        return Failure("render needs --size WxH, each side from 1 to 16384 pixels");
+        return Fail("render needs --size WxH, each side from 1 to 16384 pixels");
     }
     request.Size = *size;
     if (args.Output.empty()) {
-        return Failure("render needs -o OUT.png");
+        return Fail("render needs -o OUT.png");
     }
     request.Output = args.Output;
     return glimmer::pack::RenderItem(request);
 }
 
-Expected<Ok, ToolError> Build(const Arguments& args) {
+Expected<Ok, Error> Build(const Arguments& args) {
     constexpr std::string_view Form =
         "build MANIFEST.json -o OUT [--runtime PATH] [--max-size WxH] [--allow-outside]";
-    if (auto ok = WantPositional(args, 1, Form); !ok) {
-        return ok;
-    }
+    TRY(WantPositional(args, 1, Form));
     if (args.Output.empty()) {
-        return Failure("build needs -o OUT");
+        return Fail("build needs -o OUT");
     }
     glimmer::pack::BuildRequest request{
         args.Positional[0], args.Output, args.Runtime, {}, args.AllowOutside};
     if (!args.MaxSize.empty()) {
         request.Photos.MaxSize = glimmer::pack::ParseScreenSize(args.MaxSize);
         if (!request.Photos.MaxSize) {
-            return Failure("--max-size takes WxH, each side from 1 to 16384 pixels");
+            return Fail("--max-size takes WxH, each side from 1 to 16384 pixels");
         }
     }
     return glimmer::pack::BuildScreenSaver(request, std::cout);
 }
 
-Expected<Ok, ToolError> Run(const std::vector<std::string>& argv) {
+Expected<Ok, Error> Run(const std::vector<std::string>& argv) {
     if (argv.empty()) {
-        return Failure("no command given (see glimmer-pack --help)");
+        return Fail("no command given (see glimmer-pack --help)");
     }
     const std::string& command = argv[0];
     if (command != "build" && command != "init" && command != "list" && command != "extract" &&
         command != "render" && command != "install" && command != "uninstall") {
-        return Failure("unknown command " + command + " (see glimmer-pack --help)");
+        return Fail("unknown command " + command + " (see glimmer-pack --help)");
     }
-    auto args = ParseArguments(command, {argv.begin() + 1, argv.end()});
-    if (!args) {
-        return glimmer::MakeUnexpected(args.Error());
-    }
+    TRY_ASSIGN(const Arguments args, ParseArguments(command, {argv.begin() + 1, argv.end()}));
     if (command == "build") {
-        return Build(*args);
+        return Build(args);
     }
     if (command == "init") {
-        if (auto ok = WantPositional(*args, 1, "init DIR [--title T] [--force]"); !ok) {
-            return ok;
-        }
-        return glimmer::pack::WriteStarterManifest({args->Positional[0], args->Title, args->Force},
+        TRY(WantPositional(args, 1, "init DIR [--title T] [--force]"));
+        return glimmer::pack::WriteStarterManifest({args.Positional[0], args.Title, args.Force},
                                                    std::cout);
     }
     if (command == "list") {
-        if (auto ok = WantPositional(*args, 1, "list FILE [--json]"); !ok) {
-            return ok;
-        }
-        return List(args->Positional[0], args->Json);
+        TRY(WantPositional(args, 1, "list FILE [--json]"));
+        return List(args.Positional[0], args.Json);
     }
     if (command == "render") {
-        return Render(*args);
+        return Render(args);
     }
     if (command == "install") {
-        if (auto ok = WantPositional(*args, 1, "install FILE [--name NAME]"); !ok) {
-            return ok;
-        }
-        return glimmer::pack::InstallScreenSaver({args->Positional[0], args->Name});
+        TRY(WantPositional(args, 1, "install FILE [--name NAME]"));
+        return glimmer::pack::InstallScreenSaver({args.Positional[0], args.Name});
     }
     if (command == "uninstall") {
-        if (auto ok = WantPositional(*args, 1, "uninstall NAME"); !ok) {
-            return ok;
-        }
-        return glimmer::pack::UninstallScreenSaver(args->Positional[0]);
+        TRY(WantPositional(args, 1, "uninstall NAME"));
+        return glimmer::pack::UninstallScreenSaver(args.Positional[0]);
     }
-    if (auto ok = WantPositional(*args, 2, "extract FILE DIR"); !ok) {
-        return ok;
-    }
-    return glimmer::pack::ExtractPackage(args->Positional[0], args->Positional[1]);
+    TRY(WantPositional(args, 2, "extract FILE DIR"));
+    return glimmer::pack::ExtractPackage(args.Positional[0], args.Positional[1]);
 }
 
 // A signal ends a command at once, with what it wrote on the way removed: the private folder
@@ -299,7 +281,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (auto ok = Run(args); !ok) {
-            std::cerr << "glimmer-pack: " << ok.Error().Message << "\n";
+            std::cerr << "glimmer-pack: " << ok.Error().Detail << "\n";
             return 1;
         }
     } catch (const std::exception& error) {

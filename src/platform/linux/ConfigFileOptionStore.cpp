@@ -128,10 +128,6 @@ std::string FormatValues(std::string_view title, const StoredValueList& values) 
     return text;
 }
 
-Unexpected<OptionStoreError> Fail(std::string detail) {
-    return MakeUnexpected(OptionStoreError{std::move(detail)});
-}
-
 }  // namespace
 
 std::string EscapeStoredText(std::string_view text) {
@@ -192,8 +188,7 @@ std::string ConfigFileOptionStore::FileNameFor(std::string_view title) {
     return name + std::string(Extension);
 }
 
-Expected<std::optional<StoredValues>, OptionStoreError> ConfigFileOptionStore::Read(
-    std::string_view title) {
+Expected<std::optional<StoredValues>, Error> ConfigFileOptionStore::Read(std::string_view title) {
     const std::filesystem::path path = PathFor(title);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -222,8 +217,8 @@ Expected<std::optional<StoredValues>, OptionStoreError> ConfigFileOptionStore::R
     return std::optional<StoredValues>(std::move(values));
 }
 
-Expected<Ok, OptionStoreError> ConfigFileOptionStore::Write(std::string_view title,
-                                                            const StoredValueList& values) {
+Expected<Ok, Error> ConfigFileOptionStore::Write(std::string_view title,
+                                                 const StoredValueList& values) {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error) {

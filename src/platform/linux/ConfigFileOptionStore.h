@@ -22,9 +22,8 @@ public:
     // The file name (without folder) that holds title's options.
     static std::string FileNameFor(std::string_view title);
 
-    Expected<std::optional<StoredValues>, OptionStoreError> Read(std::string_view title) override;
-    Expected<Ok, OptionStoreError> Write(std::string_view title,
-                                         const StoredValueList& values) override;
+    Expected<std::optional<StoredValues>, Error> Read(std::string_view title) override;
+    Expected<Ok, Error> Write(std::string_view title, const StoredValueList& values) override;
 
     std::filesystem::path PathFor(std::string_view title) const {
         return Folder / FileNameFor(title);

@@ -94,13 +94,13 @@ WallpaperChoice ChooseWallpaperRoute(std::string_view desktops,
     return {WallpaperRoute::RootWindow, {}};
 }
 
-Expected<Ok, WallpaperError> ApplyXfconfWallpaper(const std::string& xfconfQuery,
-                                                  const std::string& path, WallpaperStyle style) {
+Expected<Ok, Error> ApplyXfconfWallpaper(const std::string& xfconfQuery, const std::string& path,
+                                         WallpaperStyle style) {
     const QString program = QString::fromStdString(xfconfQuery);
     const QString channel = QStringLiteral("xfce4-desktop");
     const RunResult listed = Run(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")});
     if (!listed.Ok) {
-        return MakeUnexpected(WallpaperError{"xfconf-query: " + listed.Detail.toStdString()});
+        return MakeUnexpected(Error{"xfconf-query: " + listed.Detail.toStdString()});
     }
     QStringList properties;
     for (const QString& line : listed.Output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -128,18 +128,17 @@ Expected<Ok, WallpaperError> ApplyXfconfWallpaper(const std::string& xfconfQuery
              {setStyle, QStringList{QStringLiteral("-c"), channel, QStringLiteral("-p"), property,
                                     QStringLiteral("-s"), file}}) {
             if (const RunResult set = Run(program, arguments); !set.Ok) {
-                return MakeUnexpected(WallpaperError{"xfconf-query: " + set.Detail.toStdString()});
+                return MakeUnexpected(Error{"xfconf-query: " + set.Detail.toStdString()});
             }
         }
     }
     if (backdrops == 0) {
-        return MakeUnexpected(WallpaperError{"xfconf-query: the desktop has no backdrop"});
+        return MakeUnexpected(Error{"xfconf-query: the desktop has no backdrop"});
     }
     return Ok{};
 }
 
-Expected<Ok, WallpaperError> DesktopWallpaperSetter::Apply(const std::string& path,
-                                                           WallpaperStyle style) {
+Expected<Ok, Error> DesktopWallpaperSetter::Apply(const std::string& path, WallpaperStyle style) {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     const QString xfconfQuery = QStandardPaths::findExecutable(QStringLiteral("xfconf-query"));
     const WallpaperChoice choice = ChooseWallpaperRoute(

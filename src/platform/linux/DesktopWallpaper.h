@@ -44,23 +44,22 @@ bool GSettingsSchemaInstalled(std::string_view schema);
 
 // Sets the picture (as a file URI or a file name, whichever keys schema has) and the picture
 // option ("centered" or "stretched") in schema, then waits until the back end has them.
-Expected<Ok, WallpaperError> ApplyGSettingsWallpaper(std::string_view schema,
-                                                     const std::string& path, WallpaperStyle style);
+Expected<Ok, Error> ApplyGSettingsWallpaper(std::string_view schema, const std::string& path,
+                                            WallpaperStyle style);
 
 // Sets every monitor's and workspace's picture and image style in the xfce4-desktop channel
 // through the program xfconfQuery, run with an argument vector.
-Expected<Ok, WallpaperError> ApplyXfconfWallpaper(const std::string& xfconfQuery,
-                                                  const std::string& path, WallpaperStyle style);
+Expected<Ok, Error> ApplyXfconfWallpaper(const std::string& xfconfQuery, const std::string& path,
+                                         WallpaperStyle style);
 
 // Makes a pixmap of the root window's size on $DISPLAY, with the picture centred or stretched on
 // black, the root window's background, and publishes it. The pixmap outlives the connection;
 // the one that the properties named before is freed.
-Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
-                                                      WallpaperStyle style);
+Expected<Ok, Error> ApplyRootWindowWallpaper(const std::string& path, WallpaperStyle style);
 
 class DesktopWallpaperSetter : public WallpaperSetter {
 public:
-    Expected<Ok, WallpaperError> Apply(const std::string& path, WallpaperStyle style) override;
+    Expected<Ok, Error> Apply(const std::string& path, WallpaperStyle style) override;
 };
 
 }  // namespace glimmer

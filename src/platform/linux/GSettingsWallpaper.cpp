@@ -63,20 +63,19 @@ bool GSettingsSchemaInstalled(std::string_view schema) {
     return LookUpSchema(schema) != nullptr;
 }
 
-Expected<Ok, WallpaperError> ApplyGSettingsWallpaper(std::string_view schema,
-                                                     const std::string& path,
-                                                     WallpaperStyle style) {
+Expected<Ok, Error> ApplyGSettingsWallpaper(std::string_view schema, const std::string& path,
+                                            WallpaperStyle style) {
     const std::string where = "GSettings " + std::string(schema) + ": ";
     const SchemaPtr found = LookUpSchema(schema);
     if (!found) {
-        return MakeUnexpected(WallpaperError{where + "the schema is not installed"});
+        return MakeUnexpected(Error{where + "the schema is not installed"});
     }
     GError* failure = nullptr;
     const std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(path.c_str(), nullptr, &failure));
     if (!uri) {
         const std::string detail = failure != nullptr ? failure->message : "not an absolute path";
         g_clear_error(&failure);
-        return MakeUnexpected(WallpaperError{where + detail});
+        return MakeUnexpected(Error{where + detail});
     }
     const char* option = style == WallpaperStyle::Stretched ? "stretched" : "centered";
     struct Setting {
@@ -89,7 +88,7 @@ Expected<Ok, WallpaperError> ApplyGSettingsWallpaper(std::string_view schema,
         {"picture-filename", path.c_str()},
     };
     if (!Accepts(found.get(), "picture-options", option)) {
-        return MakeUnexpected(WallpaperError{where + "no picture option \"" + option + "\""});
+        return MakeUnexpected(Error{where + "no picture option \"" + option + "\""});
     }
 
     std::unique_ptr<GSettings, GObjectUnref> settings(
@@ -107,8 +106,8 @@ Expected<Ok, WallpaperError> ApplyGSettingsWallpaper(std::string_view schema,
     written = g_settings_set_string(settings.get(), "picture-options", option) && written;
     if (pictureKeys == 0 || !written) {
         g_settings_revert(settings.get());
-        return MakeUnexpected(WallpaperError{
-            where + (pictureKeys == 0 ? "no picture key" : "the settings are not writable")});
+        return MakeUnexpected(
+            Error{where + (pictureKeys == 0 ? "no picture key" : "the settings are not writable")});
     }
     g_settings_apply(settings.get());
     // The run may end right after F2 is released: the back end must have the values by then.

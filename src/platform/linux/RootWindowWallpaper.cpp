@@ -117,8 +117,8 @@ QImage Compose(const QImage& picture, QSize size, WallpaperStyle style) {
     return canvas;
 }
 
-Unexpected<WallpaperError> RootWindowFailure(const std::string& detail) {
-    return MakeUnexpected(WallpaperError{"root window: " + detail});
+Unexpected<Error> RootWindowFailure(const std::string& detail) {
+    return MakeUnexpected(Error{"root window: " + detail});
 }
 
 // The screen the connection's display names.
@@ -131,9 +131,8 @@ const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int screenNumber) {
 }
 
 // A new pixmap of the screen's size holding canvas, sent in strips that each fit one request.
-Expected<xcb_pixmap_t, WallpaperError> UploadPixmap(xcb_connection_t* connection,
-                                                    const xcb_screen_t& screen,
-                                                    const QImage& canvas) {
+Expected<xcb_pixmap_t, Error> UploadPixmap(xcb_connection_t* connection, const xcb_screen_t& screen,
+                                           const QImage& canvas) {
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
     xcb_create_pixmap(connection, screen.root_depth, pixmap, screen.root, screen.width_in_pixels,
                       screen.height_in_pixels);
@@ -163,8 +162,8 @@ Expected<xcb_pixmap_t, WallpaperError> UploadPixmap(xcb_connection_t* connection
 // Makes pixmap the root window's background and names it in the properties that desktop
 // programs read, keeps it after this connection closes, and frees the pixmap it replaces when
 // an earlier setter left that one behind the same way.
-Expected<Ok, WallpaperError> PublishBackground(xcb_connection_t* connection, xcb_window_t root,
-                                               xcb_pixmap_t pixmap) {
+Expected<Ok, Error> PublishBackground(xcb_connection_t* connection, xcb_window_t root,
+                                      xcb_pixmap_t pixmap) {
     const xcb_atom_t rootPixmap = InternAtom(connection, "_XROOTPMAP_ID");
     const xcb_atom_t esetroot = InternAtom(connection, "ESETROOT_PMAP_ID");
     if (rootPixmap == XCB_ATOM_NONE || esetroot == XCB_ATOM_NONE) {
@@ -195,8 +194,7 @@ Expected<Ok, WallpaperError> PublishBackground(xcb_connection_t* connection, xcb
 
 }  // namespace
 
-Expected<Ok, WallpaperError> ApplyRootWindowWallpaper(const std::string& path,
-                                                      WallpaperStyle style) {
+Expected<Ok, Error> ApplyRootWindowWallpaper(const std::string& path, WallpaperStyle style) {
     QImageReader reader(QString::fromStdString(path), "bmp");
     const QImage picture = reader.read();
     if (picture.isNull()) {

@@ -10,7 +10,7 @@ namespace glimmer {
 
 class MemoryOptionStore : public OptionStore {
 public:
-    Expected<std::optional<StoredValues>, OptionStoreError> Read(std::string_view title) override {
+    Expected<std::optional<StoredValues>, Error> Read(std::string_view title) override {
         const auto found = Stored.find(std::string(title));
         if (found == Stored.end()) {
             return std::optional<StoredValues>();
@@ -22,8 +22,7 @@ public:
         return std::optional<StoredValues>(std::move(values));
     }
 
-    Expected<Ok, OptionStoreError> Write(std::string_view title,
-                                         const StoredValueList& values) override {
+    Expected<Ok, Error> Write(std::string_view title, const StoredValueList& values) override {
         Stored[std::string(title)] = values;
         ++Writes;
         return Ok{};

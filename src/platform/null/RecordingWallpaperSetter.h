@@ -16,10 +16,10 @@ public:
         WallpaperStyle Style = WallpaperStyle::Centred;
     };
 
-    Expected<Ok, WallpaperError> Apply(const std::string& path, WallpaperStyle style) override {
+    Expected<Ok, Error> Apply(const std::string& path, WallpaperStyle style) override {
         Calls.push_back({path, style});
         if (!Failure.empty()) {
-            return MakeUnexpected(WallpaperError{Failure});
+            return MakeUnexpected(Error{Failure});
         }
         return Ok{};
     }
