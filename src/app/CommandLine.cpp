@@ -141,34 +141,27 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     const std::vector<std::string>& arguments,
     const std::optional<std::string>& hostWindowVariable) {
     CommandLine result;
-    auto switches = ReadOptions(arguments, result);
-    if (!switches) {
-        return MakeUnexpected(switches.Error());
-    }
+    TRY_ASSIGN(auto switches, ReadOptions(arguments, result));
     if (result.PreviewFillsHost) {
         result.ModeLetter = "P";
         result.Mode = SaverMode::Preview;
         return result;
     }
-    if (!result.Hosted() && switches->empty() && hostWindowVariable &&
+    if (!result.Hosted() && switches.empty() && hostWindowVariable &&
         !hostWindowVariable->empty()) {
-        if (auto hosted = ReadHostWindowVariable(hostWindowVariable, result); !hosted) {
-            return MakeUnexpected(hosted.Error());
-        }
+        TRY(ReadHostWindowVariable(hostWindowVariable, result));
     }
     if (result.Hosted()) {
         result.ModeLetter = "S";
         result.Mode = SaverMode::FullScreen;
         return result;
     }
-    if (!switches->empty()) {
-        result.ModeLetter = ModeLetterOf((*switches)[0]);
+    if (!switches.empty()) {
+        result.ModeLetter = ModeLetterOf(switches[0]);
     }
     result.Mode = ModeOf(result.ModeLetter);
-    if (switches->size() >= 2) {
-        if (auto window = ReadHostWindowSwitch((*switches)[1], result); !window) {
-            return MakeUnexpected(window.Error());
-        }
+    if (switches.size() >= 2) {
+        TRY(ReadHostWindowSwitch(switches[1], result));
     }
     return result;
 }

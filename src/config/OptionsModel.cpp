@@ -126,9 +126,7 @@ Expected<Ok, Error> ShowOptions(const PackageHeader& header, const TSCVarSizeInf
     model.SizeClicked();
     model.PositionClicked();
     model.EffectSpeed = std::clamp(header.EffectSpeed, 1, 10);
-    if (auto effects = StringToEffects(texts.Effect, model.Effects); !effects) {
-        return effects;
-    }
+    TRY(StringToEffects(texts.Effect, model.Effects));
     model.Loop = header.Loop;
     model.Shuffle = header.ShuffleMelody;
     model.Mute = header.Mute;

@@ -101,17 +101,10 @@ Expected<Ok, AtomicFileError> WriteFileAtomically(const std::filesystem::path& t
                                                   std::string_view text, mode_t mode,
                                                   AtomicFile::Placement placement,
                                                   std::string temporaryName) {
-    auto file = AtomicFile::Create(target, std::move(temporaryName));
-    if (!file) {
-        return MakeUnexpected(file.Error());
-    }
-    if (auto written = file->Write(text); !written) {
-        return written;
-    }
-    if (auto finished = file->Finish(mode); !finished) {
-        return finished;
-    }
-    return file->Place(placement);
+    TRY_ASSIGN(auto file, AtomicFile::Create(target, std::move(temporaryName)));
+    TRY(file.Write(text));
+    TRY(file.Finish(mode));
+    return file.Place(placement);
 }
 
 }  // namespace glimmer

@@ -97,37 +97,28 @@ Expected<ComposedItem, Error> ItemLoader::LoadImage(int index, bool fromDesktop,
     }
     const auto slotIndex = static_cast<std::size_t>(index);
     const ItemRecord& item = Data.Items[slotIndex];
-    auto result = StartComposedItem(index, fromDesktop ? desktop : nullptr);
-    if (!result) {
-        return result;
-    }
+    TRY_ASSIGN(ComposedItem result, StartComposedItem(index, fromDesktop ? desktop : nullptr));
     const std::string file = TempFileName("SSIMG", item.Ext);
     if (IsVideoExtension(item.Ext)) {
         // The clip plays in a panel over the background (or the desktop on a desktop start). It
         // may be as long as a sound: the video item extracts it off the GUI thread.
-        result->What = ComposedItem::Kind::Video;
-        result->VideoFile = file;
+        result.What = ComposedItem::Kind::Video;
+        result.VideoFile = file;
         return result;
     }
     if (fromDesktop) {
         // The item is extracted all the same, so that one that cannot be fails this start as it
         // would any other; only the desktop is shown.
         if (!Cache[slotIndex].Loaded) {
-            if (auto extracted = ExtractItem(slotIndex, file); !extracted) {
-                return MakeUnexpected(extracted.Error());
-            }
+            TRY(ExtractItem(slotIndex, file));
         }
         RemoveTempFile(file);
-        result->What = ComposedItem::Kind::Desktop;
-        result->Effect = RandomEffect(Run.Effects, Random);
+        result.What = ComposedItem::Kind::Desktop;
+        result.Effect = RandomEffect(Run.Effects, Random);
         return result;
     }
-    auto placed = EnsureDecoded(slotIndex, file, result->Mode);
-    if (!placed) {
-        return MakeUnexpected(placed.Error());
-    }
-    result->Placed = *placed;
-    DrawFromSlot(slotIndex, *result);
+    TRY_ASSIGN(result.Placed, EnsureDecoded(slotIndex, file, result.Mode));
+    DrawFromSlot(slotIndex, result);
     return result;
 }
 
@@ -173,9 +164,7 @@ Expected<Rect, Error> ItemLoader::EnsureDecoded(std::size_t index, const std::st
         // place.
         Cache.Unload(index);
     }
-    if (auto extracted = ExtractItem(index, file); !extracted) {
-        return MakeUnexpected(extracted.Error());
-    }
+    TRY(ExtractItem(index, file));
     auto source = PictureSource::Open(file, Data.Items[index].Ext);
     if (!source) {
         RemoveTempFile(file);

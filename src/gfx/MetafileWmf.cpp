@@ -200,11 +200,8 @@ Expected<QImage, Error> DecodeWmf(const std::string& path, qint64 maxBytes) {
         static_cast<qint64>(width) * height * 4 > maxBytes) {
         return Fail("a Windows metafile of no usable size");
     }
-    auto png = PlayToPng(handle.Api, box, width, height, maxBytes);
-    if (!png) {
-        return MakeUnexpected(png.Error());
-    }
-    QImage picture = QImage::fromData(*png, "PNG");
+    TRY_ASSIGN(auto png, PlayToPng(handle.Api, box, width, height, maxBytes));
+    QImage picture = QImage::fromData(png, "PNG");
     if (picture.isNull()) {
         return Fail("the metafile library drew nothing");
     }

@@ -102,21 +102,16 @@ Expected<Written, Error> WriteEntry(std::ostream& out, const EntrySource& source
     };
     Written result;
     if (compress) {
-        auto packed = Deflate(source, emit, progress);
-        if (!packed) {
-            return MakeUnexpected(packed.Error());
-        }
+        TRY_ASSIGN(auto packed, Deflate(source, emit, progress));
         auto size = SourceSize(source);
-        result = {size ? *size : 0, *packed, *packed};
+        result = {size ? *size : 0, packed, packed};
     } else {
-        auto size = ForEachChunk(source, [&](const std::uint8_t* data, std::size_t count) {
+        const auto copy = [&](const std::uint8_t* data, std::size_t count) {
             emit(data, count);
             progress.Advance(count);
-        });
-        if (!size) {
-            return MakeUnexpected(size.Error());
-        }
-        result = {*size, 0, *size};
+        };
+        TRY_ASSIGN(const std::int64_t size, ForEachChunk(source, copy));
+        result = {size, 0, size};
     }
     if (!out) {
         return Fail("cannot write the package");
@@ -134,10 +129,7 @@ Expected<std::vector<std::uint8_t>, Error> DeflateToMemory(const EntrySource& so
         const auto* p = static_cast<const std::uint8_t*>(data);
         packed.insert(packed.end(), p, p + count);
     };
-    auto length = Deflate(source, emit, progress);
-    if (!length) {
-        return MakeUnexpected(length.Error());
-    }
+    TRY(Deflate(source, emit, progress));
     return packed;
 }
 

@@ -237,10 +237,7 @@ Expected<Ok, Error> ExtractEntry(const std::string& exeName, const std::string& 
     if (compressed && (packedSize <= 0 || size < 0)) {
         return Fail("compressed entry has a negative size");
     }
-    if (auto room = CheckRoom(target, OutputBound(*source, compressed, position, size), maxSize);
-        !room) {
-        return room;
-    }
+    TRY(CheckRoom(target, OutputBound(*source, compressed, position, size), maxSize));
     TargetFile out(target);
     if (!out.IsOpen()) {
         return Fail("cannot create " + target + ": " + std::strerror(errno));

@@ -19,26 +19,18 @@ Expected<Ok, Error> CheckText(std::string_view what, const std::string& text, st
 Expected<Ok, Error> CheckContent(const PackageContent& content) {
     const auto fields = content.Texts.Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (auto ok = CheckText(TextFieldNames[i], *fields[i], 65535); !ok) {
-            return ok;
-        }
+        TRY(CheckText(TextFieldNames[i], *fields[i], 65535));
     }
-    if (auto ok = CheckText("BackgroundExt", content.Header.BackgroundExt, ExtLength); !ok) {
-        return ok;
-    }
+    TRY(CheckText("BackgroundExt", content.Header.BackgroundExt, ExtLength));
     for (const auto& item : content.Items) {
         for (auto ok : {CheckText("item Ext", item.Record.Ext, ExtLength),
                         CheckText("Caption", item.Record.Caption, ShortStringCapacity),
                         CheckText("CaptionFont", item.Record.CaptionFont, ShortStringCapacity)}) {
-            if (!ok) {
-                return ok;
-            }
+            TRY(ok);
         }
     }
     for (const auto& sound : content.Sounds) {
-        if (auto ok = CheckText("sound Ext", sound.Record.Ext, ExtLength); !ok) {
-            return ok;
-        }
+        TRY(CheckText("sound Ext", sound.Record.Ext, ExtLength));
     }
     return Ok{};
 }
@@ -61,11 +53,8 @@ Expected<std::int64_t, Error> TotalEntryBytes(const PackageContent& content) {
     }
     std::int64_t total = 0;
     for (const EntrySource* source : sources) {
-        auto size = SourceSize(*source);
-        if (!size) {
-            return MakeUnexpected(size.Error());
-        }
-        total += *size;
+        TRY_ASSIGN(auto size, SourceSize(*source));
+        total += size;
     }
     return total;
 }
@@ -93,24 +82,18 @@ Expected<std::vector<PreparedSound>, Error> PrepareSounds(const PackageContent& 
     std::int64_t start = static_cast<std::int64_t>(content.Sounds.size()) * SoundRecordSize;
     for (const auto& input : content.Sounds) {
         PreparedSound sound{input.Record, {}};
-        auto size = SourceSize(input.Source);
-        if (!size) {
-            return MakeUnexpected(size.Error());
-        }
-        sound.Record.Size = Narrow(*size);
+        TRY_ASSIGN(auto size, SourceSize(input.Source));
+        sound.Record.Size = Narrow(size);
         if (input.Compress) {
-            auto packed = DeflateToMemory(input.Source, progress);
-            if (!packed) {
-                return MakeUnexpected(packed.Error());
-            }
-            sound.Record.PackedSize = Narrow(static_cast<std::int64_t>(packed->size()));
-            sound.Stored = EntrySource::FromBytes(std::move(*packed));
+            TRY_ASSIGN(auto packed, DeflateToMemory(input.Source, progress));
+            sound.Record.PackedSize = Narrow(static_cast<std::int64_t>(packed.size()));
+            sound.Stored = EntrySource::FromBytes(std::move(packed));
         } else {
             sound.Record.PackedSize = 0;
             sound.Stored = input.Source;
         }
         sound.Record.Start = Narrow(start);
-        start += input.Compress ? sound.Record.PackedSize : *size;
+        start += input.Compress ? sound.Record.PackedSize : size;
         sounds.push_back(std::move(sound));
     }
     return sounds;
@@ -126,27 +109,13 @@ public:
 
     // The items' and masks' bytes, then the preview and the banner.
     Expected<Ok, Error> WriteEntries() {
-        auto items = AppendEntries<ItemRecord>(Content.Items);
-        if (!items) {
-            return MakeUnexpected(items.Error());
-        }
-        Items = std::move(*items);
-        auto masks = AppendEntries<MaskRecord>(Content.Masks);
-        if (!masks) {
-            return MakeUnexpected(masks.Error());
-        }
-        Masks = std::move(*masks);
+        TRY_ASSIGN(Items, AppendEntries<ItemRecord>(Content.Items));
+        TRY_ASSIGN(Masks, AppendEntries<MaskRecord>(Content.Masks));
         Header.EntryDataSize = Narrow(Offset);
-        auto preview = AppendOptional(Content.Preview, false);
-        if (!preview) {
-            return MakeUnexpected(preview.Error());
-        }
-        Header.PreviewSize = Narrow(preview->Stored);
-        auto banner = AppendOptional(Content.Banner, false);
-        if (!banner) {
-            return MakeUnexpected(banner.Error());
-        }
-        Header.BannerSize = Narrow(banner->Stored);
+        TRY_ASSIGN(auto preview, AppendOptional(Content.Preview, false));
+        Header.PreviewSize = Narrow(preview.Stored);
+        TRY_ASSIGN(auto banner, AppendOptional(Content.Banner, false));
+        Header.BannerSize = Narrow(banner.Stored);
         return Ok{};
     }
 
@@ -167,36 +136,27 @@ public:
 
     // The background picture, compressed always.
     Expected<Ok, Error> WriteBackground() {
-        auto background = AppendOptional(Content.Background, true);
-        if (!background) {
-            return MakeUnexpected(background.Error());
-        }
-        Header.BackgroundPackedSize = Narrow(background->PackedSize);
-        Header.BackgroundSize = Narrow(background->Size);
+        TRY_ASSIGN(auto background, AppendOptional(Content.Background, true));
+        Header.BackgroundPackedSize = Narrow(background.PackedSize);
+        Header.BackgroundSize = Narrow(background.Size);
         return Ok{};
     }
 
     // The sound section: its records, then the sounds' bytes.
     Expected<Ok, Error> WriteSounds() {
-        auto sounds = PrepareSounds(Content, Progress);
-        if (!sounds) {
-            return MakeUnexpected(sounds.Error());
-        }
+        TRY_ASSIGN(auto sounds, PrepareSounds(Content, Progress));
         const std::int64_t soundStart = Offset;
-        for (const auto& sound : *sounds) {
+        for (const auto& sound : sounds) {
             WriteBytes(Out, EncodeSound(sound.Record));
         }
-        Offset += static_cast<std::int64_t>(sounds->size()) * SoundRecordSize;
+        Offset += static_cast<std::int64_t>(sounds.size()) * SoundRecordSize;
         const WriteProgress none;
         ProgressState alreadyCounted{none};  // compressed sounds were counted while deflated
-        for (const auto& sound : *sounds) {
-            auto written = Append(sound.Stored, false,
-                                  sound.Record.PackedSize > 0 ? alreadyCounted : Progress);
-            if (!written) {
-                return MakeUnexpected(written.Error());
-            }
+        for (const auto& sound : sounds) {
+            TRY(Append(sound.Stored, false,
+                       sound.Record.PackedSize > 0 ? alreadyCounted : Progress));
         }
-        Header.SoundCount = Narrow(static_cast<std::int64_t>(sounds->size()));
+        Header.SoundCount = Narrow(static_cast<std::int64_t>(sounds.size()));
         Header.SoundSectionSize = Narrow(Offset - soundStart);
         return Ok{};
     }
@@ -256,12 +216,9 @@ private:
         for (const auto& input : inputs) {
             Record record = input.Record;
             record.Start = Narrow(Offset);
-            auto written = Append(input.Source, input.Compress, Progress);
-            if (!written) {
-                return MakeUnexpected(written.Error());
-            }
-            record.Size = Narrow(written->Size);
-            record.PackedSize = Narrow(written->PackedSize);
+            TRY_ASSIGN(auto written, Append(input.Source, input.Compress, Progress));
+            record.Size = Narrow(written.Size);
+            record.PackedSize = Narrow(written.PackedSize);
             records.push_back(record);
         }
         return records;
@@ -310,35 +267,21 @@ PackageHeader DefaultOptionsHeader() {
 
 Expected<PackageHeader, Error> WritePackage(std::ostream& out, const PackageContent& content,
                                             const WriteProgress& progress) {
-    if (auto ok = CheckContent(content); !ok) {
-        return MakeUnexpected(ok.Error());
-    }
-    auto total = TotalEntryBytes(content);
-    if (!total) {
-        return MakeUnexpected(total.Error());
-    }
-    ProgressState state{progress, *total};
+    TRY(CheckContent(content));
+    TRY_ASSIGN(auto total, TotalEntryBytes(content));
+    ProgressState state{progress, total};
     PackageAssembly package(out, content, state);
-    if (auto ok = package.WriteEntries(); !ok) {
-        return MakeUnexpected(ok.Error());
-    }
+    TRY(package.WriteEntries());
     package.WriteTables();
-    if (auto ok = package.WriteBackground(); !ok) {
-        return MakeUnexpected(ok.Error());
-    }
-    if (auto ok = package.WriteSounds(); !ok) {
-        return MakeUnexpected(ok.Error());
-    }
+    TRY(package.WriteBackground());
+    TRY(package.WriteSounds());
     package.WriteTexts();
     return package.WriteTrailer();
 }
 
 Expected<std::vector<std::uint8_t>, Error> BuildPackageBytes(const PackageContent& content) {
     std::ostringstream out(std::ios::binary);
-    auto header = WritePackage(out, content);
-    if (!header) {
-        return MakeUnexpected(header.Error());
-    }
+    TRY(WritePackage(out, content));
     const std::string bytes = std::move(out).str();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

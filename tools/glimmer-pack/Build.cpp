@@ -221,45 +221,31 @@ void RemovePendingOutput() {
 }
 
 Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
-    auto content = ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr});
-    if (!content) {
-        return MakeUnexpected(content.Error());
-    }
+    TRY_ASSIGN(auto content, ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr}));
     // Decoding metafiles draws their text, which needs Qt's font database.
     const auto application = StartGuiApplication();
-    if (auto usable = CheckEntries(*content, request.Manifest); !usable) {
-        return usable;
-    }
-    BuildProgress progress(EntryCount(*content));
-    auto photos = PreparePhotos(
-        content->Items, request.Photos, std::cerr,
-        [&](std::size_t index, std::size_t count, const fs::path& file, const std::string& action) {
-            progress.Photo(index, count, file, action);
-        });
-    if (!photos) {
-        return MakeUnexpected(photos.Error());
-    }
-    auto runtime = RuntimePath(request);
-    if (!runtime) {
-        return MakeUnexpected(runtime.Error());
-    }
+    TRY(CheckEntries(content, request.Manifest));
+    BuildProgress progress(EntryCount(content));
+    const auto showPhoto = [&](std::size_t index, std::size_t count, const fs::path& file,
+                               const std::string& action) {
+        progress.Photo(index, count, file, action);
+    };
+    TRY_ASSIGN(const auto photos,
+               PreparePhotos(content.Items, request.Photos, std::cerr, showPhoto));
+    TRY_ASSIGN(auto runtime, RuntimePath(request));
     const fs::path output(request.Output);
     if (fs::is_directory(output)) {
         return Fail(request.Output + " is a folder; -o names the file to write");
     }
 
     PendingOutput pending;
-    if (auto ok = pending.Create(output); !ok) {
-        return ok;
-    }
+    TRY(pending.Create(output));
     std::ofstream file(pending.Path(), std::ios::binary | std::ios::trunc);
     if (!file) {
         return Fail("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
-    if (auto ok = CopyRuntime(*runtime, file); !ok) {
-        return ok;
-    }
-    auto written = WritePackage(file, *content, [&](std::int64_t done, std::int64_t total) {
+    TRY(CopyRuntime(runtime, file));
+    auto written = WritePackage(file, content, [&](std::int64_t done, std::int64_t total) {
         progress.Packed(done, total);
     });
     progress.Clear();
@@ -271,10 +257,8 @@ Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& 
     if (!file) {
         return Fail("cannot write " + pending.Path() + ": " + std::strerror(errno));
     }
-    if (auto ok = pending.Commit(output); !ok) {
-        return ok;
-    }
-    out << SummaryLine(request.Output, *content, bytes, *photos) << "\n";
+    TRY(pending.Commit(output));
+    out << SummaryLine(request.Output, content, bytes, photos) << "\n";
     return Ok{};
 }
 

@@ -238,11 +238,8 @@ Expected<Ok, Error> ExtractPackage(const std::string& path, const std::string& f
         // The extraction makes private files, as befits temporary copies; these are the user's.
         fs::permissions(file, fileMode, error);
     }
-    if (auto ok = WriteOwnFile(target, "texts.json",
-                               QJsonDocument(TextsToJson(package->ExtraData)).toJson(), fileMode);
-        !ok) {
-        return ok;
-    }
+    TRY(WriteOwnFile(target, "texts.json", QJsonDocument(TextsToJson(package->ExtraData)).toJson(),
+                     fileMode));
     return WriteOwnFile(target, "manifest.json",
                         QJsonDocument(ManifestOf(*package, files)).toJson(), fileMode);
 }

@@ -314,34 +314,29 @@ Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostrea
                     "\" has characters a package cannot hold (Windows-1252 only); give "
                     "--title");
     }
-    auto contents = MediaFilesIn(folder);
-    if (!contents) {
-        return MakeUnexpected(contents.Error());
-    }
-    const std::vector<MediaFile>& files = contents->Media;
+    TRY_ASSIGN(auto contents, MediaFilesIn(folder));
+    const std::vector<MediaFile>& files = contents.Media;
     const auto count = [&](MediaKind kind) {
         return static_cast<std::size_t>(std::count_if(
             files.begin(), files.end(), [&](const MediaFile& f) { return f.Kind == kind; }));
     };
     if (count(MediaKind::Picture) + count(MediaKind::Video) == 0) {
         return Fail(request.Folder + " holds no pictures or video clips to show" +
-                    (contents->Skipped.empty()
+                    (contents.Skipped.empty()
                          ? std::string()
-                         : " (" + Counted(contents->Skipped.size(), "file", "files") +
-                               " skipped: " + contents->Skipped.front().Name + ": " +
-                               contents->Skipped.front().Reason +
-                               (contents->Skipped.size() > 1 ? ", ..." : "") + ")"));
+                         : " (" + Counted(contents.Skipped.size(), "file", "files") +
+                               " skipped: " + contents.Skipped.front().Name + ": " +
+                               contents.Skipped.front().Reason +
+                               (contents.Skipped.size() > 1 ? ", ..." : "") + ")"));
     }
-    if (auto ok = WriteNewFile(target, ManifestText(title, files), request.Force); !ok) {
-        return ok;
-    }
+    TRY(WriteNewFile(target, ManifestText(title, files), request.Force));
     out << "Wrote " << target.string() << ": "
         << Counted(count(MediaKind::Picture), "picture", "pictures") << ", "
         << Counted(count(MediaKind::Video), "video clip", "video clips") << ", "
         << Counted(count(MediaKind::Sound), "sound", "sounds") << ".\n";
-    if (!contents->Skipped.empty()) {
-        out << "Skipped " << Counted(contents->Skipped.size(), "file", "files") << ":\n";
-        for (const SkippedFile& skipped : contents->Skipped) {
+    if (!contents.Skipped.empty()) {
+        out << "Skipped " << Counted(contents.Skipped.size(), "file", "files") << ":\n";
+        for (const SkippedFile& skipped : contents.Skipped) {
             out << "  " << skipped.Name << ": " << skipped.Reason << "\n";
         }
     }

@@ -169,9 +169,7 @@ Expected<Ok, Error> MakeFolder(const fs::path& folder) {
 }
 
 Expected<Ok, Error> CopyExecutable(const std::string& file, const fs::path& target) {
-    if (auto made = MakeFolder(target.parent_path()); !made) {
-        return made;
-    }
+    TRY(MakeFolder(target.parent_path()));
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return Fail(file + ": cannot open: " + std::strerror(errno));
@@ -208,9 +206,7 @@ Expected<Ok, Error> RewritePreferences(const fs::path& preferences, const std::s
         return Fail("cannot read " + target.string() + ": " + std::strerror(errno));
     }
     const mode_t mode = (status.st_mode & 07777 & ~mode_t{0111}) | S_IRUSR | S_IWUSR;
-    if (auto backup = ReplaceFile(target.string() + ".bak", mode, old); !backup) {
-        return backup;
-    }
+    TRY(ReplaceFile(target.string() + ".bak", mode, old));
     return ReplaceFile(target, mode, updated);
 }
 
@@ -219,15 +215,12 @@ Expected<Ok, Error> AddProgramsEntry(const fs::path& preferences, const std::str
     if (!fs::exists(fs::symlink_status(preferences))) {
         return ReplaceFile(preferences, 0644, NewPreferencesFile(visibleName, command));
     }
-    auto old = ReadText(preferences);
-    if (!old) {
-        return MakeUnexpected(old.Error());
-    }
-    const std::string updated = WithProgramsEntry(*old, visibleName, command);
-    if (updated == *old) {
+    TRY_ASSIGN(auto old, ReadText(preferences));
+    const std::string updated = WithProgramsEntry(old, visibleName, command);
+    if (updated == old) {
         return Ok{};
     }
-    return RewritePreferences(preferences, *old, updated);
+    return RewritePreferences(preferences, old, updated);
 }
 
 Expected<bool, Error> RemoveFile(const fs::path& path) {
@@ -244,11 +237,8 @@ Expected<bool, Error> RemoveProgramsEntry(const fs::path& preferences, const std
     if (!fs::exists(preferences)) {
         return false;
     }
-    auto old = ReadText(preferences);
-    if (!old) {
-        return MakeUnexpected(old.Error());
-    }
-    const auto updated = WithoutProgramsEntry(*old, command);
+    TRY_ASSIGN(auto old, ReadText(preferences));
+    const auto updated = WithoutProgramsEntry(old, command);
     if (!updated) {
         return false;
     }
@@ -256,21 +246,15 @@ Expected<bool, Error> RemoveProgramsEntry(const fs::path& preferences, const std
     // the user never had one, nor the backup of it that a later install wrote.
     const auto made = WithoutProgramsEntry(NewPreferencesFile("-", command), command);
     if (*updated == made && !fs::is_symlink(preferences)) {
-        if (auto removed = RemoveFile(preferences); !removed) {
-            return MakeUnexpected(removed.Error());
-        }
+        TRY(RemoveFile(preferences));
         const fs::path backup = preferences.string() + ".bak";
         if (const auto saved = ReadText(backup);
             saved && saved->rfind(NewPreferencesStart(), 0) == 0) {
-            if (auto removed = RemoveFile(backup); !removed) {
-                return MakeUnexpected(removed.Error());
-            }
+            TRY(RemoveFile(backup));
         }
         return true;
     }
-    if (auto written = RewritePreferences(preferences, *old, *updated); !written) {
-        return MakeUnexpected(written.Error());
-    }
+    TRY(RewritePreferences(preferences, old, *updated));
     return true;
 }
 
@@ -296,29 +280,15 @@ Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
         return Fail("\"" + name + "\" is the name of an XScreenSaver hack; choose another with " +
                     "--name");
     }
-    const auto home = HomeFolder();
-    if (!home) {
-        return MakeUnexpected(home.Error());
-    }
-    const InstalledPaths paths = PathsFor(*home, name);
+    TRY_ASSIGN(const auto home, HomeFolder());
+    const InstalledPaths paths = PathsFor(home, name);
     const std::string title = Windows1252ToUtf8(storedTitle);
     const std::string visibleName = VisibleName(title, name);
-    if (auto copied = CopyExecutable(request.File, paths.Executable); !copied) {
-        return copied;
-    }
-    if (auto made = MakeFolder(paths.DesktopEntry.parent_path()); !made) {
-        return made;
-    }
-    if (auto written =
-            ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(visibleName, paths.Executable));
-        !written) {
-        return written;
-    }
-    if (auto added = AddProgramsEntry(paths.Preferences, visibleName,
-                                      ShellCommandFor(paths.Executable.string()));
-        !added) {
-        return added;
-    }
+    TRY(CopyExecutable(request.File, paths.Executable));
+    TRY(MakeFolder(paths.DesktopEntry.parent_path()));
+    TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(visibleName, paths.Executable)));
+    TRY(AddProgramsEntry(paths.Preferences, visibleName,
+                         ShellCommandFor(paths.Executable.string())));
     std::cout << "installed \"" << visibleName << "\" as " << name << ": "
               << paths.Executable.string() << "\n";
     return Ok{};
@@ -328,24 +298,13 @@ Expected<Ok, Error> UninstallScreenSaver(const std::string& name) {
     if (!IsValidName(name)) {
         return BadName(name);
     }
-    const auto home = HomeFolder();
-    if (!home) {
-        return MakeUnexpected(home.Error());
-    }
-    const InstalledPaths paths = PathsFor(*home, name);
-    auto entry = RemoveProgramsEntry(paths.Preferences, ShellCommandFor(paths.Executable.string()));
-    if (!entry) {
-        return MakeUnexpected(entry.Error());
-    }
-    auto executable = RemoveFile(paths.Executable);
-    if (!executable) {
-        return MakeUnexpected(executable.Error());
-    }
-    auto desktopEntry = RemoveFile(paths.DesktopEntry);
-    if (!desktopEntry) {
-        return MakeUnexpected(desktopEntry.Error());
-    }
-    if (!*entry && !*executable && !*desktopEntry) {
+    TRY_ASSIGN(const auto home, HomeFolder());
+    const InstalledPaths paths = PathsFor(home, name);
+    TRY_ASSIGN(auto entry,
+               RemoveProgramsEntry(paths.Preferences, ShellCommandFor(paths.Executable.string())));
+    TRY_ASSIGN(auto executable, RemoveFile(paths.Executable));
+    TRY_ASSIGN(auto desktopEntry, RemoveFile(paths.DesktopEntry));
+    if (!entry && !executable && !desktopEntry) {
         return Fail(name + " is not installed");
     }
     std::cout << "uninstalled " << name << "\n";

@@ -58,9 +58,7 @@ Expected<Ok, Error> ForEachElement(const QJsonValue& value, const std::string& n
     }
     const QJsonArray list = value.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (auto ok = read(list[i], name + "[" + std::to_string(i) + "]"); !ok) {
-            return ok;
-        }
+        TRY(read(list[i], name + "[" + std::to_string(i) + "]"));
     }
     return Ok{};
 }
@@ -91,11 +89,8 @@ Expected<Ok, Error> ManifestReader::ReadHeader(const QJsonValue& value, PackageH
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string at = "header." + it.key().toStdString();
-        auto known = ReadField(header, schema, it.key(), it.value(), at);
+        TRY_ASSIGN(auto known, ReadField(header, schema, it.key(), it.value(), at));
         if (!known) {
-            return MakeUnexpected(known.Error());
-        }
-        if (!*known) {
             return Fail(at, "unknown key");
         }
     }
@@ -117,11 +112,8 @@ Expected<std::string, Error> ManifestReader::ReadEffects(const QJsonValue& value
     const QJsonArray list = value.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const std::string at = "texts.Effect[" + std::to_string(i) + "]";
-        auto effect = ReadInteger(list[i], at, 1, EffectCount);
-        if (!effect) {
-            return MakeUnexpected(effect.Error());
-        }
-        effects += static_cast<char>(*effect);
+        TRY_ASSIGN(auto effect, ReadInteger(list[i], at, 1, EffectCount));
+        effects += static_cast<char>(effect);
     }
     return effects;
 }
@@ -141,15 +133,13 @@ Expected<Ok, Error> ManifestReader::ReadTexts(const QJsonValue& value,
             return Fail(at, "unknown key");
         }
         std::string* field = fields[static_cast<std::size_t>(name - TextFieldNames.begin())];
-        auto text = *name == "Effect" ? ReadEffects(it.value()) : ReadText(it.value(), at);
-        if (!text) {
-            return MakeUnexpected(text.Error());
-        }
-        if (text->size() > MaxTextFieldBytes) {
-            return Fail(at, "is " + std::to_string(text->size()) + " bytes long; at most " +
+        TRY_ASSIGN(auto text,
+                   *name == "Effect" ? ReadEffects(it.value()) : ReadText(it.value(), at));
+        if (text.size() > MaxTextFieldBytes) {
+            return Fail(at, "is " + std::to_string(text.size()) + " bytes long; at most " +
                                 std::to_string(MaxTextFieldBytes) + " fit");
         }
-        *field = std::move(*text);
+        *field = std::move(text);
     }
     return Ok{};
 }
@@ -161,15 +151,10 @@ Expected<Ok, Error> ManifestReader::ReadItems(const QJsonValue& value,
         value, "items", Name,
         [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             ItemInput item{DefaultItemRecord(), {}, false};
-            auto ext = ReadEntry(element, where, schema, item);
-            if (!ext) {
-                return MakeUnexpected(ext.Error());
-            }
+            TRY_ASSIGN(auto ext, ReadEntry(element, where, schema, item));
             if (!element.toObject().contains(QLatin1String("Ext"))) {
-                if (auto ok = CheckExtension(*ext, where + ".file"); !ok) {
-                    return ok;
-                }
-                item.Record.Ext = *ext;
+                TRY(CheckExtension(ext, where + ".file"));
+                item.Record.Ext = ext;
             }
             items.push_back(std::move(item));
             return Ok{};
@@ -183,12 +168,9 @@ Expected<Ok, Error> ManifestReader::ReadMasks(const QJsonValue& value,
         value, "masks", Name,
         [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             MaskInput mask;
-            auto ext = ReadEntry(element, where, schema, mask);
-            if (!ext) {
-                return MakeUnexpected(ext.Error());
-            }
+            TRY_ASSIGN(auto ext, ReadEntry(element, where, schema, mask));
             if (!element.toObject().contains(QLatin1String("MaskFormat"))) {
-                const auto format = MaskFormatOf(*ext);
+                const auto format = MaskFormatOf(ext);
                 if (!format) {
                     return Fail(where + ".file",
                                 "a mask is a .bmp, .png or .gif picture; give MaskFormat "
@@ -208,15 +190,10 @@ Expected<Ok, Error> ManifestReader::ReadSounds(const QJsonValue& value,
         value, "sounds", Name,
         [&](const QJsonValue& element, const std::string& where) -> Expected<Ok, Error> {
             SoundInput sound;
-            auto ext = ReadEntry(element, where, schema, sound);
-            if (!ext) {
-                return MakeUnexpected(ext.Error());
-            }
+            TRY_ASSIGN(auto ext, ReadEntry(element, where, schema, sound));
             if (!element.toObject().contains(QLatin1String("Ext"))) {
-                if (auto ok = CheckExtension(*ext, where + ".file"); !ok) {
-                    return ok;
-                }
-                sound.Record.Ext = *ext;
+                TRY(CheckExtension(ext, where + ".file"));
+                sound.Record.Ext = ext;
             }
             sounds.push_back(std::move(sound));
             return Ok{};
@@ -242,27 +219,20 @@ Expected<PackageContent, Error> ManifestReader::Read(const QJsonObject& root) {
             ok = ReadSounds(it.value(), content.Sounds);
         } else if (key == QLatin1String("preview") || key == QLatin1String("banner") ||
                    key == QLatin1String("background")) {
-            auto source = ReadFile(it.value(), key.toStdString());
-            if (!source) {
-                return MakeUnexpected(source.Error());
-            }
+            TRY_ASSIGN(auto source, ReadFile(it.value(), key.toStdString()));
             auto& slot = key == QLatin1String("preview")  ? content.Preview
                          : key == QLatin1String("banner") ? content.Banner
                                                           : content.Background;
-            slot = std::move(*source);
+            slot = std::move(source);
         } else {
             ok = Fail(key.toStdString(), "unknown key");
         }
-        if (!ok) {
-            return MakeUnexpected(ok.Error());
-        }
+        TRY(ok);
     }
     if (content.Background && !backgroundExtGiven) {
         const std::string ext =
             ExtensionOf(root.value(QLatin1String("background")).toString().toStdString());
-        if (auto ok = CheckExtension(ext, "background"); !ok) {
-            return MakeUnexpected(ok.Error());
-        }
+        TRY(CheckExtension(ext, "background"));
         content.Header.BackgroundExt = ext;
     }
     // A mask index past the table would leave the item without its mask at run time.

@@ -161,19 +161,14 @@ template <typename Record>
 Expected<Ok, Error> ManifestReader::ReadTextField(Record& record, const TextField<Record>& field,
                                                   const QJsonValue& value,
                                                   const std::string& where) const {
-    auto text = ReadText(value, where);
-    if (!text) {
-        return MakeUnexpected(text.Error());
-    }
+    TRY_ASSIGN(auto text, ReadText(value, where));
     if (field.Kind == TextKind::Extension) {
-        if (auto ok = CheckExtension(*text, where); !ok) {
-            return ok;
-        }
-    } else if (text->size() > static_cast<std::size_t>(ShortStringCapacity)) {
-        return Fail(where, "is " + std::to_string(text->size()) + " bytes long; at most " +
+        TRY(CheckExtension(text, where));
+    } else if (text.size() > static_cast<std::size_t>(ShortStringCapacity)) {
+        return Fail(where, "is " + std::to_string(text.size()) + " bytes long; at most " +
                                std::to_string(ShortStringCapacity) + " fit");
     }
-    record.*field.Member = std::move(*text);
+    record.*field.Member = std::move(text);
     return Ok{};
 }
 
@@ -188,18 +183,13 @@ Expected<bool, Error> ManifestReader::ReadField(Record& record, const Schema<Rec
         if (field.Owner == FieldOwner::Packer) {
             return Fail(where, std::string(field.Name) + " is set by the packer");
         }
-        auto number = ReadNumber(field, value, where);
-        if (!number) {
-            return MakeUnexpected(number.Error());
-        }
-        SetNumber(record, field, *number);
+        TRY_ASSIGN(auto number, ReadNumber(field, value, where));
+        SetNumber(record, field, number);
         return true;
     }
     for (const auto& field : schema.Texts) {
         if (Key(field.Name) == key) {
-            if (auto ok = ReadTextField(record, field, value, where); !ok) {
-                return MakeUnexpected(ok.Error());
-            }
+            TRY(ReadTextField(record, field, value, where));
             return true;
         }
     }
@@ -219,27 +209,18 @@ Expected<std::string, Error> ManifestReader::ReadEntry(
             continue;
         }
         const std::string at = where + "." + it.key().toStdString();
-        auto known = ReadField(input.Record, schema, it.key(), it.value(), at);
+        TRY_ASSIGN(auto known, ReadField(input.Record, schema, it.key(), it.value(), at));
         if (!known) {
-            return MakeUnexpected(known.Error());
-        }
-        if (!*known) {
             return Fail(at, "unknown key");
         }
     }
     if (!entry.contains(QLatin1String("file"))) {
         return Fail(where, "\"file\" is missing");
     }
-    auto source = ReadFile(entry.value(QLatin1String("file")), where + ".file");
-    if (!source) {
-        return MakeUnexpected(source.Error());
-    }
-    auto compress = ReadCompress(entry, where);
-    if (!compress) {
-        return MakeUnexpected(compress.Error());
-    }
-    input.Source = std::move(*source);
-    input.Compress = *compress;
+    TRY_ASSIGN(auto source, ReadFile(entry.value(QLatin1String("file")), where + ".file"));
+    TRY_ASSIGN(auto compress, ReadCompress(entry, where));
+    input.Source = std::move(source);
+    input.Compress = compress;
     return ExtensionOf(entry.value(QLatin1String("file")).toString().toStdString());
 }
 

@@ -100,7 +100,7 @@ Expected<Ok, Error> ApplyXfconfWallpaper(const std::string& xfconfQuery, const s
     const QString channel = QStringLiteral("xfce4-desktop");
     const RunResult listed = Run(program, {QStringLiteral("-c"), channel, QStringLiteral("-l")});
     if (!listed.Ok) {
-        return MakeUnexpected(Error{"xfconf-query: " + listed.Detail.toStdString()});
+        return Fail("xfconf-query: " + listed.Detail.toStdString());
     }
     QStringList properties;
     for (const QString& line : listed.Output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -128,12 +128,12 @@ Expected<Ok, Error> ApplyXfconfWallpaper(const std::string& xfconfQuery, const s
              {setStyle, QStringList{QStringLiteral("-c"), channel, QStringLiteral("-p"), property,
                                     QStringLiteral("-s"), file}}) {
             if (const RunResult set = Run(program, arguments); !set.Ok) {
-                return MakeUnexpected(Error{"xfconf-query: " + set.Detail.toStdString()});
+                return Fail("xfconf-query: " + set.Detail.toStdString());
             }
         }
     }
     if (backdrops == 0) {
-        return MakeUnexpected(Error{"xfconf-query: the desktop has no backdrop"});
+        return Fail("xfconf-query: the desktop has no backdrop");
     }
     return Ok{};
 }

@@ -68,14 +68,14 @@ Expected<Ok, Error> ApplyGSettingsWallpaper(std::string_view schema, const std::
     const std::string where = "GSettings " + std::string(schema) + ": ";
     const SchemaPtr found = LookUpSchema(schema);
     if (!found) {
-        return MakeUnexpected(Error{where + "the schema is not installed"});
+        return Fail(where + "the schema is not installed");
     }
     GError* failure = nullptr;
     const std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(path.c_str(), nullptr, &failure));
     if (!uri) {
         const std::string detail = failure != nullptr ? failure->message : "not an absolute path";
         g_clear_error(&failure);
-        return MakeUnexpected(Error{where + detail});
+        return Fail(where + detail);
     }
     const char* option = style == WallpaperStyle::Stretched ? "stretched" : "centered";
     struct Setting {
@@ -88,7 +88,7 @@ Expected<Ok, Error> ApplyGSettingsWallpaper(std::string_view schema, const std::
         {"picture-filename", path.c_str()},
     };
     if (!Accepts(found.get(), "picture-options", option)) {
-        return MakeUnexpected(Error{where + "no picture option \"" + option + "\""});
+        return Fail(where + "no picture option \"" + option + "\"");
     }
 
     std::unique_ptr<GSettings, GObjectUnref> settings(
@@ -106,8 +106,8 @@ Expected<Ok, Error> ApplyGSettingsWallpaper(std::string_view schema, const std::
     written = g_settings_set_string(settings.get(), "picture-options", option) && written;
     if (pictureKeys == 0 || !written) {
         g_settings_revert(settings.get());
-        return MakeUnexpected(
-            Error{where + (pictureKeys == 0 ? "no picture key" : "the settings are not writable")});
+        return Fail(where +
+                    (pictureKeys == 0 ? "no picture key" : "the settings are not writable"));
     }
     g_settings_apply(settings.get());
     // The run may end right after F2 is released: the back end must have the values by then.

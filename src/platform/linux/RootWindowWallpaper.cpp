@@ -118,7 +118,7 @@ QImage Compose(const QImage& picture, QSize size, WallpaperStyle style) {
 }
 
 Unexpected<Error> RootWindowFailure(const std::string& detail) {
-    return MakeUnexpected(Error{"root window: " + detail});
+    return Fail("root window: " + detail);
 }
 
 // The screen the connection's display names.
@@ -218,11 +218,8 @@ Expected<Ok, Error> ApplyRootWindowWallpaper(const std::string& path, WallpaperS
     if (canvas.isNull()) {
         return RootWindowFailure("out of memory");
     }
-    auto pixmap = UploadPixmap(connection, *screen, canvas);
-    if (!pixmap) {
-        return MakeUnexpected(pixmap.Error());
-    }
-    return PublishBackground(connection, screen->root, *pixmap);
+    TRY_ASSIGN(auto pixmap, UploadPixmap(connection, *screen, canvas));
+    return PublishBackground(connection, screen->root, pixmap);
 }
 
 }  // namespace glimmer

@@ -19,7 +19,7 @@ public:
     Expected<Ok, Error> Apply(const std::string& path, WallpaperStyle style) override {
         Calls.push_back({path, style});
         if (!Failure.empty()) {
-            return MakeUnexpected(Error{Failure});
+            return Fail(Failure);
         }
         return Ok{};
     }
