@@ -39,7 +39,7 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
     setAutoFillBackground(true);
     Image32 = new ImageControl(this);
     Image32->setObjectName(QStringLiteral("Image32"));
-    Panel = new TConfigPanel(OptionControls, Package_, Context.Links, BuilderPage, this);
+    Panel = new ConfigPanel(OptionControls, Data, Context.Links, BuilderPage, this);
 
     TScreenSaver::Events events;
     events.OnMainSaverActive = [this] { ScreenSaverMainSaverActive(); };
@@ -57,7 +57,7 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
 TSSWindow::~TSSWindow() = default;
 
 void TSSWindow::ScreenSaverMainSaverActive() {
-    FullScreen = std::make_unique<FullScreenRun>(*this, *Image32, Context, *ScreenSaver, Package_);
+    FullScreen = std::make_unique<FullScreenRun>(*this, *Image32, Context, *ScreenSaver, Data);
 }
 
 void TSSWindow::ScreenSaverPreviewActive() {
@@ -119,15 +119,15 @@ Expected<Ok, ReadError> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
     if (!package) {
         return MakeUnexpected(package.Error());
     }
-    Package_ = std::move(*package);
-    auto stored = ReadStoredOptions(Context.Options, Package_);
+    Data = std::move(*package);
+    auto stored = ReadStoredOptions(Context.Options, Data);
     if (stored) {
-        stored = ShowOptions(Package_.Header, Package_.ExtraData, OptionControls);
+        stored = ShowOptions(Data.Header, Data.ExtraData, OptionControls);
     }
     if (!stored) {
         return MakeUnexpected(stored.Error());
     }
-    setWindowTitle(FromPackageText(Package_.ExtraData.Title));
+    setWindowTitle(FromPackageText(Data.ExtraData.Title));
     return Ok{};
 }
 
@@ -135,13 +135,13 @@ Expected<Ok, ReadError> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
 // background and the one sound of the run. The package stays as it is from here on.
 Expected<Ok, ReadError> TSSWindow::ReadSlideshowParts(PackageFile& file) {
     FullScreen->ChooseColors();
-    if (auto tables = ReadTables(file, Package_); !tables) {
+    if (auto tables = ReadTables(file, Data); !tables) {
         return MakeUnexpected(tables.Error());
     }
     if (auto painted = FullScreen->PaintBackground(); !painted) {
         return painted;
     }
-    ReduceToOneRandomSound(Package_, RunRandom());
+    ReduceToOneRandomSound(Data, RunRandom());
     return Ok{};
 }
 
@@ -196,7 +196,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
 }
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
-    if (FullScreen && FullScreen->Slideshow() != nullptr) {
+    if (FullScreen && FullScreen->ActiveShow() != nullptr) {
         FullScreen->LoadImage(index, fromDesktop);
     }
 }
@@ -213,8 +213,8 @@ void TSSWindow::MPlayNotify(MediaNotification value) {
     }
 }
 
-TSlideshow* TSSWindow::Slideshow() {
-    return FullScreen ? FullScreen->Slideshow() : nullptr;
+Slideshow* TSSWindow::ActiveShow() {
+    return FullScreen ? FullScreen->ActiveShow() : nullptr;
 }
 
 const std::vector<ImageControl*>& TSSWindow::Targets() const {
@@ -226,8 +226,8 @@ const QWidget& TSSWindow::VideoPanel() const {
     return FullScreen->Media()->VideoPanel();
 }
 
-const TPlaylist* TSSWindow::Playlist() const {
-    return FullScreen && FullScreen->Media() ? FullScreen->Media()->Playlist() : nullptr;
+const Playlist* TSSWindow::ActivePlaylist() const {
+    return FullScreen && FullScreen->Media() ? FullScreen->Media()->ActivePlaylist() : nullptr;
 }
 
 QWidget& TSSWindow::CfgBox() {
@@ -267,7 +267,7 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         FullScreen->Release();
     }
     if (Configuration && !terminated) {
-        Configuration->WriteOptions(Package_.ExtraData.Title, *this);
+        Configuration->WriteOptions(Data.ExtraData.Title, *this);
     }
     // The worker paints through this window's controls: let it end before they go.
     WaitForTransitionEnd();
