@@ -90,7 +90,7 @@ std::string PackageOf(int count) {
 struct Composer {
     Package Data;
     std::optional<RunState> Run;
-    TBackground Background;
+    Background Backdrop;
     std::unique_ptr<ItemLoader> Loader;
 
     explicit Composer(const std::string& file, qint64 bound = DefaultPictureCacheBound()) {
@@ -101,8 +101,8 @@ struct Composer {
         Data = std::move(*package);
         RunRandom().Seed(1);
         Run.emplace(Data);
-        Background.Paint(Data, Screen);
-        Loader = std::make_unique<ItemLoader>(Data, *Run, Background, Screen, RunRandom(), bound);
+        Backdrop.Paint(Data, Screen);
+        Loader = std::make_unique<ItemLoader>(Data, *Run, Backdrop, Screen, RunRandom(), bound);
     }
 };
 

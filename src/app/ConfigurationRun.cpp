@@ -10,7 +10,7 @@
 
 namespace glimmer {
 
-ConfigurationRun::ConfigurationRun(TConfigPanel& panel, const OptionsModel& model,
+ConfigurationRun::ConfigurationRun(ConfigPanel& panel, const OptionsModel& model,
                                    OptionStore& store)
     : Panel(panel), Model(model), Store(store) {}
 

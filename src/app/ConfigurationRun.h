@@ -9,13 +9,13 @@ class QWidget;
 namespace glimmer {
 
 class OptionStore;
-class TConfigPanel;
+class ConfigPanel;
 struct OptionsModel;
 
 class ConfigurationRun {
 public:
     // All of them belong to the main window and outlive the run.
-    ConfigurationRun(TConfigPanel& panel, const OptionsModel& model, OptionStore& store);
+    ConfigurationRun(ConfigPanel& panel, const OptionsModel& model, OptionStore& store);
 
     // The package's texts and options have been read: the panel shows them.
     void ShowPackage();
@@ -28,7 +28,7 @@ public:
     void WriteOptions(const std::string& title, QWidget& window);
 
 private:
-    TConfigPanel& Panel;
+    ConfigPanel& Panel;
     const OptionsModel& Model;
     OptionStore& Store;
 };

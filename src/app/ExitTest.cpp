@@ -51,8 +51,8 @@ ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions
     return verdict;
 }
 
-TExitFilter::TExitFilter(const ExitConditions& conditions, QPoint startCursorPos,
-                         VerdictHandler handler)
+ExitFilter::ExitFilter(const ExitConditions& conditions, QPoint startCursorPos,
+                       VerdictHandler handler)
     : Conditions(conditions), StartCursorPos(startCursorPos), Handler(std::move(handler)) {}
 
 namespace {
@@ -104,7 +104,7 @@ InputEvent ToInput(QObject* watched, QEvent* event) {
 
 }  // namespace
 
-void TExitFilter::FollowHeldKeys(QEvent* event, InputEvent& input) {
+void ExitFilter::FollowHeldKeys(QEvent* event, InputEvent& input) {
     if (input.Kind == InputKind::Activation) {
         // Keys released while another program has the keyboard never reach us.
         HeldKeys.clear();
@@ -124,7 +124,7 @@ void TExitFilter::FollowHeldKeys(QEvent* event, InputEvent& input) {
     }
 }
 
-bool TExitFilter::eventFilter(QObject* watched, QEvent* event) {
+bool ExitFilter::eventFilter(QObject* watched, QEvent* event) {
     InputEvent input = ToInput(watched, event);
     // Keys are followed while suspended too: a key may be let go under the password question.
     FollowHeldKeys(event, input);

@@ -1,6 +1,6 @@
 // The exit test of a full-screen run: which user input ends it under the user's exit conditions.
 //
-// JudgeInput is the verdict alone, for one input event; TExitFilter is the application-wide event
+// JudgeInput is the verdict alone, for one input event; ExitFilter is the application-wide event
 // filter that sees every mouse move, key press and release, button press and activation change
 // before normal handling, turns it into an input event and hands the verdict on. It never
 // consumes an event.
@@ -43,14 +43,14 @@ inline constexpr int MouseMoveThreshold = 5;
 ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions,
                        QPoint startCursorPos);
 
-class TExitFilter : public QObject {
+class ExitFilter : public QObject {
     Q_OBJECT
 
 public:
     using VerdictHandler = std::function<void(const ExitVerdict&)>;
 
     // conditions are read at every event, so the caller may change them.
-    TExitFilter(const ExitConditions& conditions, QPoint startCursorPos, VerdictHandler handler);
+    ExitFilter(const ExitConditions& conditions, QPoint startCursorPos, VerdictHandler handler);
 
     // Taken when the window shows; moves are measured from here and it is never updated.
     void SetStartCursorPos(QPoint position) { StartCursorPos = position; }

@@ -48,7 +48,7 @@ FullScreenMedia::FullScreenMedia(Parts parts) : Run(std::move(parts)) {
 FullScreenMedia::~FullScreenMedia() = default;
 
 void FullScreenMedia::SlideshowStarted() {
-    if (MediaStartPending && (Run.Data.Header.ItemCount <= 0 || Run.Slideshow.State.VideoPlaying)) {
+    if (MediaStartPending && (Run.Data.Header.ItemCount <= 0 || Run.Show.State.VideoPlaying)) {
         StartMediaWhenShown();  // nothing to wait for
     }
     if (MediaStartPending) {
@@ -73,7 +73,7 @@ bool FullScreenMedia::EnsurePlayer() {
         return false;
     }
     MPlay->OnNotify = [this](MediaNotification value) { MPlayNotify(value); };
-    Playlist_ = std::make_unique<TPlaylist>(Run.Data, *MPlay, RunRandom());
+    Melodies = std::make_unique<Playlist>(Run.Data, *MPlay, RunRandom());
     Video->UsePlayer(*MPlay);
     return true;
 }
@@ -100,7 +100,7 @@ void FullScreenMedia::StartPlaylist() {
         return;
     }
     // A run that began with a clip: the clip has cut the first sound off already.
-    Playlist_->Start(!Run.Slideshow.State.VideoPlaying);
+    Melodies->Start(!Run.Show.State.VideoPlaying);
     PreloadNextClip();
 }
 
@@ -128,8 +128,8 @@ void FullScreenMedia::Close() {
         MPlay->OnNotify = nullptr;
     }
     StopPlayer();
-    if (Playlist_) {
-        Playlist_->DeleteCurrentFile();
+    if (Melodies) {
+        Melodies->DeleteCurrentFile();
     }
 }
 
@@ -140,7 +140,7 @@ void FullScreenMedia::MPlayNotify(MediaNotification value) {
     // A sound's end moves the playlist on; a sound that fails leaves it where it is.
     if (value == MediaNotification::Successful) {
         MPlay->Close();
-        Playlist_->PlayNext();
+        Melodies->PlayNext();
     }
 }
 
@@ -154,8 +154,8 @@ void FullScreenMedia::MakeVideoItem() {
     VideoItem::Hooks hooks;
     hooks.MakePlayer = [this] { return EnsurePlayer() ? MPlay : nullptr; };
     hooks.TakesPlayer = [this] {
-        if (Playlist_) {
-            Playlist_->CancelLoad();
+        if (Melodies) {
+            Melodies->CancelLoad();
         }
     };
     hooks.ShowBehind = [this](const ComposedItem& item) {
@@ -165,19 +165,19 @@ void FullScreenMedia::MakeVideoItem() {
         }
     };
     hooks.Started = [this](const ComposedItem& item) {
-        PresentationState& state = Run.Slideshow.State;
+        PresentationState& state = Run.Show.State;
         state.WallpaperItem = -1;
         state.ShownItem = item.Index;
         Run.State.DesktopStart = false;
         state.PaintDirect = false;
-        Run.Slideshow.Stop();
+        Run.Show.Stop();
     };
-    hooks.Broken = [this] { Run.Slideshow.VideoBroken(); };
+    hooks.Broken = [this] { Run.Show.VideoBroken(); };
     hooks.Ended = [this](bool successful) {
         if (successful) {
-            Playlist_->PlayNext();
+            Melodies->PlayNext();
         }
-        Run.Slideshow.VideoEnded();  // the next item follows at once
+        Run.Show.VideoEnded();  // the next item follows at once
     };
     Video = std::make_unique<VideoItem>(Run.Data, *PanelDisplay, RunRandom(), std::move(hooks));
 }

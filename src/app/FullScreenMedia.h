@@ -21,8 +21,8 @@
 namespace glimmer {
 
 class ImageControl;
-class TPlaylist;
-class TSlideshow;
+class Playlist;
+class Slideshow;
 class VideoItem;
 struct ComposedItem;
 struct Package;
@@ -40,7 +40,7 @@ public:
         const Package& Data;
         // The image controls of the run, which show what lies behind a clip.
         const std::vector<ImageControl*>& Targets;
-        TSlideshow& Slideshow;
+        Slideshow& Show;
         RunState& State;  // a clip that plays switches the desktop start off
         // The slideshow's transition, the last one started.
         const TransitionHandle& Transition;
@@ -81,7 +81,7 @@ public:
     // The black panel a video item plays in; hidden while none plays.
     const QWidget& VideoPanel() const { return *PanelDisplay; }
     // Null until the player has been made.
-    const TPlaylist* Playlist() const { return Playlist_.get(); }
+    const Playlist* ActivePlaylist() const { return Melodies.get(); }
 
 private:
     bool EnsurePlayer();
@@ -92,7 +92,7 @@ private:
     Parts Run;
     QWidget* PanelDisplay = nullptr;
     MediaPlayer* MPlay = nullptr;
-    std::unique_ptr<TPlaylist> Playlist_;
+    std::unique_ptr<Playlist> Melodies;
     std::unique_ptr<VideoItem> Video;
     // The media framework starts once the first item is on screen, never before it.
     bool MediaStartPending = false;

@@ -41,7 +41,7 @@ FullScreenRun::FullScreenRun(QWidget& window, ImageControl& image, RunContext& c
 FullScreenRun::~FullScreenRun() = default;
 
 void FullScreenRun::ChooseColors() {
-    const ColorRef window = Background.ChooseColors(Data.Header, RunRandom());
+    const ColorRef window = Backdrop.ChooseColors(Data.Header, RunRandom());
     QPalette colour = Window.palette();
     colour.setColor(QPalette::Window,
                     QColor(static_cast<int>(window & 0xFF), static_cast<int>((window >> 8) & 0xFF),
@@ -50,7 +50,7 @@ void FullScreenRun::ChooseColors() {
 }
 
 Expected<Ok, Error> FullScreenRun::PaintBackground() {
-    if (auto painted = Background.Paint(Data, Window.size()); !painted) {
+    if (auto painted = Backdrop.Paint(Data, Window.size()); !painted) {
         return MakeUnexpected(painted.Error().WithContext("background picture"));
     }
     return Ok{};
@@ -63,7 +63,7 @@ void FullScreenRun::Start() {
         DesktopAtStart = Context.Desktop->Grab();
     }
     Image32.setGeometry(Window.rect());
-    Image32.SetPicture(Background.Bitmap());
+    Image32.SetPicture(Backdrop.Bitmap());
     ImageTargets = {&Image32};
     // The host ends a hosted run; it has no exit test of its own.
     if (!ScreenSaver.Hosted()) {
@@ -72,17 +72,17 @@ void FullScreenRun::Start() {
     }
     if (!DesktopAtStart.isNull()) {
         // The windows open on the desktop they cover, not on a flash of the background.
-        ShowDesktopAtStart(Background.Bitmap());
+        ShowDesktopAtStart(Backdrop.Bitmap());
     }
-    Loader = std::make_unique<ItemLoader>(Data, *Run, Background, Window.size(), RunRandom());
-    TSlideshow::Hooks hooks;
+    Loader = std::make_unique<ItemLoader>(Data, *Run, Backdrop, Window.size(), RunRandom());
+    Slideshow::Hooks hooks;
     hooks.LoadImage = [this](int index, bool fromDesktop) { LoadImage(index, fromDesktop); };
     hooks.FinishPending = [this] { FinishScreenSaver(true); };
-    hooks.NextChosen = [this](int next) { Media_->PrepareNextItem(next); };
+    hooks.NextChosen = [this](int next) { SoundsAndClips->PrepareNextItem(next); };
     hooks.TransitionRunning = [this] { return CurrentTransition.Running(); };
-    Slideshow_ = std::make_unique<TSlideshow>(Data, *Run, RunRandom(), std::move(hooks));
-    Media_ = std::make_unique<FullScreenMedia>(FullScreenMedia::Parts{
-        Window, Data, ImageTargets, *Slideshow_, *Run, CurrentTransition, Context.Player});
+    Show = std::make_unique<Slideshow>(Data, *Run, RunRandom(), std::move(hooks));
+    SoundsAndClips = std::make_unique<FullScreenMedia>(FullScreenMedia::Parts{
+        Window, Data, ImageTargets, *Show, *Run, CurrentTransition, Context.Player});
     State = Stage::WaitingForScreen;
 }
 
@@ -93,10 +93,10 @@ void FullScreenRun::InstallExitTest() {
     ExitLink = Data.ExtraData.Exitlink;
     // A held F2 must not end the run before it is let go.
     Context.Host.ReportHeldKeysAsPresses();
-    ExitFilter = std::make_unique<TExitFilter>(
+    InputFilter = std::make_unique<ExitFilter>(
         Conditions, QCursor::pos(),
         [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });
-    qApp->installEventFilter(ExitFilter.get());
+    qApp->installEventFilter(InputFilter.get());
 }
 
 void FullScreenRun::CoverFurtherMonitors() {
@@ -111,7 +111,7 @@ void FullScreenRun::CoverFurtherMonitors() {
         auto* image = new ImageControl(form.get());
         image->setObjectName(QStringLiteral("SecondImage"));
         image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
-        image->SetPicture(Background.Bitmap());
+        image->SetPicture(Backdrop.Bitmap());
         Context.Host.HideTaskbarEntry(*form);
         form->show();
         ImageTargets.push_back(image);
@@ -120,8 +120,8 @@ void FullScreenRun::CoverFurtherMonitors() {
 }
 
 void FullScreenRun::WindowShown() {
-    if (ExitFilter) {
-        ExitFilter->SetStartCursorPos(QCursor::pos());
+    if (InputFilter) {
+        InputFilter->SetStartCursorPos(QCursor::pos());
     }
     QWindow* handle = Window.windowHandle();
     if (State == Stage::WaitingForScreen && handle != nullptr) {
@@ -149,9 +149,9 @@ void FullScreenRun::StartSlideshow() {
     if (Window.windowHandle() != nullptr) {
         Window.windowHandle()->removeEventFilter(this);
     }
-    Slideshow_->Start();
+    Show->Start();
     DesktopAtStart = QImage();  // the start has taken what it needs of it
-    Media_->SlideshowStarted();
+    SoundsAndClips->SlideshowStarted();
 }
 
 void FullScreenRun::DeactivateScrSaver(const ExitVerdict& verdict) {
@@ -168,20 +168,20 @@ void FullScreenRun::DeactivateScrSaver(const ExitVerdict& verdict) {
 }
 
 void FullScreenRun::Suspend() {
-    if (ExitFilter) {
-        ExitFilter->SetSuspended(true);
+    if (InputFilter) {
+        InputFilter->SetSuspended(true);
     }
-    if (Slideshow_) {
-        Slideshow_->Stop();
+    if (Show) {
+        Show->Stop();
     }
 }
 
 void FullScreenRun::Resume() {
-    if (Slideshow_) {
-        Slideshow_->Resume();
+    if (Show) {
+        Show->Resume();
     }
-    if (ExitFilter) {
-        ExitFilter->SetSuspended(false);
+    if (InputFilter) {
+        InputFilter->SetSuspended(false);
     }
 }
 
@@ -199,8 +199,8 @@ void FullScreenRun::FinishScreenSaver(bool finish) {
     if (!finish) {
         return;
     }
-    if (Media_) {
-        Media_->StopPlayer();
+    if (SoundsAndClips) {
+        SoundsAndClips->StopPlayer();
     }
     if (!CurrentTransition.Running()) {
         State = Stage::Finishing;
@@ -209,15 +209,15 @@ void FullScreenRun::FinishScreenSaver(bool finish) {
     }
     // The transition stops after its current frame; its completion finishes the run.
     CurrentTransition.AbortWithoutFinalPaint();
-    Slideshow_->SetFinishPending();
+    Show->SetFinishPending();
 }
 
 void FullScreenRun::SetCurrentImageAsWallpaper() {
-    if (Context.Wallpaper == nullptr || !Slideshow_) {
+    if (Context.Wallpaper == nullptr || !Show) {
         return;
     }
-    const auto done = glimmer::SetCurrentImageAsWallpaper(
-        Data, Slideshow_->State.WallpaperItem, Image32, Data.Header.Stretch, *Context.Wallpaper);
+    const auto done = glimmer::SetCurrentImageAsWallpaper(Data, Show->State.WallpaperItem, Image32,
+                                                          Data.Header.Stretch, *Context.Wallpaper);
     if (done) {
         return;
     }
@@ -234,7 +234,7 @@ void FullScreenRun::SetCurrentImageAsWallpaper() {
 }
 
 void FullScreenRun::LoadImage(int index, bool fromDesktop) {
-    PresentationState& state = Slideshow_->State;
+    PresentationState& state = Show->State;
     std::optional<KeptDesktop> desktop;
     if (fromDesktop && !DesktopAtStart.isNull()) {
         desktop.emplace(DesktopAtStart, Image32.mapToGlobal(QPoint(0, 0)));
@@ -252,7 +252,7 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
     if (composed->What == ComposedItem::Kind::Video) {
         // The clock waits while the clip is extracted and opened; the media report when it
         // plays, or that it turned out broken.
-        if (Media_->PlayVideoItem(*composed)) {
+        if (SoundsAndClips->PlayVideoItem(*composed)) {
             state.VideoPlaying = true;
         }
         return;
@@ -263,7 +263,7 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
 // A picture item, or the background alone: on every monitor at once for a direct change,
 // otherwise on the next monitor in turn through a transition.
 void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
-    PresentationState& state = Slideshow_->State;
+    PresentationState& state = Show->State;
     const bool item = composed.What == ComposedItem::Kind::Picture;
     if (item) {
         state.WallpaperItem = index;
@@ -280,7 +280,7 @@ void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
     }
     state.PaintDirect = false;
     if (item && !CurrentTransition.Running()) {
-        Media_->StartMediaWhenShown();
+        SoundsAndClips->StartMediaWhenShown();
     }
 }
 
@@ -297,10 +297,10 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
         if (!window) {
             return;
         }
-        if (!Slideshow_->FinishPending() && Image32.Picture().size() != Window.size()) {
+        if (!Show->FinishPending() && Image32.Picture().size() != Window.size()) {
             RelayoutShownItem();  // the window changed size meanwhile
         }
-        Slideshow_->RestartTimer();
+        Show->RestartTimer();
         if (State != Stage::Closed) {
             AfterTransition();
         }
@@ -311,13 +311,13 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
 
 void FullScreenRun::AfterTransition() {
     if (!CurrentTransition.Running()) {
-        Media_->StartMediaWhenShown();
+        SoundsAndClips->StartMediaWhenShown();
     }
 }
 
 void FullScreenRun::MPlayNotify(MediaNotification value) {
-    if (Media_) {
-        Media_->MPlayNotify(value);
+    if (SoundsAndClips) {
+        SoundsAndClips->MPlayNotify(value);
     }
 }
 
@@ -337,7 +337,7 @@ void FullScreenRun::WindowResized() {
     if (Loader && Loader->ScreenSize() != Window.size()) {
         // A hosted run follows its window: items are composed at the new size from now on, the
         // one on screen too.
-        Background.Paint(Data, Window.size());
+        Backdrop.Paint(Data, Window.size());
         Loader->SetScreenSize(Window.size());
         RelayoutShownItem();
     }
@@ -346,20 +346,20 @@ void FullScreenRun::WindowResized() {
 // Shows the picture item on screen again, composed at the window's size. A transition under way
 // finishes at the old size and is laid out again when it ends; a clip keeps its place.
 void FullScreenRun::RelayoutShownItem() {
-    if (!Slideshow_ || State == Stage::Closed || CurrentTransition.Running() ||
-        Slideshow_->State.VideoPlaying) {
+    if (!Show || State == Stage::Closed || CurrentTransition.Running() ||
+        Show->State.VideoPlaying) {
         return;
     }
     if (State == Stage::WaitingForScreen) {
         if (DesktopAtStart.isNull()) {
-            Image32.SetPicture(Background.Bitmap());
+            Image32.SetPicture(Backdrop.Bitmap());
         } else {
-            ShowDesktopAtStart(Background.Bitmap());
+            ShowDesktopAtStart(Backdrop.Bitmap());
         }
         return;
     }
-    QImage picture = Background.Bitmap();
-    if (const int shown = Slideshow_->State.WallpaperItem; shown >= 0) {
+    QImage picture = Backdrop.Bitmap();
+    if (const int shown = Show->State.WallpaperItem; shown >= 0) {
         auto composed = Loader->LoadImage(shown, false);
         if (composed && composed->What == ComposedItem::Kind::Picture) {
             picture = std::move(composed->Picture);
@@ -375,19 +375,19 @@ void FullScreenRun::Stop() {
     }
     State = Stage::Closed;
     CurrentTransition.Abort();
-    if (Slideshow_) {
-        Slideshow_->SetFinishPending();
-        Slideshow_->Stop();
+    if (Show) {
+        Show->SetFinishPending();
+        Show->Stop();
     }
-    if (ExitFilter) {
-        qApp->removeEventFilter(ExitFilter.get());
-        ExitFilter.reset();
+    if (InputFilter) {
+        qApp->removeEventFilter(InputFilter.get());
+        InputFilter.reset();
     }
 }
 
 void FullScreenRun::Release() {
-    if (Media_) {
-        Media_->Close();
+    if (SoundsAndClips) {
+        SoundsAndClips->Close();
     }
     if (!ExitLink.empty()) {
         Context.Links.Open(Windows1252ToUtf8(ExitLink));  // after the window has gone

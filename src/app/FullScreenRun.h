@@ -31,7 +31,7 @@ namespace glimmer {
 class FullScreenMedia;
 class ImageControl;
 class ItemLoader;
-class TPlaylist;
+class Playlist;
 class TScreenSaver;
 struct ComposedItem;
 struct RunContext;
@@ -81,10 +81,10 @@ public:
     void Release();
     void HideFurtherMonitors();
 
-    TSlideshow* Slideshow() { return Slideshow_.get(); }
+    Slideshow* ActiveShow() { return Show.get(); }
     const std::vector<ImageControl*>& Targets() const { return ImageTargets; }
     // Null until the run has started.
-    const FullScreenMedia* Media() const { return Media_.get(); }
+    const FullScreenMedia* Media() const { return SoundsAndClips.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,7 +119,7 @@ private:
     // What the run changes of the package's settings; made at the start.
     std::optional<RunState> Run;
 
-    std::unique_ptr<TExitFilter> ExitFilter;
+    std::unique_ptr<ExitFilter> InputFilter;
     ExitConditions Conditions;
     std::string ExitLink;
 
@@ -127,13 +127,13 @@ private:
     // One per further monitor; hidden at the close, destroyed with the run.
     std::vector<std::unique_ptr<QWidget>> SecondForms;
     std::size_t NextTarget = 0;
-    TBackground Background;
+    Background Backdrop;
     // The desktop before any window of the run was mapped, kept for a desktop start.
     QImage DesktopAtStart;
     std::unique_ptr<ItemLoader> Loader;
-    std::unique_ptr<TSlideshow> Slideshow_;
+    std::unique_ptr<Slideshow> Show;
     TransitionHandle CurrentTransition;  // the slideshow's transition, the last one started
-    std::unique_ptr<FullScreenMedia> Media_;
+    std::unique_ptr<FullScreenMedia> SoundsAndClips;
 };
 
 }  // namespace glimmer

@@ -39,7 +39,7 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
     setAutoFillBackground(true);
     Image32 = new ImageControl(this);
     Image32->setObjectName(QStringLiteral("Image32"));
-    Panel = new TConfigPanel(OptionControls, Package_, Context.Links, BuilderPage, this);
+    Panel = new ConfigPanel(OptionControls, Data, Context.Links, BuilderPage, this);
 
     TScreenSaver::Events events;
     events.OnMainSaverActive = [this] { ScreenSaverMainSaverActive(); };
@@ -57,7 +57,7 @@ TSSWindow::TSSWindow(RunContext& context) : Context(context) {
 TSSWindow::~TSSWindow() = default;
 
 void TSSWindow::ScreenSaverMainSaverActive() {
-    FullScreen = std::make_unique<FullScreenRun>(*this, *Image32, Context, *ScreenSaver, Package_);
+    FullScreen = std::make_unique<FullScreenRun>(*this, *Image32, Context, *ScreenSaver, Data);
 }
 
 void TSSWindow::ScreenSaverPreviewActive() {
@@ -115,10 +115,10 @@ bool TSSWindow::ReadData(bool configOnly) {
 }
 
 Expected<Ok, Error> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
-    TRY_ASSIGN(Package_, ReadTrailerAndTexts(file));
-    TRY(ReadStoredOptions(Context.Options, Package_));
-    TRY(ShowOptions(Package_.Header, Package_.ExtraData, OptionControls));
-    setWindowTitle(FromPackageText(Package_.ExtraData.Title));
+    TRY_ASSIGN(Data, ReadTrailerAndTexts(file));
+    TRY(ReadStoredOptions(Context.Options, Data));
+    TRY(ShowOptions(Data.Header, Data.ExtraData, OptionControls));
+    setWindowTitle(FromPackageText(Data.ExtraData.Title));
     return Ok{};
 }
 
@@ -126,9 +126,9 @@ Expected<Ok, Error> TSSWindow::ReadTextsAndOptions(PackageFile& file) {
 // background and the one sound of the run. The package stays as it is from here on.
 Expected<Ok, Error> TSSWindow::ReadSlideshowParts(PackageFile& file) {
     FullScreen->ChooseColors();
-    TRY(ReadTables(file, Package_));
+    TRY(ReadTables(file, Data));
     TRY(FullScreen->PaintBackground());
-    ReduceToOneRandomSound(Package_, RunRandom());
+    ReduceToOneRandomSound(Data, RunRandom());
     return Ok{};
 }
 
@@ -183,7 +183,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
 }
 
 void TSSWindow::LoadImage(int index, bool fromDesktop) {
-    if (FullScreen && FullScreen->Slideshow() != nullptr) {
+    if (FullScreen && FullScreen->ActiveShow() != nullptr) {
         FullScreen->LoadImage(index, fromDesktop);
     }
 }
@@ -200,8 +200,8 @@ void TSSWindow::MPlayNotify(MediaNotification value) {
     }
 }
 
-TSlideshow* TSSWindow::Slideshow() {
-    return FullScreen ? FullScreen->Slideshow() : nullptr;
+Slideshow* TSSWindow::ActiveShow() {
+    return FullScreen ? FullScreen->ActiveShow() : nullptr;
 }
 
 const std::vector<ImageControl*>& TSSWindow::Targets() const {
@@ -213,8 +213,8 @@ const QWidget& TSSWindow::VideoPanel() const {
     return FullScreen->Media()->VideoPanel();
 }
 
-const TPlaylist* TSSWindow::Playlist() const {
-    return FullScreen && FullScreen->Media() ? FullScreen->Media()->Playlist() : nullptr;
+const Playlist* TSSWindow::ActivePlaylist() const {
+    return FullScreen && FullScreen->Media() ? FullScreen->Media()->ActivePlaylist() : nullptr;
 }
 
 QWidget& TSSWindow::CfgBox() {
@@ -254,7 +254,7 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
         FullScreen->Release();
     }
     if (Configuration && !terminated) {
-        Configuration->WriteOptions(Package_.ExtraData.Title, *this);
+        Configuration->WriteOptions(Data.ExtraData.Title, *this);
     }
     // The worker paints through this window's controls: let it end before they go.
     WaitForTransitionEnd();

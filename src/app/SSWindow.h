@@ -22,8 +22,8 @@ class ConfigurationRun;
 class FullScreenRun;
 class ImageControl;
 class PreviewRun;
-class TConfigPanel;
-class TPlaylist;
+class ConfigPanel;
+class Playlist;
 
 class TSSWindow : public QWidget {
     Q_OBJECT
@@ -61,16 +61,16 @@ public:
     // The player's end-of-play notification: ends a video item and moves the playlist on.
     void MPlayNotify(MediaNotification value);
 
-    const Package& PackageData() const { return Package_; }
+    const Package& PackageData() const { return Data; }
     // The full-screen run's slideshow; null in the other modes.
-    TSlideshow* Slideshow();
+    Slideshow* ActiveShow();
     // The image controls of a full-screen run: the main window's, then one per further monitor.
     const std::vector<ImageControl*>& Targets() const;
     const OptionsModel& Options() const { return OptionControls; }
     // The black panel a video item plays in; hidden while none plays. Full-screen runs only.
     const QWidget& VideoPanel() const;
     // The full-screen run's playlist; null in the other modes and without a player.
-    const TPlaylist* Playlist() const;
+    const Playlist* ActivePlaylist() const;
 
     QWidget& CfgBox();
 
@@ -99,11 +99,11 @@ private:
     bool FollowHostWindow(NativeWindowId window);
 
     RunContext& Context;
-    TConfigPanel* Panel = nullptr;
+    ConfigPanel* Panel = nullptr;
     std::unique_ptr<TScreenSaver> ScreenSaver;
     ImageControl* Image32 = nullptr;  // fills the window: the slideshow or the preview picture
     QSize HostSize;                   // the host window's size as last seen
-    Package Package_;
+    Package Data;
     OptionsModel OptionControls;
     WindowState State = WindowState::Open;
     int ExitStatus = 0;

@@ -23,7 +23,7 @@ QSize BoundedHostSize(QSize hostWindow) {
 
 TScreenSaver::TScreenSaver(CommandLine commandLine, ScreenSaverHost& host, QWidget& mainWindow,
                            QWidget& configurationBox, Events events)
-    : CommandLine_(std::move(commandLine)),
+    : Arguments(std::move(commandLine)),
       Host(host),
       MainWindow(mainWindow),
       ConfigurationBox(configurationBox),
@@ -44,7 +44,7 @@ TScreenSaver::~TScreenSaver() {
 }
 
 void TScreenSaver::Dispatch() {
-    switch (CommandLine_.Mode) {
+    switch (Arguments.Mode) {
         case SaverMode::FullScreen:
             DispatchFullScreen();
             break;
@@ -66,8 +66,7 @@ void TScreenSaver::DispatchFullScreen() {
     Host.ShowCursor(false);
     if (Hosted()) {
         // The host owns the screen: the run fills the host's window and follows its size.
-        const auto window =
-            CommandLine_.HostedWindow ? CommandLine_.HostedWindow : Host.RootWindow();
+        const auto window = Arguments.HostedWindow ? Arguments.HostedWindow : Host.RootWindow();
         const auto size = window ? Host.WindowSize(*window) : std::nullopt;
         if (!size || !Host.EmbedInto(MainWindow, *window, BoundedHostSize(*size))) {
             Terminate = true;
@@ -86,12 +85,12 @@ void TScreenSaver::DispatchFullScreen() {
 
 void TScreenSaver::DispatchPreview() {
     Host.HideTaskbarEntry(MainWindow);
-    if (CommandLine_.HostWindow) {
+    if (Arguments.HostWindow) {
         // XScreenSaver's settings give their preview area any size; /p hosts have the fixed one.
-        const auto window = static_cast<NativeWindowId>(*CommandLine_.HostWindow);
-        const auto size = CommandLine_.PreviewFillsHost ? Host.WindowSize(window) : PreviewSize;
+        const auto window = static_cast<NativeWindowId>(*Arguments.HostWindow);
+        const auto size = Arguments.PreviewFillsHost ? Host.WindowSize(window) : PreviewSize;
         const bool embedded = size && Host.EmbedInto(MainWindow, window, BoundedHostSize(*size));
-        if (!embedded && CommandLine_.PreviewFillsHost) {
+        if (!embedded && Arguments.PreviewFillsHost) {
             Terminate = true;  // the settings' preview area is gone: nothing to draw into
             return;
         }
@@ -109,7 +108,7 @@ void TScreenSaver::DispatchConfiguration() {
     ConfigurationBox.show();
     ConfigurationBox.raise();
     Host.ShowAsCentredDialog(MainWindow, CfgBoxSize);
-    if (CommandLine_.ModeLetter == "C") {
+    if (Arguments.ModeLetter == "C") {
         DisabledDisplayProperties = Host.FindTopLevelWindow(DisplayPropertiesTitle);
         if (DisabledDisplayProperties) {
             Host.SetWindowEnabled(*DisabledDisplayProperties, false);
@@ -124,13 +123,13 @@ void TScreenSaver::DispatchConfiguration() {
 void TScreenSaver::DispatchPasswordChange() {
     Host.HideTaskbarEntry(MainWindow);
     MainWindow.setWindowState(Qt::WindowMinimized);
-    Host.ChangePassword(static_cast<NativeWindowId>(CommandLine_.HostWindow.value_or(0)));
+    Host.ChangePassword(static_cast<NativeWindowId>(Arguments.HostWindow.value_or(0)));
     Terminate = true;
 }
 
 bool TScreenSaver::PasswordAccepted() {
     Host.ShowCursor(true);
-    if (CommandLine_.ModeLetter != "S") {
+    if (Arguments.ModeLetter != "S") {
         return true;
     }
     if (!Host.VerifyPassword(static_cast<NativeWindowId>(MainWindow.internalWinId()))) {

@@ -52,7 +52,7 @@ public:
     bool TerminateRequested() const { return Terminate; }
 
     // A full-screen run drawn into a window of another program (XScreenSaver's convention).
-    bool Hosted() const { return CommandLine_.Hosted(); }
+    bool Hosted() const { return Arguments.Hosted(); }
 
     // The host's window the main window was put into (a preview or a hosted run), if any.
     std::optional<NativeWindowId> EmbeddedIn() const { return Embedded; }
@@ -63,7 +63,7 @@ private:
     void DispatchConfiguration();
     void DispatchPasswordChange();
 
-    CommandLine CommandLine_;
+    CommandLine Arguments;
     ScreenSaverHost& Host;
     QWidget& MainWindow;
     QWidget& ConfigurationBox;

@@ -7,13 +7,13 @@
 
 namespace glimmer {
 
-TSlideshow::TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks)
+Slideshow::Slideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks)
     : Data(package), Run(run), Order(random), Calls(std::move(hooks)) {
     Timer.setInterval(5000);
-    connect(&Timer, &QTimer::timeout, this, &TSlideshow::TimerTimer);
+    connect(&Timer, &QTimer::timeout, this, &Slideshow::TimerTimer);
 }
 
-void TSlideshow::ChooseNextCounter() {
+void Slideshow::ChooseNextCounter() {
     const PackageHeader& header = Data.Header;
     if (Order.ChooseNextCounter(header.ItemCount, header.DisplayOrder, header.IntroFirstItem)) {
         // Every later change is presented without a transition.
@@ -24,7 +24,7 @@ void TSlideshow::ChooseNextCounter() {
     }
 }
 
-int TSlideshow::DisplayTimeOf(int item) const {
+int Slideshow::DisplayTimeOf(int item) const {
     std::int64_t seconds = Data.Header.Seconds;
     if (item >= 0 && item < static_cast<int>(Data.Items.size()) &&
         Data.Items[static_cast<std::size_t>(item)].ItemSeconds > 0) {
@@ -37,7 +37,7 @@ int TSlideshow::DisplayTimeOf(int item) const {
 
 // Like a desktop toolkit's timer: switching it on while it runs changes nothing, and an
 // interval of 0 or less keeps it from firing.
-void TSlideshow::SwitchClock(bool on) {
+void Slideshow::SwitchClock(bool on) {
     if (!on || Timer.interval() <= 0) {
         Timer.stop();
     } else if (!Timer.isActive()) {
@@ -45,11 +45,11 @@ void TSlideshow::SwitchClock(bool on) {
     }
 }
 
-void TSlideshow::Resume() {
+void Slideshow::Resume() {
     SwitchClock(true);
 }
 
-void TSlideshow::Start() {
+void Slideshow::Start() {
     const PackageHeader& header = Data.Header;
     const int itemCount = header.ItemCount;
     Order.ItemCounter = -1;
@@ -75,7 +75,7 @@ void TSlideshow::Start() {
     Run.DesktopStart = false;
 }
 
-void TSlideshow::TimerTimer() {
+void Slideshow::TimerTimer() {
     if (FinishIsPending) {
         Calls.FinishPending();
         return;
@@ -92,23 +92,23 @@ void TSlideshow::TimerTimer() {
     }
 }
 
-bool TSlideshow::TransitionUnderWay() const {
+bool Slideshow::TransitionUnderWay() const {
     return Calls.TransitionRunning && Calls.TransitionRunning();
 }
 
-void TSlideshow::RestartTimer() {
+void Slideshow::RestartTimer() {
     SwitchClock(true);
     if (FinishIsPending) {
         Calls.FinishPending();
     }
 }
 
-void TSlideshow::VideoBroken() {
+void Slideshow::VideoBroken() {
     State.VideoPlaying = false;
     SwitchClock(ClockAfterItem && !TransitionUnderWay());
 }
 
-void TSlideshow::VideoEnded() {
+void Slideshow::VideoEnded() {
     State.VideoPlaying = false;
     Timer.setInterval(1);
     SwitchClock(true);

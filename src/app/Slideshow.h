@@ -26,7 +26,7 @@ struct PresentationState {
     bool VideoPlaying = false;
 };
 
-class TSlideshow : public QObject {
+class Slideshow : public QObject {
     Q_OBJECT
 
 public:
@@ -43,7 +43,7 @@ public:
     };
 
     // The clock reads the package and keeps the run's effects and desktop start up to date.
-    TSlideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks);
+    Slideshow(const Package& package, RunState& run, RandomGenerator& random, Hooks hooks);
 
     // The start of the slideshow, once the playlist has started.
     void Start();
@@ -83,7 +83,7 @@ private:
 
     const Package& Data;
     RunState& Run;
-    TSlideshowOrder Order;
+    SlideshowOrder Order;
     Hooks Calls;
     QTimer Timer;
     bool FinishIsPending = false;

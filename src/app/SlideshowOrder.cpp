@@ -7,7 +7,7 @@
 
 namespace glimmer {
 
-bool TSlideshowOrder::ChooseNextCounter(int itemCount, int displayOrder, bool introFirstItem) {
+bool SlideshowOrder::ChooseNextCounter(int itemCount, int displayOrder, bool introFirstItem) {
     const int n = itemCount;
     const int previous = ItemCounter;
     if (n > 0) {
@@ -28,7 +28,7 @@ bool TSlideshowOrder::ChooseNextCounter(int itemCount, int displayOrder, bool in
     return n <= 1 || (introFirstItem && n == 2 && previous != 0);
 }
 
-int TSlideshowOrder::NextRandom(int itemCount, int previous, bool introFirstItem) {
+int SlideshowOrder::NextRandom(int itemCount, int previous, bool introFirstItem) {
     // With an intro and two items, item 1 is the only one eligible, even when it was the last.
     if (introFirstItem && itemCount == 2) {
         return 1;
@@ -40,7 +40,7 @@ int TSlideshowOrder::NextRandom(int itemCount, int previous, bool introFirstItem
     return next;
 }
 
-int TSlideshowOrder::NextMixed(int itemCount, int previous) {
+int SlideshowOrder::NextMixed(int itemCount, int previous) {
     if (MixedOrder.empty()) {
         RefillMixedOrder(itemCount, previous);
     }
@@ -49,7 +49,7 @@ int TSlideshowOrder::NextMixed(int itemCount, int previous) {
     return next;
 }
 
-void TSlideshowOrder::RefillMixedOrder(int itemCount, int previous) {
+void SlideshowOrder::RefillMixedOrder(int itemCount, int previous) {
     MixedOrder.resize(static_cast<std::size_t>(itemCount));
     for (int i = 0; i < itemCount; ++i) {
         MixedOrder[static_cast<std::size_t>(i)] = i;

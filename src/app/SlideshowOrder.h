@@ -12,9 +12,9 @@ class RandomGenerator;
 
 enum class DisplayOrderKind { Sequential = 0, Random = 1, Mixed = 2 };
 
-class TSlideshowOrder {
+class SlideshowOrder {
 public:
-    explicit TSlideshowOrder(RandomGenerator& random) : Random(random) {}
+    explicit SlideshowOrder(RandomGenerator& random) : Random(random) {}
 
     // Index of the item the next tick presents.
     int ItemCounter = 0;

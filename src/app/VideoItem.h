@@ -41,8 +41,6 @@ struct Package;
 
 class VideoItem : public QObject {
 public:
-    enum class State { Idle, Extracting, Opening, Playing };
-
     struct Hooks {
         // The run's player, made on its first need; null when the run has none.
         std::function<MediaPlayer*()> MakePlayer;
@@ -60,8 +58,6 @@ public:
     };
 
     VideoItem(const Package& package, QWidget& panel, RandomGenerator& random, Hooks hooks);
-
-    State Current() const { return Now; }
 
     // The player the run made (for a sound, or a clip): the stop at the run's end closes it.
     void UsePlayer(MediaPlayer& player) { Player = &player; }
@@ -86,6 +82,8 @@ public:
     void StopPlayer();
 
 private:
+    enum class State { Idle, Extracting, Opening, Playing };
+
     bool IsClip(int index) const;
     std::string ClipFile(int index) const;
     void Extract(int index);

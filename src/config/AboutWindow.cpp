@@ -65,12 +65,12 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
     ScrollBox1->setWidget(Text);
     SetText(QStringLiteral("Version 1.0\nCopyright \u00A9 the author of this screen saver"));
 
-    Link = new TClickLabel(this);
+    Link = new ClickLabel(this);
     Link->setObjectName(QStringLiteral("Link"));
     Link->MakeLink();
     Link->move(64, 136);
     SetElidedText(Link, QStringLiteral("http://www.example.com/"), LinkWidth);
-    connect(Link, &TClickLabel::Clicked, this, &TAboutWindow::LinkClick);
+    connect(Link, &ClickLabel::Clicked, this, &TAboutWindow::LinkClick);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));

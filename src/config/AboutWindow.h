@@ -16,7 +16,7 @@ class QScrollArea;
 namespace glimmer {
 
 class LinkOpener;
-class TClickLabel;
+class ClickLabel;
 
 class TAboutWindow : public QDialog {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     QLabel* Title = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     QLabel* Text = nullptr;
-    TClickLabel* Link = nullptr;
+    ClickLabel* Link = nullptr;
     QFrame* Bevel1 = nullptr;
     QPushButton* btnClose = nullptr;
 

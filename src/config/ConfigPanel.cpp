@@ -34,8 +34,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-TConfigPanel::TConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
-                           std::string builderPage, QWidget* parent)
+ConfigPanel::ConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
+                         std::string builderPage, QWidget* parent)
     : QWidget(parent),
       Model(model),
       PackageData(package),
@@ -52,9 +52,9 @@ TConfigPanel::TConfigPanel(OptionsModel& model, const Package& package, LinkOpen
     ShowModel();
 }
 
-TConfigPanel::~TConfigPanel() = default;
+ConfigPanel::~ConfigPanel() = default;
 
-void TConfigPanel::UseDialogLook() {
+void ConfigPanel::UseDialogLook() {
     setAutoFillBackground(true);
     // The main window is black for the saver modes; the panel has the desktop's dialog colours,
     // set explicitly so that they are not inherited from the window.
@@ -66,7 +66,7 @@ void TConfigPanel::UseDialogLook() {
     setFont(DialogFont());
 }
 
-void TConfigPanel::BuildBannerArea() {
+void ConfigPanel::BuildBannerArea() {
     BannerPlaceHolderPanel = new QWidget(this);
     BannerPlaceHolderPanel->setObjectName(QStringLiteral("BannerPlaceHolderPanel"));
     BannerPlaceHolderPanel->setGeometry(0, 0, CfgBoxSize.width(), BannerAreaHeight);
@@ -75,14 +75,14 @@ void TConfigPanel::BuildBannerArea() {
     PanelWebBanner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelWebBanner->setLineWidth(1);
     PanelWebBanner->setGeometry(18, 5, 470, 62);
-    imgBanner = new TClickLabel(PanelWebBanner);
+    imgBanner = new ClickLabel(PanelWebBanner);
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
     imgBanner->setGeometry(PanelWebBanner->contentsRect());
     imgBanner->setAlignment(Qt::AlignCenter);
-    connect(imgBanner, &TClickLabel::Clicked, this, &TConfigPanel::imgBannerClick);
+    connect(imgBanner, &ClickLabel::Clicked, this, &ConfigPanel::imgBannerClick);
 }
 
-void TConfigPanel::BuildControlsArea() {
+void ConfigPanel::BuildControlsArea() {
     ConfigControlsPanel = new QWidget(this);
     ConfigControlsPanel->setObjectName(QStringLiteral("ConfigControlsPanel"));
     ConfigControlsPanel->setGeometry(0, BannerAreaHeight, CfgBoxSize.width(),
@@ -92,8 +92,8 @@ void TConfigPanel::BuildControlsArea() {
     BuildButtons();
 }
 
-void TConfigPanel::BuildPages() {
-    PageControl = new TPageControl(QSize(70, 20), ConfigControlsPanel);
+void ConfigPanel::BuildPages() {
+    PageControl = new TabControl(QSize(70, 20), ConfigControlsPanel);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setGeometry(10, 7, 399, 281);
     // Each page is built inside the tab control, whose font its captions measure themselves in.
@@ -113,8 +113,8 @@ void TConfigPanel::BuildPages() {
     PageControl->setCurrentWidget(tsGeneral);
 }
 
-void TConfigPanel::BuildCredit() {
-    Link = new TClickLabel(ConfigControlsPanel);
+void ConfigPanel::BuildCredit() {
+    Link = new ClickLabel(ConfigControlsPanel);
     Link->setObjectName(QStringLiteral("Link"));
     Link->setText(QStringLiteral("This screen saver was created with Glimmerbox"));
     // A credit that leads somewhere only when the build names the builder's web page.
@@ -123,10 +123,10 @@ void TConfigPanel::BuildCredit() {
     }
     Link->move(12, 292);
     Link->adjustSize();
-    connect(Link, &TClickLabel::Clicked, this, &TConfigPanel::LinkClick);
+    connect(Link, &ClickLabel::Clicked, this, &ConfigPanel::LinkClick);
 }
 
-void TConfigPanel::BuildButtons() {
+void ConfigPanel::BuildButtons() {
     const std::tuple<QPushButton**, const char*, const char*, int> buttons[] = {
         {&btnAbout, "btnAbout", "About...", 28},
         {&btnWebsite, "btnWebsite", "Website...", 60},
@@ -137,12 +137,12 @@ void TConfigPanel::BuildButtons() {
         (*button)->setGeometry(418, top, 75, 25);
     }
     btnClose->setDefault(true);
-    connect(btnAbout, &QPushButton::clicked, this, &TConfigPanel::btnAboutClick);
-    connect(btnWebsite, &QPushButton::clicked, this, &TConfigPanel::btnWebsiteClick);
-    connect(btnClose, &QPushButton::clicked, this, &TConfigPanel::btnCloseClick);
+    connect(btnAbout, &QPushButton::clicked, this, &ConfigPanel::btnAboutClick);
+    connect(btnWebsite, &QPushButton::clicked, this, &ConfigPanel::btnWebsiteClick);
+    connect(btnClose, &QPushButton::clicked, this, &ConfigPanel::btnCloseClick);
 }
 
-void TConfigPanel::BuildCloseKeys() {
+void ConfigPanel::BuildCloseKeys() {
     // Close is both the default and the cancel button of the dialog.
     for (const auto& [key, enter] :
          {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true},
@@ -152,14 +152,14 @@ void TConfigPanel::BuildCloseKeys() {
     }
 }
 
-void TConfigPanel::ShowModel() {
+void ConfigPanel::ShowModel() {
     for (OptionPage* page : std::initializer_list<OptionPage*>{tsGeneral, tsPosition, tsEffects,
                                                                tsSound, tsBehavior}) {
         page->ShowModel();
     }
 }
 
-void TConfigPanel::ShowPackage() {
+void ConfigPanel::ShowPackage() {
     ShowModel();
     window()->setWindowIcon(QPixmap::fromImage(ProgramIcon(32)));
     ShownTexts = PackageData.ExtraData;
@@ -179,7 +179,7 @@ void TConfigPanel::ShowPackage() {
     ConfigControlsPanel->show();
 }
 
-void TConfigPanel::ShowBanner() {
+void ConfigPanel::ShowBanner() {
     if (PackageData.Header.BannerSize <= 0) {
         BannerPlaceHolderPanel->hide();
         ConfigControlsPanel->move(0, 0);
@@ -203,21 +203,21 @@ void TConfigPanel::ShowBanner() {
     }
 }
 
-void TConfigPanel::FormCreate() {
+void ConfigPanel::FormCreate() {
     tsEffects->Preview().Start();
     const int sounds = PackageData.Header.SoundCount;
     PageControl->setTabVisible(PageControl->indexOf(tsSound), sounds > 0);
     tsSound->FitPlaylist(sounds);
 }
 
-void TConfigPanel::imgBannerClick() {
+void ConfigPanel::imgBannerClick() {
     const std::string& link = PackageData.ExtraData.Bannerlink;
     if (!link.empty()) {
         Links.Open(Windows1252ToUtf8(link));
     }
 }
 
-void TConfigPanel::btnWebsiteClick() {
+void ConfigPanel::btnWebsiteClick() {
     // The completed address stays for the rest of the run: the About window shows it too.
     // An https address is complete already and is left as it is.
     std::string& website = ShownTexts.Website;
@@ -227,7 +227,7 @@ void TConfigPanel::btnWebsiteClick() {
     Links.Open(Windows1252ToUtf8(website));
 }
 
-void TConfigPanel::LinkClick() {
+void ConfigPanel::LinkClick() {
     if (BuilderPage.empty()) {
         return;
     }
@@ -235,16 +235,16 @@ void TConfigPanel::LinkClick() {
     Links.Open(BuilderPage + separator + "refid=scr");
 }
 
-void TConfigPanel::btnAboutClick() {
+void ConfigPanel::btnAboutClick() {
     AboutWindow->exec();
 }
 
-void TConfigPanel::btnCloseClick() {
+void ConfigPanel::btnCloseClick() {
     // The main window's close handler stores the options and ends the program.
     window()->close();
 }
 
-void TConfigPanel::CloseKey(bool enter) {
+void ConfigPanel::CloseKey(bool enter) {
     auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (enter && focused && focused != btnClose && isAncestorOf(focused)) {
         focused->click();
@@ -253,12 +253,12 @@ void TConfigPanel::CloseKey(bool enter) {
     btnClose->click();
 }
 
-void TConfigPanel::showEvent(QShowEvent* event) {
+void ConfigPanel::showEvent(QShowEvent* event) {
     tsEffects->Preview().Resume();
     QWidget::showEvent(event);
 }
 
-void TConfigPanel::hideEvent(QHideEvent* event) {
+void ConfigPanel::hideEvent(QHideEvent* event) {
     // A closing dialog starts no more previews while it waits for a running one to end.
     tsEffects->Preview().Pause();
     QWidget::hideEvent(event);

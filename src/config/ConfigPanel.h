@@ -28,8 +28,8 @@ class LinkOpener;
 class PositionPage;
 class SoundPage;
 class TAboutWindow;
-class TClickLabel;
-class TPageControl;
+class ClickLabel;
+class TabControl;
 
 // The panel as designed, and its height without the banner area.
 inline constexpr QSize CfgBoxSize(505, 381);
@@ -38,14 +38,14 @@ inline constexpr int BannerAreaHeight = 69;
 // The panel composes one page per tab (General, Position, Effects, Sound, Behavior), each bound
 // to the model; it keeps the banner area, the credit link and the buttons beside the tabs. Its
 // controls carry their designed names as object names and are not reachable otherwise.
-class TConfigPanel : public QWidget {
+class ConfigPanel : public QWidget {
     Q_OBJECT
 
 public:
     // builderPage: the builder's web page, opened by the credit link with "refid=scr" added.
-    TConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
-                 std::string builderPage, QWidget* parent = nullptr);
-    ~TConfigPanel() override;
+    ConfigPanel(OptionsModel& model, const Package& package, LinkOpener& links,
+                std::string builderPage, QWidget* parent = nullptr);
+    ~ConfigPanel() override;
 
     // Once the package's texts and the options are read: shows the options, the title, the
     // tabs, the Website button and the banner area; without a banner the window is made 69
@@ -90,15 +90,15 @@ private:
 
     QWidget* BannerPlaceHolderPanel = nullptr;
     QFrame* PanelWebBanner = nullptr;
-    TClickLabel* imgBanner = nullptr;
+    ClickLabel* imgBanner = nullptr;
     QWidget* ConfigControlsPanel = nullptr;
-    TPageControl* PageControl = nullptr;
+    TabControl* PageControl = nullptr;
     GeneralPage* tsGeneral = nullptr;
     PositionPage* tsPosition = nullptr;
     EffectsPage* tsEffects = nullptr;
     SoundPage* tsSound = nullptr;
     BehaviorPage* tsBehavior = nullptr;
-    TClickLabel* Link = nullptr;
+    ClickLabel* Link = nullptr;
     QPushButton* btnAbout = nullptr;
     QPushButton* btnWebsite = nullptr;
     QPushButton* btnClose = nullptr;

@@ -27,12 +27,12 @@ private:
 
 }  // namespace
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {
     // Texts come from the package: never interpret them as markup.
     setTextFormat(Qt::PlainText);
 }
 
-void TClickLabel::MakeLink() {
+void ClickLabel::MakeLink() {
     QPalette blue = palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     setPalette(blue);
@@ -42,7 +42,7 @@ void TClickLabel::MakeLink() {
     setCursor(Qt::PointingHandCursor);
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit Clicked();
@@ -57,7 +57,7 @@ void SetElidedText(QLabel* label, const QString& text, int maxWidth) {
     label->resize(std::min(label->width(), maxWidth), label->height());
 }
 
-TPageControl::TPageControl(QSize tabSize, QWidget* parent) : QTabWidget(parent) {
+TabControl::TabControl(QSize tabSize, QWidget* parent) : QTabWidget(parent) {
     setTabBar(new FixedTabBar(tabSize, this));
 }
 

@@ -8,11 +8,11 @@
 namespace glimmer {
 
 // A label that acts on a left click, released over it.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit TClickLabel(QWidget* parent = nullptr);
+    explicit ClickLabel(QWidget* parent = nullptr);
 
     // Blue, underlined, with the hand cursor.
     void MakeLink();
@@ -30,9 +30,9 @@ protected:
 void SetElidedText(QLabel* label, const QString& text, int maxWidth);
 
 // A tab control with tabs of tabSize whatever their captions, highlighted under the mouse.
-class TPageControl : public QTabWidget {
+class TabControl : public QTabWidget {
 public:
-    TPageControl(QSize tabSize, QWidget* parent = nullptr);
+    TabControl(QSize tabSize, QWidget* parent = nullptr);
 };
 
 }  // namespace glimmer

@@ -16,7 +16,7 @@ constexpr int PreviewSteps = 32;  // the speed setting does not apply to the pre
 
 }  // namespace
 
-TEffectPreview::TEffectPreview(std::function<int()> selectedEffect, QWidget* parent)
+EffectPreview::EffectPreview(std::function<int()> selectedEffect, QWidget* parent)
     : QFrame(parent), SelectedEffect(std::move(selectedEffect)) {
     setObjectName(QStringLiteral("Panel3"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -33,29 +33,29 @@ TEffectPreview::TEffectPreview(std::function<int()> selectedEffect, QWidget* par
     connect(tmrPreviewTrans, &QTimer::timeout, this, [this] { tmrPreviewTransTimer(); });
 }
 
-void TEffectPreview::Request() {
+void EffectPreview::Request() {
     CurrentTransition.Abort();
     PreviewRequested = true;
 }
 
-void TEffectPreview::Start() {
+void EffectPreview::Start() {
     ImgPreviewTrans->resize(ImgPT2.size());
     ImgPreviewTrans->SetPicture(ImgPT2);
     ClockOn = true;
     tmrPreviewTrans->start();
 }
 
-void TEffectPreview::Pause() {
+void EffectPreview::Pause() {
     tmrPreviewTrans->stop();
 }
 
-void TEffectPreview::Resume() {
+void EffectPreview::Resume() {
     if (ClockOn) {
         tmrPreviewTrans->start();
     }
 }
 
-void TEffectPreview::tmrPreviewTransTimer() {
+void EffectPreview::tmrPreviewTransTimer() {
     if (CurrentTransition.Running() || !PreviewRequested) {
         return;
     }
@@ -66,7 +66,7 @@ void TEffectPreview::tmrPreviewTransTimer() {
     PreviewRequested = false;
     // Like the slideshow's, every preview reseeds the run's generator.
     TransitionOptions options(TransitionSeed::FromClock());
-    QPointer<TEffectPreview> self(this);
+    QPointer<EffectPreview> self(this);
     options.OnComplete = [self](const TransitionReport& report) {
         if (self) {
             self->FinishedPreviews.push_back(report);

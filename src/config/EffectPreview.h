@@ -19,10 +19,10 @@ namespace glimmer {
 
 class ImageControl;
 
-class TEffectPreview : public QFrame {
+class EffectPreview : public QFrame {
 public:
     // selectedEffect gives the effect of the selected list line, or 0 with no line selected.
-    TEffectPreview(std::function<int()> selectedEffect, QWidget* parent = nullptr);
+    EffectPreview(std::function<int()> selectedEffect, QWidget* parent = nullptr);
 
     // The list was clicked: stop a running preview after its frame, start the new one soon.
     void Request();

@@ -22,7 +22,7 @@ void EffectsPage::BuildSelection() {
     auto* selection =
         Group(this, "GroupBox9", QStringLiteral("Selection"), {8, 4, GroupWidth, 174});
     BuildEffectList(selection);
-    Panel3 = new TEffectPreview([this] { return SelectedEffect(); }, selection);
+    Panel3 = new EffectPreview([this] { return SelectedEffect(); }, selection);
     Panel3->move(242, 18);
     btnSelectAll = new QPushButton(QStringLiteral("Select All"), selection);
     btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));

@@ -10,7 +10,7 @@ class QSlider;
 
 namespace glimmer {
 
-class TEffectPreview;
+class EffectPreview;
 
 class EffectsPage : public OptionPage {
 public:
@@ -24,7 +24,7 @@ public:
     void lbEffectsClick();
 
     // The preview box, which the panel starts, pauses and resumes with the dialog.
-    TEffectPreview& Preview() { return *Panel3; }
+    EffectPreview& Preview() { return *Panel3; }
 
 private:
     void BuildSelection();
@@ -36,7 +36,7 @@ private:
     QListWidget* lbEffects = nullptr;
     QPushButton* btnSelectAll = nullptr;
     QPushButton* btnSelectNone = nullptr;
-    TEffectPreview* Panel3 = nullptr;
+    EffectPreview* Panel3 = nullptr;
     QSlider* tbEffectSpeed = nullptr;
 };
 

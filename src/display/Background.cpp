@@ -83,13 +83,13 @@ void DrawRandomChoices(const PackageHeader& header, RandomGenerator& random,
 
 }  // namespace
 
-ColorRef TBackground::ChooseColors(const PackageHeader& header, RandomGenerator& random) {
+ColorRef Background::ChooseColors(const PackageHeader& header, RandomGenerator& random) {
     Chosen = HeaderColors(header);
     DrawRandomChoices(header, random, *Chosen);
     return Chosen->First;
 }
 
-void TBackground::PaintGradient() {
+void Background::PaintGradient() {
     const Rect all{0, 0, BackgroundBitmap.width(), BackgroundBitmap.height()};
     if (const auto style = GradientStyleOf(Chosen->GradientKind)) {
         DrawGradient(BackgroundBitmap, *style, Chosen->First, Chosen->Second, all);
@@ -98,7 +98,7 @@ void TBackground::PaintGradient() {
     }
 }
 
-Expected<Ok, Error> TBackground::Paint(const Package& package, QSize size) {
+Expected<Ok, Error> Background::Paint(const Package& package, QSize size) {
     const PackageHeader& header = package.Header;
     BackgroundBitmap = QImage(size, QImage::Format_RGB32);
     if (BackgroundBitmap.isNull()) {
@@ -133,7 +133,7 @@ Expected<Ok, Error> TBackground::Paint(const Package& package, QSize size) {
     return Ok{};
 }
 
-void TBackground::Renew(const PackageHeader& header, RandomGenerator& random) {
+void Background::Renew(const PackageHeader& header, RandomGenerator& random) {
     if (!Chosen) {
         Chosen = HeaderColors(header);
     }

@@ -40,7 +40,7 @@ struct BackgroundColors {
     int GradientKind = 0;
 };
 
-class TBackground {
+class Background {
 public:
     // While the package is read, before its tables: takes the header's colours and kind, with
     // random ones where RandomColors and RandomGradient ask, and returns the window's colour.

@@ -80,11 +80,11 @@ std::string VideoExtensionList() {
     return list;
 }
 
-ItemLoader::ItemLoader(const Package& package, const RunState& run, TBackground& background,
+ItemLoader::ItemLoader(const Package& package, const RunState& run, Background& background,
                        QSize screen, RandomGenerator& random, qint64 cacheBound)
     : Data(package),
       Run(run),
-      Background(background),
+      Backdrop(background),
       Screen(screen),
       Random(random),
       Cache(package.Items.size(), cacheBound) {}
@@ -126,11 +126,11 @@ Expected<ComposedItem, Error> ItemLoader::StartComposedItem(int index, DesktopSo
     const ItemRecord& item = Data.Items[static_cast<std::size_t>(index)];
     const PackageHeader& header = Data.Header;
     if (header.RenewBackground) {
-        Background.Renew(header, Random);
+        Backdrop.Renew(header, Random);
     }
     ComposedItem result;
     result.Index = index;
-    result.Picture = StartComposition(Background.Bitmap(), Screen);
+    result.Picture = StartComposition(Backdrop.Bitmap(), Screen);
     if (result.Picture.isNull()) {
         return Fail("cannot make a composed picture of the screen's size");
     }

@@ -29,7 +29,7 @@ namespace glimmer {
 class DesktopSource;
 class PictureSource;
 class RandomGenerator;
-class TBackground;
+class Background;
 struct Package;
 struct RunState;
 
@@ -61,7 +61,7 @@ std::string VideoExtensionList();
 class ItemLoader {
 public:
     // The transition effect of an item is chosen from run's effects as they stand.
-    ItemLoader(const Package& package, const RunState& run, TBackground& background, QSize screen,
+    ItemLoader(const Package& package, const RunState& run, Background& background, QSize screen,
                RandomGenerator& random, qint64 cacheBound = DefaultPictureCacheBound());
 
     // Composes item index. fromDesktop makes the composed picture the desktop (from desktop,
@@ -96,7 +96,7 @@ private:
 
     const Package& Data;
     const RunState& Run;
-    TBackground& Background;
+    Background& Backdrop;
     QSize Screen;
     RandomGenerator& Random;
     TMemImageArray Cache;

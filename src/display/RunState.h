@@ -1,6 +1,6 @@
 // What a slideshow run changes of the package's settings as it goes. The package stays as it was
 // read; the run starts these from it and changes only its own copy. The background's colours
-// and gradient kind are the background's own (TBackground).
+// and gradient kind are the background's own (Background).
 #pragma once
 
 #include <string>

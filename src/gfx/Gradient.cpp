@@ -159,10 +159,15 @@ void PaintMirroredBands(ShapePainter& shapes, const Ramp& ramp, int w, int h) {
 // run along the last column and row (W - 1, H - 1). The four corners are not exact mirrors of one
 // another (each path truncates its fractions toward its own start), so each has its own pair.
 struct Border {
-    int w, h;
+    int LastX, LastY;  // the last column and row
     std::int64_t W, H, W1, H1;
     Border(int width, int height)
-        : w(width), h(height), W(width), H(height), W1(255 * (W - 1)), H1(255 * (H - 1)) {}
+        : LastX(width - 1),
+          LastY(height - 1),
+          W(width),
+          H(height),
+          W1(255 * (W - 1)),
+          H1(255 * (H - 1)) {}
 };
 
 struct BorderPaths {
@@ -174,27 +179,27 @@ constexpr BorderPaths CornerPaths[] = {
     // 6: from the top left corner.
     {[](const Border& b, std::int64_t d) {
          return d < 255 * b.W ? QPoint(Trunc(d, 255), 0)
-                              : QPoint(b.w - 1, Trunc(d - 255 * b.W, 255));
+                              : QPoint(b.LastX, Trunc(d - 255 * b.W, 255));
      },
      [](const Border& b, std::int64_t d) {
          return d < 255 * b.H ? QPoint(0, Trunc(d, 255))
-                              : QPoint(Trunc(d - 255 * b.H, 255), b.h - 1);
+                              : QPoint(Trunc(d - 255 * b.H, 255), b.LastY);
      }},
     // 7: from the top right corner.
     {[](const Border& b, std::int64_t d) {
-         return d < 255 * b.H ? QPoint(b.w - 1, Trunc(d, 255))
-                              : QPoint(Trunc(b.W1 - (d - 255 * b.H), 255), b.h - 1);
+         return d < 255 * b.H ? QPoint(b.LastX, Trunc(d, 255))
+                              : QPoint(Trunc(b.W1 - (d - 255 * b.H), 255), b.LastY);
      },
      [](const Border& b, std::int64_t d) {
          return b.W1 - d > 0 ? QPoint(Trunc(b.W1 - d, 255), 0) : QPoint(0, Trunc(d - b.W1, 255));
      }},
     // 8: from the bottom right corner.
     {[](const Border& b, std::int64_t d) {
-         return b.H1 - d > 0 ? QPoint(b.w - 1, Trunc(b.H1 - d, 255))
+         return b.H1 - d > 0 ? QPoint(b.LastX, Trunc(b.H1 - d, 255))
                              : QPoint(Trunc(b.W1 - (d - b.H1), 255), 0);
      },
      [](const Border& b, std::int64_t d) {
-         return b.W1 - d > 0 ? QPoint(Trunc(b.W1 - d, 255), b.h - 1)
+         return b.W1 - d > 0 ? QPoint(Trunc(b.W1 - d, 255), b.LastY)
                              : QPoint(0, Trunc(b.H1 - (d - b.W1), 255));
      }},
     // 9: from the bottom left corner.
@@ -202,8 +207,8 @@ constexpr BorderPaths CornerPaths[] = {
          return b.H1 - d > 0 ? QPoint(0, Trunc(b.H1 - d, 255)) : QPoint(Trunc(d - b.H1, 255), 0);
      },
      [](const Border& b, std::int64_t d) {
-         return d < 255 * b.W ? QPoint(Trunc(d, 255), b.h - 1)
-                              : QPoint(b.w - 1, Trunc(b.H1 - (d - 255 * b.W), 255));
+         return d < 255 * b.W ? QPoint(Trunc(d, 255), b.LastY)
+                              : QPoint(b.LastX, Trunc(b.H1 - (d - 255 * b.W), 255));
      }},
 };
 

@@ -11,7 +11,6 @@ namespace glimmer {
 void MediaExtraction::Start(const std::string& package, const EntryLocation& entry,
                             const std::string& file, std::int64_t maxSize, Done done) {
     Stop();
-    Pending = true;
     const std::uint64_t generation = Generation;
     Worker = std::jthread([this, package, entry, file, maxSize, generation,
                            done = std::move(done)](std::stop_token stop) mutable {
@@ -26,7 +25,6 @@ void MediaExtraction::Start(const std::string& package, const EntryLocation& ent
                 if (generation != Generation) {
                     return;
                 }
-                Pending = false;
                 done(extracted);
             },
             Qt::QueuedConnection);
@@ -35,7 +33,6 @@ void MediaExtraction::Start(const std::string& package, const EntryLocation& ent
 
 void MediaExtraction::Stop() {
     ++Generation;
-    Pending = false;
     if (Worker.joinable()) {
         Worker.request_stop();
         Worker.join();

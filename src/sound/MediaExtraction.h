@@ -40,14 +40,10 @@ public:
     // Ends the extraction under way, if any, without an answer.
     void Stop();
 
-    // An extraction has been started and has not answered (nor been stopped).
-    bool Busy() const { return Pending; }
-
 private:
     QObject Answers;  // the answers' context: none arrives once this object is gone
     std::jthread Worker;
     std::uint64_t Generation = 0;  // advanced by every Start and Stop
-    bool Pending = false;
 };
 
 }  // namespace glimmer

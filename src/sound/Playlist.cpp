@@ -12,10 +12,10 @@
 
 namespace glimmer {
 
-TPlaylist::TPlaylist(const Package& package, MediaPlayer& player, RandomGenerator& random)
+Playlist::Playlist(const Package& package, MediaPlayer& player, RandomGenerator& random)
     : Data(package), Player(player), Random(random) {}
 
-void TPlaylist::Start(bool play) {
+void Playlist::Start(bool play) {
     if (Data.Header.Mute) {
         return;
     }
@@ -35,7 +35,7 @@ void TPlaylist::Start(bool play) {
     LoadMelody(MelodyCounter);
 }
 
-void TPlaylist::LoadMelody(int index) {
+void Playlist::LoadMelody(int index) {
     if (!IsSound(index)) {
         return;
     }
@@ -50,7 +50,7 @@ void TPlaylist::LoadMelody(int index) {
                      });
 }
 
-void TPlaylist::OpenAndPlay(const std::string& file) {
+void Playlist::OpenAndPlay(const std::string& file) {
     Player.Close();
     Player.Open(file, [this, alive = std::weak_ptr<bool>(Alive), load = Load](
                           bool opened, std::optional<QSize>) {
@@ -64,13 +64,13 @@ void TPlaylist::OpenAndPlay(const std::string& file) {
     });
 }
 
-void TPlaylist::CancelLoad() {
+void Playlist::CancelLoad() {
     ++Load;
     LoadPending = false;
     Extraction.Stop();
 }
 
-void TPlaylist::PlayNext() {
+void Playlist::PlayNext() {
     DeleteCurrentFile();
     if (Data.Header.Mute) {
         return;
@@ -79,14 +79,14 @@ void TPlaylist::PlayNext() {
     LoadMelody(MelodyCounter);
 }
 
-void TPlaylist::DeleteCurrentFile() {
+void Playlist::DeleteCurrentFile() {
     CancelLoad();
     if (IsSound(MelodyCounter)) {
         RemoveTempFile(SoundFile(MelodyCounter));
     }
 }
 
-void TPlaylist::ChooseNextMelody() {
+void Playlist::ChooseNextMelody() {
     const PackageHeader& header = Data.Header;
     if (!header.ShuffleMelody) {
         ++MelodyCounter;
@@ -109,7 +109,7 @@ void TPlaylist::ChooseNextMelody() {
     }
 }
 
-void TPlaylist::ShuffleCycle() {
+void Playlist::ShuffleCycle() {
     const int count = Data.Header.SoundCount;
     ShuffledMelodies.resize(static_cast<std::size_t>(std::max(count, 0)));
     std::iota(ShuffledMelodies.begin(), ShuffledMelodies.end(), 0);
@@ -120,12 +120,12 @@ void TPlaylist::ShuffleCycle() {
     }
 }
 
-bool TPlaylist::IsSound(int index) const {
+bool Playlist::IsSound(int index) const {
     return index >= 0 && index < Data.Header.SoundCount &&
            static_cast<std::size_t>(index) < Data.Sounds.size();
 }
 
-std::string TPlaylist::SoundFile(int index) const {
+std::string Playlist::SoundFile(int index) const {
     return TempFileName("SSSND", Data.Sounds[static_cast<std::size_t>(index)].Ext);
 }
 

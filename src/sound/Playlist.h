@@ -28,9 +28,9 @@ class MediaPlayer;
 class RandomGenerator;
 struct Package;
 
-class TPlaylist {
+class Playlist {
 public:
-    TPlaylist(const Package& package, MediaPlayer& player, RandomGenerator& random);
+    Playlist(const Package& package, MediaPlayer& player, RandomGenerator& random);
 
     // The start of a full-screen run: the first sound, or, shuffled, the first of a cycle.
     // Nothing plays when sounds are muted. With play false the first sound is chosen but not

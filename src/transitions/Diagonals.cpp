@@ -76,18 +76,124 @@ struct TriangleRow {
     Triangle (*Build)(const Frame& f, int n);
 };
 
-// The quarter clocks: the hand runs along the first edge while u <= first; in the frame in which
-// it passes the far corner the whole half-picture triangle up to that corner is added, so no
-// sliver at the corner stays uncovered; then it runs along the second edge.
-bool AlongFirst(const Frame& f, int first) {
-    return f.U <= first;
+// Point (u, v) measured from corner (X, Y) into the picture: X and Y are 0 for the left or top
+// edge, 1 for the right or bottom one. A shape written from one corner is drawn from any other
+// by naming that corner, so the mirrored shapes of a kind are written once.
+template <int X, int Y>
+Point FromCorner(const Frame& f, int u, int v) {
+    return {X ? f.W - u : u, Y ? f.H - v : v};
 }
-bool PassingCorner(const Frame& f, int first) {
-    return f.U > first && f.UBefore <= first;
+
+// The right triangle in corner (X, Y) with legs of across along the horizontal edge and down
+// along the vertical one.
+template <int X, int Y>
+Triangle CornerTriangle(const Frame& f, int across, int down) {
+    return {FromCorner<X, Y>(f, 0, 0), FromCorner<X, Y>(f, 0, down),
+            FromCorner<X, Y>(f, across, 0)};
 }
-bool AlongSecond(const Frame& f, int first) {
-    return f.U > first && f.UBefore > first;
+
+// The diagonal unfolds (kinds 1-4): legs grow to twice the picture's size.
+template <int X, int Y>
+Triangle UnfoldFromCorner(const Frame& f, int) {
+    return CornerTriangle<X, Y>(f, f.A2, f.B2);
 }
+
+// "Diamond In" and the unfolds from two corners (kinds 16, 18, 19): legs grow to the picture's
+// size.
+template <int X, int Y>
+Triangle CornerCut(const Frame& f, int) {
+    return CornerTriangle<X, Y>(f, f.A, f.B);
+}
+
+// "Diamond Out": the quarter of a diamond about the centre that points to corner (X, Y).
+template <int X, int Y>
+Triangle DiamondQuarter(const Frame& f, int) {
+    const int towardsX = X ? 1 : -1;
+    const int towardsY = Y ? 1 : -1;
+    return {{f.W2, f.H2}, {f.W2, f.H2 + towardsY * f.B}, {f.W2 + towardsX * f.A, f.H2}};
+}
+
+// "Window Washer": a wiper from the left edge, and the same from the right edge.
+template <int X, int Y>
+Triangle Wiper(const Frame& f, int) {
+    return {FromCorner<X, Y>(f, 0, 0), FromCorner<X, Y>(f, 0, f.H),
+            FromCorner<X, Y>(f, f.A, f.H - f.B)};
+}
+
+// The propellers and clocks: a hand from the centre whose end runs along the picture's edges,
+// leaving each corner along the edge that the turn gives.
+enum class Turn { Clockwise, CounterClockwise };
+
+struct EdgeStart {
+    int X;  // the corner, as in FromCorner
+    int Y;
+    bool Horizontal;  // along the top or bottom edge, else along a side
+};
+
+// The corners in the order a hand turning that way passes them, from the top-left one.
+constexpr EdgeStart Walks[2][4] = {
+    {{0, 0, true}, {1, 0, false}, {1, 1, true}, {0, 1, false}},  // clockwise
+    {{0, 0, false}, {0, 1, true}, {1, 1, false}, {1, 0, true}},  // counter-clockwise
+};
+
+// The triangle of the Q-th corner of turn T's walk, the centre, and the point run along the edge
+// that leaves that corner.
+template <Turn T, int Q>
+Triangle Blade(const Frame& f, int run) {
+    constexpr EdgeStart start = Walks[static_cast<int>(T)][Q];
+    const Point end = start.Horizontal ? FromCorner<start.X, start.Y>(f, run, 0)
+                                       : FromCorner<start.X, start.Y>(f, 0, run);
+    return {FromCorner<start.X, start.Y>(f, 0, 0), {f.W2, f.H2}, end};
+}
+
+// The propellers: four blades, their ends a / b along the edges.
+template <Turn T, int Q>
+Triangle PropellerBlade(const Frame& f, int) {
+    constexpr bool horizontal = Walks[static_cast<int>(T)][Q].Horizontal;
+    return Blade<T, Q>(f, horizontal ? f.A : f.B);
+}
+
+// The clocks: one hand, along the edge of quarter Q while the frame is in that quarter.
+template <int Q>
+bool InQuarter(const Frame& f) {
+    return f.ClockQuarter() == Q;
+}
+
+template <Turn T, int Q>
+Triangle ClockHand(const Frame& f, int) {
+    constexpr bool horizontal = Walks[static_cast<int>(T)][Q].Horizontal;
+    return Blade<T, Q>(f, f.Hand(Q, horizontal ? f.W : f.H));
+}
+
+// The quarter clocks (kinds 12-15): a hand about corner (X, Y) whose end runs along the far edge
+// of length First, then along the other far edge. Written for the hand that runs first along the
+// far horizontal edge, with p measured along the horizontal edges and q along the sides, both
+// from the corner into the picture; Swapped runs it first along the far side, with p and q and
+// the two edges exchanged. While the end passes the far corner the whole half-picture
+// triangle up to that corner is added, so no sliver at the corner stays uncovered.
+template <int X, int Y, bool Swapped>
+struct QuarterClock {
+    static Point At(const Frame& f, int p, int q) {
+        return Swapped ? FromCorner<X, Y>(f, q, p) : FromCorner<X, Y>(f, p, q);
+    }
+    static int First(const Frame& f) { return Swapped ? f.H : f.W; }
+    static int Second(const Frame& f) { return Swapped ? f.W : f.H; }
+
+    static bool AlongFirst(const Frame& f) { return f.U <= First(f); }
+    static bool PassingCorner(const Frame& f) { return f.U > First(f) && f.UBefore <= First(f); }
+    static bool AlongSecond(const Frame& f) { return f.U > First(f) && f.UBefore > First(f); }
+
+    static Triangle RunFirst(const Frame& f, int) {
+        return {At(f, 0, Second(f)), At(f, 0, 0), At(f, f.U, Second(f))};
+    }
+    static Triangle HalfPicture(const Frame& f, int) {
+        return {At(f, 0, Second(f)), At(f, 0, 0), At(f, First(f), Second(f))};
+    }
+    static Triangle RunSecond(const Frame& f, int) {
+        return {At(f, First(f), Second(f)), At(f, 0, 0),
+                At(f, First(f), Second(f) - f.Beyond(First(f)))};
+    }
+};
 
 // The 7 x 7 grid of kind 11: triangles with legs of i·W / n / 3 and i·H / n / 3 at the grid
 // points (j·W div 6, k·H div 6); the one at (0, 0) is the corner triangle.
@@ -114,211 +220,79 @@ Triangle StarTriangle(const Frame& f, int) {
     return {{f.W2, f.H2}, point(t), point(t + std::numbers::pi_v<long double> / 2)};
 }
 
+// The quarter clocks about the bottom-left corner (kinds 12, 13) and the top-right one (14, 15).
+using ToBottomRight = QuarterClock<0, 1, false>;
+using ToTopLeftFromBottomLeft = QuarterClock<0, 1, true>;
+using ToTopLeftFromTopRight = QuarterClock<1, 0, false>;
+using ToBottomLeft = QuarterClock<1, 0, true>;
+
 constexpr TriangleRow TriangleRows[] = {
     // Diagonal unfolds from one corner.
-    {1, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.B2}, {f.A2, 0}};
-     }},
-    {2, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W, f.B2}, {f.W - f.A2, 0}};
-     }},
-    {3, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, f.H - f.B2}, {f.W - f.A2, f.H}};
-     }},
-    {4, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {0, f.H - f.B2}, {f.A2, f.H}};
-     }},
+    {1, 1, nullptr, UnfoldFromCorner<0, 0>},
+    {2, 1, nullptr, UnfoldFromCorner<1, 0>},
+    {3, 1, nullptr, UnfoldFromCorner<1, 1>},
+    {4, 1, nullptr, UnfoldFromCorner<0, 1>},
 
     // Propellers: a corner, the centre and a point running along an edge from that corner.
-    {5, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {f.W2, f.H2}, {f.A, 0}};
-     }},
-    {5, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W2, f.H2}, {0, f.H - f.B}};
-     }},
-    {5, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W2, f.H2}, {f.W - f.A, f.H}};
-     }},
-    {5, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W2, f.H2}, {f.W, f.B}};
-     }},
-    {6, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W2, f.H2}, {f.W - f.A, 0}};
-     }},
-    {6, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {f.W2, f.H2}, {0, f.B}};
-     }},
-    {6, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W2, f.H2}, {f.A, f.H}};
-     }},
-    {6, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W2, f.H2}, {f.W, f.H - f.B}};
-     }},
+    {5, 1, nullptr, PropellerBlade<Turn::Clockwise, 0>},
+    {5, 1, nullptr, PropellerBlade<Turn::Clockwise, 1>},
+    {5, 1, nullptr, PropellerBlade<Turn::Clockwise, 2>},
+    {5, 1, nullptr, PropellerBlade<Turn::Clockwise, 3>},
+    {6, 1, nullptr, PropellerBlade<Turn::CounterClockwise, 0>},
+    {6, 1, nullptr, PropellerBlade<Turn::CounterClockwise, 1>},
+    {6, 1, nullptr, PropellerBlade<Turn::CounterClockwise, 2>},
+    {6, 1, nullptr, PropellerBlade<Turn::CounterClockwise, 3>},
 
     // "Clock": the hand turns about the centre from the top-left corner, clockwise.
-    {7, 1, [](const Frame& f) { return f.ClockQuarter() == 0; },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {f.W2, f.H2}, {f.Hand(0, f.W), 0}};
-     }},
-    {7, 1, [](const Frame& f) { return f.ClockQuarter() == 1; },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W2, f.H2}, {f.W, f.Hand(1, f.H)}};
-     }},
-    {7, 1, [](const Frame& f) { return f.ClockQuarter() == 2; },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W2, f.H2}, {f.W - f.Hand(2, f.W), f.H}};
-     }},
-    {7, 1, [](const Frame& f) { return f.ClockQuarter() == 3; },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W2, f.H2}, {0, f.H - f.Hand(3, f.H)}};
-     }},
+    {7, 1, InQuarter<0>, ClockHand<Turn::Clockwise, 0>},
+    {7, 1, InQuarter<1>, ClockHand<Turn::Clockwise, 1>},
+    {7, 1, InQuarter<2>, ClockHand<Turn::Clockwise, 2>},
+    {7, 1, InQuarter<3>, ClockHand<Turn::Clockwise, 3>},
     // "Clock Counter-Clockwise": down the left edge first.
-    {8, 1, [](const Frame& f) { return f.ClockQuarter() == 0; },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {f.W2, f.H2}, {0, f.Hand(0, f.H)}};
-     }},
-    {8, 1, [](const Frame& f) { return f.ClockQuarter() == 1; },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W2, f.H2}, {f.Hand(1, f.W), f.H}};
-     }},
-    {8, 1, [](const Frame& f) { return f.ClockQuarter() == 2; },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W2, f.H2}, {f.W, f.H - f.Hand(2, f.H)}};
-     }},
-    {8, 1, [](const Frame& f) { return f.ClockQuarter() == 3; },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W2, f.H2}, {f.W - f.Hand(3, f.W), 0}};
-     }},
+    {8, 1, InQuarter<0>, ClockHand<Turn::CounterClockwise, 0>},
+    {8, 1, InQuarter<1>, ClockHand<Turn::CounterClockwise, 1>},
+    {8, 1, InQuarter<2>, ClockHand<Turn::CounterClockwise, 2>},
+    {8, 1, InQuarter<3>, ClockHand<Turn::CounterClockwise, 3>},
 
     // "Chaos Star".
     {9, 1, nullptr, StarTriangle},
 
     // "Window Washer".
-    {10, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.H}, {f.A, f.H - f.B}};
-     }},
-    {10, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, 0}, {f.W - f.A, f.B}};
-     }},
+    {10, 1, nullptr, Wiper<0, 0>},
+    {10, 1, nullptr, Wiper<1, 1>},
 
     // "Triangles": the grid, see GridTriangle.
     {11, 49, nullptr, GridTriangle},
 
-    // Quarter clocks about the bottom-left corner (12, 13) and the top-right corner (14, 15).
-    {12, 1, [](const Frame& f) { return AlongFirst(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.H}, {f.U, 0}};
-     }},
-    {12, 1, [](const Frame& f) { return PassingCorner(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.H}, {f.W, 0}};
-     }},
-    {12, 1, [](const Frame& f) { return AlongSecond(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {0, f.H}, {f.W, f.Beyond(f.W)}};
-     }},
-    {13, 1, [](const Frame& f) { return AlongFirst(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {0, f.H}, {f.W, f.H - f.U}};
-     }},
-    {13, 1, [](const Frame& f) { return PassingCorner(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W, f.H}, {f.W, 0}};
-     }},
-    {13, 1, [](const Frame& f) { return AlongSecond(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {0, f.H}, {f.W - f.Beyond(f.H), 0}};
-     }},
-    {14, 1, [](const Frame& f) { return AlongFirst(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, 0}, {f.W - f.U, f.H}};
-     }},
-    {14, 1, [](const Frame& f) { return PassingCorner(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, 0}, {0, f.H}};
-     }},
-    {14, 1, [](const Frame& f) { return AlongSecond(f, f.W); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W, 0}, {0, f.H - f.Beyond(f.W)}};
-     }},
-    {15, 1, [](const Frame& f) { return AlongFirst(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {f.W, 0}, {0, f.U}};
-     }},
-    {15, 1, [](const Frame& f) { return PassingCorner(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {0, 0}, {0, f.H}};
-     }},
-    {15, 1, [](const Frame& f) { return AlongSecond(f, f.H); },
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {f.W, 0}, {f.Beyond(f.H), f.H}};
-     }},
+    // Quarter clocks.
+    {12, 1, ToBottomRight::AlongFirst, ToBottomRight::RunFirst},
+    {12, 1, ToBottomRight::PassingCorner, ToBottomRight::HalfPicture},
+    {12, 1, ToBottomRight::AlongSecond, ToBottomRight::RunSecond},
+    {13, 1, ToTopLeftFromBottomLeft::AlongFirst, ToTopLeftFromBottomLeft::RunFirst},
+    {13, 1, ToTopLeftFromBottomLeft::PassingCorner, ToTopLeftFromBottomLeft::HalfPicture},
+    {13, 1, ToTopLeftFromBottomLeft::AlongSecond, ToTopLeftFromBottomLeft::RunSecond},
+    {14, 1, ToTopLeftFromTopRight::AlongFirst, ToTopLeftFromTopRight::RunFirst},
+    {14, 1, ToTopLeftFromTopRight::PassingCorner, ToTopLeftFromTopRight::HalfPicture},
+    {14, 1, ToTopLeftFromTopRight::AlongSecond, ToTopLeftFromTopRight::RunSecond},
+    {15, 1, ToBottomLeft::AlongFirst, ToBottomLeft::RunFirst},
+    {15, 1, ToBottomLeft::PassingCorner, ToBottomLeft::HalfPicture},
+    {15, 1, ToBottomLeft::AlongSecond, ToBottomLeft::RunSecond},
 
     // "Diamond In": four corner triangles closing in on the centre.
-    {16, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.B}, {f.A, 0}};
-     }},
-    {16, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W, f.B}, {f.W - f.A, 0}};
-     }},
-    {16, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, f.H - f.B}, {f.W - f.A, f.H}};
-     }},
-    {16, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {0, f.H - f.B}, {f.A, f.H}};
-     }},
+    {16, 1, nullptr, CornerCut<0, 0>},
+    {16, 1, nullptr, CornerCut<1, 0>},
+    {16, 1, nullptr, CornerCut<1, 1>},
+    {16, 1, nullptr, CornerCut<0, 1>},
     // "Diamond Out": four quarters of a diamond about the centre.
-    {17, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W2, f.H2}, {f.W2, f.H2 - f.B}, {f.W2 - f.A, f.H2}};
-     }},
-    {17, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W2, f.H2}, {f.W2, f.H2 - f.B}, {f.W2 + f.A, f.H2}};
-     }},
-    {17, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W2, f.H2}, {f.W2, f.H2 + f.B}, {f.W2 + f.A, f.H2}};
-     }},
-    {17, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W2, f.H2}, {f.W2, f.H2 + f.B}, {f.W2 - f.A, f.H2}};
-     }},
+    {17, 1, nullptr, DiamondQuarter<0, 0>},
+    {17, 1, nullptr, DiamondQuarter<1, 0>},
+    {17, 1, nullptr, DiamondQuarter<1, 1>},
+    {17, 1, nullptr, DiamondQuarter<0, 1>},
     // Diagonal unfolds from two opposite corners.
-    {18, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, 0}, {0, f.B}, {f.A, 0}};
-     }},
-    {18, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, f.H}, {f.W, f.H - f.B}, {f.W - f.A, f.H}};
-     }},
-    {19, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{f.W, 0}, {f.W, f.B}, {f.W - f.A, 0}};
-     }},
-    {19, 1, nullptr,
-     [](const Frame& f, int) -> Triangle {
-         return {{0, f.H}, {0, f.H - f.B}, {f.A, f.H}};
-     }},
+    {18, 1, nullptr, CornerCut<0, 0>},
+    {18, 1, nullptr, CornerCut<1, 1>},
+    {19, 1, nullptr, CornerCut<1, 0>},
+    {19, 1, nullptr, CornerCut<0, 1>},
 };
 
 }  // namespace

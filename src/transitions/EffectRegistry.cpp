@@ -23,10 +23,6 @@ static_assert(FamiliesInEnumOrder());
 
 }  // namespace
 
-std::span<const FamilyInfo> EffectFamilies() {
-    return FamilyTable;
-}
-
 const FamilyInfo& FamilyOf(EffectFamily family) {
     return FamilyTable[static_cast<std::size_t>(family)];
 }

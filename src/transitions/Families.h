@@ -8,7 +8,6 @@
 // with the thread's frame loop and returns when done or aborted.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 namespace glimmer {
@@ -46,9 +45,6 @@ struct FamilyInfo {
     std::string_view Name;
     FamilyRoutine Routine;
 };
-
-// Every family, in enum order.
-std::span<const FamilyInfo> EffectFamilies();
 
 // The row of family.
 const FamilyInfo& FamilyOf(EffectFamily family);

@@ -26,6 +26,9 @@ struct SlideSetup {
     bool FromOld = false;  // carries OldScreen instead of NewPicture
 };
 
+// The axis along which a piece travels.
+enum class Axis { X, Y };
+
 struct SlideRow {
     int Kind;
     int Count;  // slides built from the row, with i = 1..Count
@@ -59,6 +62,37 @@ SlideSetup QuarterFromCorner(const Geometry& g, int) {
             g.S};
 }
 
+// "Iris Close": quarter (X, Y) comes in along axis A from its own outer side, half a picture away.
+template <int X, int Y, Axis A>
+SlideSetup QuarterFromSide(const Geometry& g, int) {
+    const Rect quarter{X * g.W2, Y * g.H2, X ? g.W : g.W2, Y ? g.H : g.H2};
+    if constexpr (A == Axis::X) {
+        const int from = X ? 1 : -1;
+        return {quarter, from * g.W2, 0, Speed(g, -from, g.w, 2), 0, g.S};
+    } else {
+        const int from = Y ? 1 : -1;
+        return {quarter, 0, from * g.H2, 0, Speed(g, -from, g.h, 2), g.S};
+    }
+}
+
+// The left (side -1) or right (side +1) half of the picture.
+Rect HalfOnSide(const Geometry& g, int side) {
+    return side < 0 ? Rect{0, 0, g.W2, g.H} : Rect{g.W2, 0, g.W, g.H};
+}
+
+// "Door Close": half Side of the new picture comes in from its own side, half a picture away.
+template <int Side>
+SlideSetup DoorClosing(const Geometry& g, int) {
+    return {HalfOnSide(g, Side), Side * g.W2, 0, Speed(g, -Side, g.w, 2), 0, g.S};
+}
+
+// "Door Open": half Side of the old screen moves out to its own side, from one step inwards.
+template <int Side>
+SlideSetup DoorOpening(const Geometry& g, int) {
+    return {
+        HalfOnSide(g, Side), Round(-Side * g.w / g.s / 2), 0, Speed(g, Side, g.w, 2), 0, g.S, true};
+}
+
 // Start offset of the i-th of ten staggered slides: a quarter of the travel further out per i.
 int Staggered(long double size, int i) {
     return Round(0.75L * size * (i - 1) - size * i);
@@ -78,6 +112,104 @@ int Row(const Geometry& g, int i) {
     return (i * g.H) / 10;
 }
 
+// The builders below are written for pieces that travel across, along X, in bands of rows. The
+// same effect along Y, in bands of columns, runs the builder on the picture turned about its
+// diagonal (width and height exchanged) and turns the result back, so each such pair of effects
+// is written once.
+Geometry Transposed(const Geometry& g) {
+    return Geometry(g.H, g.W, g.S);
+}
+
+SlideSetup Transposed(const SlideSetup& s) {
+    return {{s.Area.Top, s.Area.Left, s.Area.Bottom, s.Area.Right},
+            s.Y0,
+            s.X0,
+            s.DY,
+            s.DX,
+            s.Steps,
+            s.FromOld};
+}
+
+template <Axis A, SlideSetup (*AcrossBuild)(const Geometry&, int)>
+SlideSetup Along(const Geometry& g, int i) {
+    if constexpr (A == Axis::X) {
+        return AcrossBuild(g, i);
+    } else {
+        return Transposed(AcrossBuild(Transposed(g), i));
+    }
+}
+
+// The rows from top to bottom, full width.
+Rect RowBand(const Geometry& g, int top, int bottom) {
+    return {0, top, g.W, bottom};
+}
+
+// area comes home from a whole width beyond side From (-1 left, +1 right) in S steps.
+SlideSetup FromBeyondSide(const Geometry& g, Rect area, int from) {
+    return {area, from * g.W, 0, Speed(g, -from, g.w), 0, g.S};
+}
+
+// The two-part slides (17, 18): the top half comes from the left (From -1), the bottom half from
+// the right.
+template <int From>
+SlideSetup HalfFromBeyond(const Geometry& g, int) {
+    return FromBeyondSide(g, From < 0 ? RowBand(g, 0, g.H2) : RowBand(g, g.H2, g.H), From);
+}
+
+// The jaws (13, 15): of the i-th pair of tenths, the first comes from the left (From -1), the
+// second from the right.
+template <int From>
+SlideSetup TenthFromBeyond(const Geometry& g, int i) {
+    const int first = From < 0 ? 2 * i - 2 : 2 * i - 1;
+    return FromBeyondSide(g, RowBand(g, Row(g, first), Row(g, first + 1)), From);
+}
+
+// Falling and sliding columns (14, 16): the i-th tenth from the left, staggered.
+SlideSetup StaggeredTenth(const Geometry& g, int i) {
+    return {RowBand(g, Row(g, i - 1), Row(g, i)),
+            Staggered(g.w, i),
+            0,
+            Q(g.w / g.s),
+            0,
+            StaggeredSteps(g, i)};
+}
+
+// Sliding columns from two sides (19, 20), a staircase: the i-th tenth comes from the left,
+// staggered, a tenth of the width shorter than the one before it...
+SlideSetup StairFromLeft(const Geometry& g, int i) {
+    return {{0, Row(g, i - 1), Round(g.w - 0.1L * (i - 1) * g.w), Row(g, i)},
+            Staggered(g.w, i),
+            0,
+            Q(g.w / g.s),
+            0,
+            StaggeredSteps(g, i)};
+}
+
+// ...and the steps' other parts, from the bottom up, come from the right. Along Y (effect 20) the
+// parts reach one pixel further towards the stairs than along X; kept, since it shows.
+template <Axis A>
+SlideSetup StairFromRight(const Geometry& g, int j) {
+    const int overlap = A == Axis::Y ? 1 : 0;
+    return {{Round(0.1L * j * g.w) - overlap, Row(g, 10 - j), g.W, Row(g, 11 - j)},
+            Round(g.w * j - 0.75L * g.w * (j - 1)),
+            0,
+            Q(-g.w / g.s),
+            0,
+            StaggeredSteps(g, j)};
+}
+
+// The blinds (21, 22): every tenth of the columns comes a tenth of the width from side From (-1
+// left, +1 right).
+template <int From>
+SlideSetup ColumnsShifted(const Geometry& g, int i) {
+    return {{Column(g, i - 1), 0, Column(g, i), g.H},
+            From * Ceil(g.w / 10),
+            0,
+            Q((-From * g.w / 10) / g.s),
+            0,
+            g.S};
+}
+
 constexpr SlideRow SlideRows[] = {
     // Single slides of the whole picture from a side or corner.
     {1, 1, WholeFrom<-1, -1>},
@@ -89,150 +221,37 @@ constexpr SlideRow SlideRows[] = {
     {7, 1, WholeFrom<0, 1>},
     {8, 1, WholeFrom<0, -1>},
 
-    // Doors, corners and two-part slides: area, X0, Y0, DX, DY, steps.
-    {9, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W2, g.H}, -g.W2, 0, Q(g.w / g.s / 2), 0, g.S};
-     }},
-    {9, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, 0, g.W, g.H}, g.W2, 0, Q(-g.w / g.s / 2), 0, g.S};
-     }},
-    {10, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W2, g.H}, Round(g.w / g.s / 2), 0, Q(-g.w / g.s / 2), 0, g.S, true};
-     }},
-    {10, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, 0, g.W, g.H}, Round(-g.w / g.s / 2), 0, Q(g.w / g.s / 2), 0, g.S, true};
-     }},
+    // Doors, corners and two-part slides.
+    {9, 1, DoorClosing<-1>},
+    {9, 1, DoorClosing<1>},
+    {10, 1, DoorOpening<-1>},
+    {10, 1, DoorOpening<1>},
     {11, 1, QuarterFromCorner<0, 0>},
     {11, 1, QuarterFromCorner<1, 0>},
     {11, 1, QuarterFromCorner<0, 1>},
     {11, 1, QuarterFromCorner<1, 1>},
-    {12, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W2, g.H2}, -g.W2, 0, Q(g.w / g.s / 2), 0, g.S};
-     }},
-    {12, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, 0, g.W, g.H2}, 0, -g.H2, 0, Q(g.h / g.s / 2), g.S};
-     }},
-    {12, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, g.H2, g.W2, g.H}, 0, g.H2, 0, Q(-g.h / g.s / 2), g.S};
-     }},
-    {12, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, g.H2, g.W, g.H}, g.W2, 0, Q(-g.w / g.s / 2), 0, g.S};
-     }},
-    {17, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W2, g.H}, 0, -g.H, 0, Q(g.h / g.s), g.S};
-     }},
-    {17, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{g.W2, 0, g.W, g.H}, 0, g.H, 0, Q(-g.h / g.s), g.S};
-     }},
-    {18, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, 0, g.W, g.H2}, -g.W, 0, Q(g.w / g.s), 0, g.S};
-     }},
-    {18, 1,
-     [](const Geometry& g, int) -> SlideSetup {
-         return {{0, g.H2, g.W, g.H}, g.W, 0, Q(-g.w / g.s), 0, g.S};
-     }},
+    {12, 1, QuarterFromSide<0, 0, Axis::X>},
+    {12, 1, QuarterFromSide<1, 0, Axis::Y>},
+    {12, 1, QuarterFromSide<0, 1, Axis::Y>},
+    {12, 1, QuarterFromSide<1, 1, Axis::X>},
+    {17, 1, Along<Axis::Y, HalfFromBeyond<-1>>},
+    {17, 1, Along<Axis::Y, HalfFromBeyond<1>>},
+    {18, 1, Along<Axis::X, HalfFromBeyond<-1>>},
+    {18, 1, Along<Axis::X, HalfFromBeyond<1>>},
 
     // Columns, jaws and blinds, i = 1..Count.
-    {13, 5,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {
-             {Column(g, 2 * i - 2), 0, Column(g, 2 * i - 1), g.H}, 0, -g.H, 0, Q(g.h / g.s), g.S};
-     }},
-    {13, 5,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{Column(g, 2 * i - 1), 0, Column(g, 2 * i), g.H}, 0, g.H, 0, Q(-g.h / g.s), g.S};
-     }},
-    {14, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{Column(g, i - 1), 0, Column(g, i), g.H},
-                 0,
-                 Staggered(g.h, i),
-                 0,
-                 Q(g.h / g.s),
-                 StaggeredSteps(g, i)};
-     }},
-    {15, 5,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{0, Row(g, 2 * i - 2), g.W, Row(g, 2 * i - 1)}, -g.W, 0, Q(g.w / g.s), 0, g.S};
-     }},
-    {15, 5,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{0, Row(g, 2 * i - 1), g.W, Row(g, 2 * i)}, g.W, 0, Q(-g.w / g.s), 0, g.S};
-     }},
-    {16, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{0, Row(g, i - 1), g.W, Row(g, i)},
-                 Staggered(g.w, i),
-                 0,
-                 Q(g.w / g.s),
-                 0,
-                 StaggeredSteps(g, i)};
-     }},
-    {19, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{0, Row(g, i - 1), Round(g.w - 0.1L * (i - 1) * g.w), Row(g, i)},
-                 Staggered(g.w, i),
-                 0,
-                 Q(g.w / g.s),
-                 0,
-                 StaggeredSteps(g, i)};
-     }},
-    {19, 10,
-     [](const Geometry& g, int j) -> SlideSetup {
-         return {{Round(0.1L * j * g.w), Row(g, 10 - j), g.W, Row(g, 11 - j)},
-                 Round(g.w * j - 0.75L * g.w * (j - 1)),
-                 0,
-                 Q(-g.w / g.s),
-                 0,
-                 StaggeredSteps(g, j)};
-     }},
-    {20, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{Column(g, i - 1), 0, Column(g, i), Round(g.h - 0.1L * (i - 1) * g.h)},
-                 0,
-                 Staggered(g.h, i),
-                 0,
-                 Q(g.h / g.s),
-                 StaggeredSteps(g, i)};
-     }},
-    {20, 10,
-     [](const Geometry& g, int j) -> SlideSetup {
-         return {{Column(g, 10 - j), Round(0.1L * j * g.h) - 1, Column(g, 11 - j), g.H},
-                 0,
-                 Round(g.h * j - 0.75L * g.h * (j - 1)),
-                 0,
-                 Q(-g.h / g.s),
-                 StaggeredSteps(g, j)};
-     }},
-    {21, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{Column(g, i - 1), 0, Column(g, i), g.H},
-                 -Ceil(g.w / 10),
-                 0,
-                 Q((g.w / 10) / g.s),
-                 0,
-                 g.S};
-     }},
-    {22, 10,
-     [](const Geometry& g, int i) -> SlideSetup {
-         return {{Column(g, i - 1), 0, Column(g, i), g.H},
-                 Ceil(g.w / 10),
-                 0,
-                 Q((-g.w / 10) / g.s),
-                 0,
-                 g.S};
-     }},
+    {13, 5, Along<Axis::Y, TenthFromBeyond<-1>>},
+    {13, 5, Along<Axis::Y, TenthFromBeyond<1>>},
+    {14, 10, Along<Axis::Y, StaggeredTenth>},
+    {15, 5, Along<Axis::X, TenthFromBeyond<-1>>},
+    {15, 5, Along<Axis::X, TenthFromBeyond<1>>},
+    {16, 10, Along<Axis::X, StaggeredTenth>},
+    {19, 10, Along<Axis::X, StairFromLeft>},
+    {19, 10, Along<Axis::X, StairFromRight<Axis::X>>},
+    {20, 10, Along<Axis::Y, StairFromLeft>},
+    {20, 10, Along<Axis::Y, StairFromRight<Axis::Y>>},
+    {21, 10, ColumnsShifted<-1>},
+    {22, 10, ColumnsShifted<1>},
 };
 
 // The bands of "Door Open" that follow the inner edges of the doors: X0, Y0, BandWidth,

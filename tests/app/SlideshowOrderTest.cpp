@@ -13,7 +13,7 @@ std::vector<int> Presented(int items, int order, bool intro, int ticks, std::uin
                            bool* emptied = nullptr) {
     RandomGenerator random;
     random.Seed(seed);
-    TSlideshowOrder sequence(random);
+    SlideshowOrder sequence(random);
     sequence.ItemCounter = -1;
     bool empty = false;
     if (intro && items > 0) {

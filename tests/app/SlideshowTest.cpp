@@ -31,8 +31,8 @@ protected:
         Data.Header.ItemCount = count;
     }
 
-    TSlideshow& Make() {
-        TSlideshow::Hooks hooks;
+    Slideshow& Make() {
+        Slideshow::Hooks hooks;
         hooks.LoadImage = [this](int index, bool fromDesktop) {
             Log.push_back({index, fromDesktop});
             Show->State.ShownItem = index;
@@ -48,14 +48,14 @@ protected:
         Random.Seed(1);
         Show.reset();
         Run.emplace(Data);
-        Show = std::make_unique<TSlideshow>(Data, *Run, Random, hooks);
+        Show = std::make_unique<Slideshow>(Data, *Run, Random, hooks);
         return *Show;
     }
 
     Package Data;
     std::optional<RunState> Run;  // what the run changes; Data stays as read
     RandomGenerator Random;
-    std::unique_ptr<TSlideshow> Show;
+    std::unique_ptr<Slideshow> Show;
     std::vector<Presented> Log;
     bool StartsTransition = false;
     bool TransitionUnderWay = false;
@@ -65,7 +65,7 @@ protected:
 TEST_F(Clock, PresentsItemsInOrderAtTheirDisplayTimes) {
     AddItems(3);
     Data.Items[1].ItemSeconds = 12;
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     EXPECT_EQ(Log, (std::vector<Presented>{{0, false}}));
     EXPECT_TRUE(show.Running());
@@ -83,7 +83,7 @@ TEST_F(Clock, PresentsItemsInOrderAtTheirDisplayTimes) {
 
 TEST_F(Clock, ATransitionKeepsTheClockOffUntilItEnds) {
     AddItems(3);
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     StartsTransition = true;
     show.TimerTimer();
@@ -106,7 +106,7 @@ TEST_F(Clock, ATransitionKeepsTheClockOffUntilItEnds) {
 TEST_F(Clock, ZeroSecondsKeepsTheClockFromFiring) {
     AddItems(3);
     Data.Header.Seconds = 0;
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     EXPECT_FALSE(show.Running());
 }
@@ -136,7 +136,7 @@ TEST_F(Clock, LongDisplayTimesAreBoundedToTwentyFourDays) {
         AddItems(2);
         Data.Header.Seconds = c.Seconds;
         Data.Items[0].ItemSeconds = c.ItemSeconds;
-        TSlideshow& show = Make();
+        Slideshow& show = Make();
         show.Start();
         EXPECT_EQ(show.Interval(), c.Interval) << c.Seconds << " s, item " << c.ItemSeconds;
         EXPECT_EQ(show.Running(), c.Interval > 0) << c.Seconds << " s, item " << c.ItemSeconds;
@@ -146,7 +146,7 @@ TEST_F(Clock, LongDisplayTimesAreBoundedToTwentyFourDays) {
 TEST_F(Clock, DesktopStartAnimatesFromTheDesktopOneMillisecondAfterStart) {
     AddItems(3);
     Data.Header.DesktopStart = true;
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     EXPECT_EQ(Log, (std::vector<Presented>{{0, true}}));
     EXPECT_EQ(show.Interval(), 1);
@@ -162,7 +162,7 @@ TEST_F(Clock, DesktopStartAnimatesFromTheDesktopOneMillisecondAfterStart) {
 TEST_F(Clock, AVideoItemStopsTheClockUntilItEnds) {
     AddItems(3);
     Data.Items[1].Ext = ".avi";
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     show.TimerTimer();
     EXPECT_EQ(Log.back(), (Presented{1, false}));
@@ -174,7 +174,7 @@ TEST_F(Clock, AVideoItemStopsTheClockUntilItEnds) {
 
 TEST_F(Clock, ASingleItemIsShownTwiceUnlessItIsFlash) {
     AddItems(1);
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     EXPECT_TRUE(show.Running());
     show.TimerTimer();
@@ -186,14 +186,14 @@ TEST_F(Clock, ASingleItemIsShownTwiceUnlessItIsFlash) {
     Data.Items.clear();
     Log.clear();
     AddItems(1, ".SWF");
-    TSlideshow& flash = Make();
+    Slideshow& flash = Make();
     flash.Start();
     flash.TimerTimer();
     EXPECT_TRUE(flash.Running());
 }
 
 TEST_F(Clock, NoItemsPresentNothing) {
-    TSlideshow& show = Make();
+    Slideshow& show = Make();
     show.Start();
     EXPECT_TRUE(Log.empty());
     EXPECT_FALSE(show.Running());

@@ -74,16 +74,16 @@ protected:
                            return &Player;
                        }});
         Window = std::make_unique<TSSWindow>(*Context);
-        ASSERT_NE(Window->Slideshow(), nullptr);
+        ASSERT_NE(Window->ActiveShow(), nullptr);
         EXPECT_EQ(PlayersMade, 0) << "no media framework before the first item";
-        EXPECT_EQ(Window->Slideshow()->State.ShownItem, -1) << "no item before the window shows";
+        EXPECT_EQ(Window->ActiveShow()->State.ShownItem, -1) << "no item before the window shows";
         Window->show();
         const bool player = !(mute && !withClip);
         WaitFor([&] {
-            return Window->Slideshow()->State.ShownItem != -1 && (!player || PlayersMade > 0) &&
+            return Window->ActiveShow()->State.ShownItem != -1 && (!player || PlayersMade > 0) &&
                    (mute || !Player.Played.empty());
         });
-        ASSERT_EQ(Window->Slideshow()->State.ShownItem, 0) << "the first item once it shows";
+        ASSERT_EQ(Window->ActiveShow()->State.ShownItem, 0) << "the first item once it shows";
         if (player) {
             ASSERT_EQ(PlayersMade, 1);
             EXPECT_EQ(ShownWhenPlayerMade, 0xFFFF0000u) << "the first picture came first";
@@ -105,9 +105,9 @@ protected:
 
     // The clock's next tick: presents the clip, which plays once extracted and opened.
     void ShowClip() {
-        ASSERT_EQ(Window->Slideshow()->ItemCounter(), 1);
-        Window->Slideshow()->TimerTimer();
-        ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying) << "the clock waits for the clip";
+        ASSERT_EQ(Window->ActiveShow()->ItemCounter(), 1);
+        Window->ActiveShow()->TimerTimer();
+        ASSERT_TRUE(Window->ActiveShow()->State.VideoPlaying) << "the clock waits for the clip";
         ASSERT_TRUE(WaitFor([&] { return !Window->VideoPanel().isHidden(); }));
     }
 
@@ -156,8 +156,8 @@ TEST_F(VideoRun, AClipCutsTheMusicOffAndPlaysInItsPanel) {
     EXPECT_FALSE(Window->VideoPanel().isEnabled()) << "the panel takes no input";
     EXPECT_EQ(Player.Display, &Window->VideoPanel());
     EXPECT_EQ(Player.Destination, QRect(0, 0, 321, 241));
-    const PresentationState& state = Window->Slideshow()->State;
-    EXPECT_FALSE(Window->Slideshow()->Running());
+    const PresentationState& state = Window->ActiveShow()->State;
+    EXPECT_FALSE(Window->ActiveShow()->Running());
     EXPECT_EQ(state.WallpaperItem, -1) << "a clip never becomes the wallpaper";
     EXPECT_EQ(state.ShownItem, 1);
     // Behind the clip: the background, not the picture before it.
@@ -186,7 +186,7 @@ TEST_F(VideoRun, TheClipsEndBringsTheNextItemAndTheNextSound) {
     ShowClip();
     Player.Finish(MediaNotification::Successful);
 
-    const TSlideshow& show = *Window->Slideshow();
+    const Slideshow& show = *Window->ActiveShow();
     EXPECT_FALSE(show.State.VideoPlaying);
     EXPECT_TRUE(Window->VideoPanel().isHidden());
     EXPECT_TRUE(show.Running());
@@ -195,7 +195,7 @@ TEST_F(VideoRun, TheClipsEndBringsTheNextItemAndTheNextSound) {
     EXPECT_FALSE(TempHas("SSSND.s0"));
     ASSERT_TRUE(WaitFor([&] { return Player.Played.size() == 3; })) << "the next sound";
     EXPECT_EQ(Player.Played.back(), GetTempFolder() + "SSSND.s1") << "from its beginning";
-    EXPECT_EQ(Window->Playlist()->MelodyCounter, 1);
+    EXPECT_EQ(Window->ActivePlaylist()->MelodyCounter, 1);
 }
 
 TEST_F(VideoRun, MutedRunsPlayTheClipButNoSound) {
@@ -204,7 +204,7 @@ TEST_F(VideoRun, MutedRunsPlayTheClipButNoSound) {
     ShowClip();
     Player.Finish(MediaNotification::Successful);
     EXPECT_EQ(Player.Played, std::vector<std::string>{GetTempFolder() + "SSIMG.mpg"});
-    EXPECT_TRUE(Window->Slideshow()->Running());
+    EXPECT_TRUE(Window->ActiveShow()->Running());
 }
 
 TEST_F(VideoRun, ThePlayerIsMadeOnlyWhenThereIsSomethingToPlay) {
@@ -225,8 +225,8 @@ TEST_F(VideoRun, ThePlayerIsMadeOnlyWhenThereIsSomethingToPlay) {
 TEST_F(VideoRun, AClipThatCannotBeOpenedIsSkippedLikeABrokenPicture) {
     Start();
     Player.Unplayable.insert(GetTempFolder() + "SSIMG.mpg");
-    Window->Slideshow()->TimerTimer();
-    const TSlideshow& show = *Window->Slideshow();
+    Window->ActiveShow()->TimerTimer();
+    const Slideshow& show = *Window->ActiveShow();
     ASSERT_TRUE(WaitFor([&] { return !show.State.VideoPlaying; }));
     EXPECT_FALSE(show.State.VideoPlaying);
     EXPECT_TRUE(Window->VideoPanel().isHidden());
@@ -239,24 +239,24 @@ TEST_F(VideoRun, AClipThatCannotBeOpenedIsSkippedLikeABrokenPicture) {
 TEST_F(VideoRun, AClipWithoutAPictureIsSkipped) {
     Start();
     Player.PictureSize = QSize();
-    Window->Slideshow()->TimerTimer();
-    EXPECT_TRUE(WaitFor([&] { return !Window->Slideshow()->State.VideoPlaying; }));
+    Window->ActiveShow()->TimerTimer();
+    EXPECT_TRUE(WaitFor([&] { return !Window->ActiveShow()->State.VideoPlaying; }));
     EXPECT_TRUE(Window->VideoPanel().isHidden());
-    EXPECT_TRUE(Window->Slideshow()->Running());
+    EXPECT_TRUE(Window->ActiveShow()->Running());
 }
 
 TEST_F(VideoRun, OnlyASuccessfulEndMovesOn) {
     Start();
     ShowClip();
     Player.Finish(MediaNotification::Aborted);
-    EXPECT_TRUE(Window->Slideshow()->State.VideoPlaying) << "an aborted play is ignored";
-    EXPECT_FALSE(Window->Slideshow()->Running());
+    EXPECT_TRUE(Window->ActiveShow()->State.VideoPlaying) << "an aborted play is ignored";
+    EXPECT_FALSE(Window->ActiveShow()->Running());
 
     // A clip that fails while it plays ends its item, so the show goes on; the playlist stays.
     Player.Playing = true;
     Player.Finish(MediaNotification::Failure);
-    EXPECT_FALSE(Window->Slideshow()->State.VideoPlaying);
-    EXPECT_TRUE(Window->Slideshow()->Running());
+    EXPECT_FALSE(Window->ActiveShow()->State.VideoPlaying);
+    EXPECT_TRUE(Window->ActiveShow()->Running());
     EXPECT_EQ(Player.Played.size(), 2u) << "no new sound";
 }
 
@@ -278,8 +278,8 @@ void VideoRun::EndTheRunBeforeTheClipPlays(bool preloaded) {
     if (preloaded) {
         ASSERT_TRUE(WaitFor([&] { return Player.Preloaded == clip; }));
     }
-    Window->Slideshow()->TimerTimer();
-    ASSERT_TRUE(Window->Slideshow()->State.VideoPlaying);
+    Window->ActiveShow()->TimerTimer();
+    ASSERT_TRUE(Window->ActiveShow()->State.VideoPlaying);
     EXPECT_TRUE(Window->VideoPanel().isHidden()) << "not before it is open";
     Window->FinishScreenSaver(true);
     QTest::qWait(300);

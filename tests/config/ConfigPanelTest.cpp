@@ -87,7 +87,7 @@ protected:
         return *Window;
     }
 
-    TConfigPanel& Panel() { return *qobject_cast<TConfigPanel*>(&Window->CfgBox()); }
+    ConfigPanel& Panel() { return *qobject_cast<ConfigPanel*>(&Window->CfgBox()); }
 
     template <typename Control = QWidget>
     Control& Find(const char* name) {
@@ -96,7 +96,7 @@ protected:
 
     QListWidget& EffectList() { return Find<QListWidget>("lbEffects"); }
     // Found by its Qt base class's type: the preview box declares no meta-object of its own.
-    TEffectPreview& Preview() { return Find<TEffectPreview>("Panel3"); }
+    EffectPreview& Preview() { return Find<EffectPreview>("Panel3"); }
     TAboutWindow& About() { return AboutWindowOf(Panel()); }
 
     void ShowTab(const char* name) {
@@ -320,17 +320,17 @@ TEST_F(ConfigPanelTest, ControlsShowTheStoredOptionsClampedAndStoreThemBack) {
 }
 
 TEST_F(ConfigPanelTest, EveryWayOfClosingWritesTheOptions) {
-    using Way = std::function<void(TSSWindow&, TConfigPanel&)>;
+    using Way = std::function<void(TSSWindow&, ConfigPanel&)>;
     const std::vector<std::pair<const char*, Way>> ways = {
         {"Close button",
-         [](TSSWindow&, TConfigPanel& panel) {
+         [](TSSWindow&, ConfigPanel& panel) {
              glimmer::Find<QPushButton>(panel, "btnClose").click();
          }},
         {"Escape",
-         [](TSSWindow& window, TConfigPanel&) { QTest::keyClick(&window, Qt::Key_Escape); }},
+         [](TSSWindow& window, ConfigPanel&) { QTest::keyClick(&window, Qt::Key_Escape); }},
         {"Enter",
-         [](TSSWindow& window, TConfigPanel&) { QTest::keyClick(&window, Qt::Key_Return); }},
-        {"close box", [](TSSWindow& window, TConfigPanel&) { window.close(); }},
+         [](TSSWindow& window, ConfigPanel&) { QTest::keyClick(&window, Qt::Key_Return); }},
+        {"close box", [](TSSWindow& window, ConfigPanel&) { window.close(); }},
     };
     for (const auto& [name, way] : ways) {
         Options.Stored.clear();
@@ -481,7 +481,7 @@ TEST_F(ConfigPanelTest, BannerAreaShowsTheBannerSectionAndOpensItsLink) {
         Content.Texts.Bannerlink = c.Link;
         Links.Opened.clear();
         TSSWindow& window = Open();
-        TConfigPanel& panel = Panel();
+        ConfigPanel& panel = Panel();
         EXPECT_EQ(panel.height(), c.PanelHeight) << c.Name;
         EXPECT_EQ(Find("BannerPlaceHolderPanel").isVisible(), c.Banner.has_value()) << c.Name;
         EXPECT_EQ(Find("ConfigControlsPanel").y(), c.Banner ? 69 : 0) << c.Name;
@@ -493,7 +493,7 @@ TEST_F(ConfigPanelTest, BannerAreaShowsTheBannerSectionAndOpensItsLink) {
             Close();
             continue;
         }
-        TClickLabel& banner = Find<TClickLabel>("imgBanner");
+        ClickLabel& banner = Find<ClickLabel>("imgBanner");
         const QPixmap shown = banner.pixmap();
         EXPECT_EQ(shown.isNull() ? QSize() : shown.size(), c.Picture) << c.Name;
         EXPECT_EQ(banner.cursor().shape(), c.Cursor) << c.Name;
@@ -562,9 +562,9 @@ TEST(ConfigPanelCredit, IsALinkToTheBuilderPageOnlyWhenTheBuildNamesOne) {
         OptionsModel model;
         Package package;
         RecordingLinkOpener links;
-        TConfigPanel panel(model, package, links, c.BuilderPage);
+        ConfigPanel panel(model, package, links, c.BuilderPage);
         panel.show();
-        TClickLabel& credit = Find<TClickLabel>(panel, "Link");
+        ClickLabel& credit = Find<ClickLabel>(panel, "Link");
         EXPECT_EQ(credit.text(), QStringLiteral("This screen saver was created with Glimmerbox"));
         EXPECT_EQ(credit.font().underline(), c.Link);
         EXPECT_EQ(credit.cursor().shape(), c.Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -677,7 +677,7 @@ TEST_F(ConfigPanelTest, DialogsUseTahomaAt96DotsPerInch) {
 
 TEST_F(ConfigPanelTest, ClickingDoorOpenPlaysItToTheFirstPictureAndBack) {
     Open();
-    TEffectPreview& preview = Preview();
+    EffectPreview& preview = Preview();
     ASSERT_NE(preview.ImgPT1, preview.ImgPT2);
     EXPECT_EQ(preview.ImgPreviewTrans->size(), QSize(119, 95));
     EXPECT_EQ(preview.ImgPreviewTrans->OnScreen(), preview.ImgPT2);
@@ -699,7 +699,7 @@ TEST_F(ConfigPanelTest, ClickingDoorOpenPlaysItToTheFirstPictureAndBack) {
 
 TEST_F(ConfigPanelTest, ClickDuringAPreviewCutsItShortAndPlaysTheNewEffect) {
     Open();
-    TEffectPreview& preview = Preview();
+    EffectPreview& preview = Preview();
     ClickEffect(DoorOpen);
     ASSERT_TRUE(WaitForPreviews(1));
     const int wholeRun = preview.FinishedPreviews[0].Frames;
@@ -722,7 +722,7 @@ TEST_F(ConfigPanelTest, ClickDuringAPreviewCutsItShortAndPlaysTheNewEffect) {
 
 TEST_F(ConfigPanelTest, PreviewRequestWaitsForASelectedLine) {
     Open();
-    TEffectPreview& preview = Preview();
+    EffectPreview& preview = Preview();
     preview.Request();
     preview.tmrPreviewTransTimer();
     EXPECT_TRUE(preview.PreviewRequested);

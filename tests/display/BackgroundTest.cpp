@@ -46,7 +46,7 @@ TEST(Background, RandomColoursDrawBlueGreenRedAndTheKindFromOneToEight) {
     header.GradientKind = 3;
     RandomGenerator random;
     random.Seed(5);
-    TBackground background;
+    Background background;
     EXPECT_EQ(background.ChooseColors(header, random), 0x112233u);
     ASSERT_TRUE(background.Colors());
     EXPECT_EQ(background.Colors()->First, 0x112233u);
@@ -75,7 +75,7 @@ TEST(Background, RandomColoursDrawBlueGreenRedAndTheKindFromOneToEight) {
 // A background painted from a package, with the picture of that package.
 QImage PaintBackground(PackageContent content, QSize size) {
     auto file = test::WriteTestPackage(content);
-    TBackground background;
+    Background background;
     EXPECT_TRUE(background.Paint(file->Data, size));
     return background.Bitmap();
 }
@@ -142,7 +142,7 @@ TEST(Background, CentresOrFitsThePicture) {
 
 TEST(Background, WithoutAPictureWritesNoFileAndKeepsNone) {
     auto file = test::WriteTestPackage(test::PlainContent(0x00FF00));
-    TBackground background;
+    Background background;
     ASSERT_TRUE(background.Paint(file->Data, {40, 30}));
     EXPECT_FALSE(background.Picture());
     EXPECT_FALSE(std::filesystem::exists(GetTempFolder() + "SSBG"));
@@ -152,7 +152,7 @@ TEST(Background, ABrokenPictureIsAnError) {
     PackageContent content = WithPicture(Solid(4, 4, Red), 1);
     content.Header.BackgroundExt = ".jpg";  // PNG bytes
     auto file = test::WriteTestPackage(content);
-    TBackground background;
+    Background background;
     EXPECT_FALSE(background.Paint(file->Data, {40, 30}));
 }
 
@@ -164,7 +164,7 @@ TEST(Background, RenewalRedrawsWithNewKindButTheSameColours) {
     content.Header.RenewBackground = true;
     content.Header.RandomGradient = true;
     auto file = test::WriteTestPackage(content);
-    TBackground background;
+    Background background;
     ASSERT_TRUE(background.Paint(file->Data, {100, 60}));
     ASSERT_TRUE(background.Picture());
     RandomGenerator random;

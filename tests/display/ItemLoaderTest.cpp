@@ -34,7 +34,7 @@ constexpr ColorRef GreenRef = 0x00FF00;
 struct SlideRun {
     std::unique_ptr<test::PackageOnDisk> File;
     std::optional<RunState> Run;
-    TBackground Background;
+    Background Backdrop;
     RandomGenerator Random;
     std::unique_ptr<ItemLoader> Loader;
 
@@ -43,9 +43,9 @@ struct SlideRun {
         : File(test::WriteTestPackage(content)) {
         Random.Seed(1);
         Run.emplace(File->Data);
-        Background.ChooseColors(File->Data.Header, Random);
-        EXPECT_TRUE(Background.Paint(File->Data, screen));
-        Loader = std::make_unique<ItemLoader>(File->Data, *Run, Background, screen, Random, bound);
+        Backdrop.ChooseColors(File->Data.Header, Random);
+        EXPECT_TRUE(Backdrop.Paint(File->Data, screen));
+        Loader = std::make_unique<ItemLoader>(File->Data, *Run, Backdrop, screen, Random, bound);
     }
 
     ComposedItem Show(int index) {
@@ -324,7 +324,7 @@ TEST(LoadImage, HandsVideosAndTheDesktopBack) {
         << "a clip is extracted by the video item, off the GUI thread";
     EXPECT_EQ(std::filesystem::path(video->VideoFile).filename(), "SSIMG.AVI");
     EXPECT_EQ(video->Mode, 2);
-    EXPECT_EQ(video->Picture.pixel(400, 300), run.Background.Bitmap().pixel(400, 300))
+    EXPECT_EQ(video->Picture.pixel(400, 300), run.Backdrop.Bitmap().pixel(400, 300))
         << "the clip plays over the background";
 
     RecordingDesktopSource desktop(Solid(800, 600, 0xFF123456u));
@@ -347,10 +347,10 @@ TEST(LoadImage, RenewsTheBackgroundBeforeEachItem) {
     std::set<int> kinds;
     for (int i = 0; i < 100; ++i) {
         run.Show(0);
-        ASSERT_TRUE(run.Background.Colors());
-        kinds.insert(run.Background.Colors()->GradientKind);
-        EXPECT_EQ(run.Background.Colors()->First, 0x0000FFu) << "colours stay";
-        EXPECT_EQ(run.Background.Colors()->Second, 0xFF0000u);
+        ASSERT_TRUE(run.Backdrop.Colors());
+        kinds.insert(run.Backdrop.Colors()->GradientKind);
+        EXPECT_EQ(run.Backdrop.Colors()->First, 0x0000FFu) << "colours stay";
+        EXPECT_EQ(run.Backdrop.Colors()->Second, 0xFF0000u);
     }
     EXPECT_EQ(kinds.size(), 8u);
     EXPECT_EQ(*kinds.begin(), 1);

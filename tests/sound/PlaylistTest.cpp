@@ -54,12 +54,12 @@ public:
         Data = std::move(*package);
         Random.Seed(seed);
         ReduceToOneRandomSound(Data, Random);
-        Playlist = std::make_unique<TPlaylist>(Data, Player, Random);
+        Melodies = std::make_unique<Playlist>(Data, Player, Random);
         // The sound half of the end-of-play handler.
         Player.OnNotify = [this](MediaNotification value) {
             if (value == MediaNotification::Successful) {
                 Player.Close();
-                Playlist->PlayNext();
+                Melodies->PlayNext();
             }
         };
     }
@@ -68,7 +68,7 @@ public:
 
     // Starts the playlist and lets every playback end, up to count plays; the sounds played.
     std::vector<int> Play(std::size_t count) {
-        Playlist->Start();
+        Melodies->Start();
         Settle();
         while (Player.Playing && Player.Played.size() < count) {
             CheckFileOfPlayingSound();
@@ -80,7 +80,7 @@ public:
 
     // Lets the load under way answer: the sound plays, or the load has failed.
     void Settle() const {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Playlist->Loading(); }, 10'000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Melodies->Loading(); }, 10'000))
             << "a sound's load never answered";
     }
 
@@ -117,7 +117,7 @@ public:
     Package Data;
     RandomGenerator Random;
     RecordingMediaPlayer Player;
-    std::unique_ptr<TPlaylist> Playlist;
+    std::unique_ptr<Playlist> Melodies;
 };
 
 TEST(Playlist, PlaysInTheOrderTheOptionsSay) {
@@ -178,14 +178,14 @@ TEST(Playlist, ShuffledWithoutRepeatPlaysEverySoundOnceThenStaysSilent) {
     const std::vector<int> plays = run.Play(100);
     EXPECT_TRUE(IsPermutation(plays, 5));
     EXPECT_FALSE(run.Player.Playing);
-    EXPECT_TRUE(run.Playlist->PlaylistDone);
+    EXPECT_TRUE(run.Melodies->PlaylistDone);
     // Video items that end later move the playlist on, but it has nothing left.
     for (int i = 0; i < 3; ++i) {
-        run.Playlist->PlayNext();
+        run.Melodies->PlayNext();
         run.Settle();
     }
     EXPECT_EQ(run.Played().size(), 5u);
-    EXPECT_EQ(run.Playlist->MelodyCounter, -1);
+    EXPECT_EQ(run.Melodies->MelodyCounter, -1);
 }
 
 TEST(Playlist, OneRandomSoundIsTheSameForTheWholeRun) {
@@ -208,7 +208,7 @@ TEST(Playlist, SoundFilesLiveWhileTheyPlay) {
     PlaylistRun run(3, {.Loop = true});
     run.Play(5);  // checks each sound's file while it plays
     run.Player.Close();
-    run.Playlist->DeleteCurrentFile();
+    run.Melodies->DeleteCurrentFile();
     EXPECT_TRUE(PlaylistRun::SoundFiles().empty());
 }
 
@@ -217,9 +217,9 @@ TEST(Playlist, AnUnplayableSoundStopsThePlaylistUntilAVideoEnds) {
     run.Player.Unplayable.insert(TempFileName("SSSND", ".s1"));
     EXPECT_EQ(run.Play(10), std::vector<int>{0});
     EXPECT_FALSE(run.Player.Playing);
-    EXPECT_EQ(run.Playlist->MelodyCounter, 1);
+    EXPECT_EQ(run.Melodies->MelodyCounter, 1);
     // A video item's successful end moves it on past the sound that could not play.
-    run.Playlist->PlayNext();
+    run.Melodies->PlayNext();
     run.Settle();
     EXPECT_EQ(run.Played(), (std::vector<int>{0, 2}));
 }
@@ -231,7 +231,7 @@ TEST(Playlist, RefusesASoundLargerThanTheLimit) {
     SoundRecord& sound = run.Data.Sounds[1];  // a compressed one
     ASSERT_GT(sound.PackedSize, 0);
     sound.Size = static_cast<std::int32_t>(MaxMediaEntryBytes + 1);
-    run.Playlist->Start();
+    run.Melodies->Start();
     run.Settle();
     EXPECT_EQ(run.Played(), std::vector<int>{0});
     run.Player.Finish();
@@ -244,18 +244,18 @@ TEST(Playlist, RefusesASoundLargerThanTheLimit) {
 // Play, and the sound's file does not stay half written.
 TEST(Playlist, ALoadCancelledForAClipNeverReachesThePlayer) {
     PlaylistRun run(2, {});
-    run.Playlist->Start();
-    EXPECT_TRUE(run.Playlist->Loading());
+    run.Melodies->Start();
+    EXPECT_TRUE(run.Melodies->Loading());
     EXPECT_TRUE(run.Player.Commands.empty()) << "nothing opens inside Start";
-    run.Playlist->CancelLoad();
+    run.Melodies->CancelLoad();
     QTest::qWait(300);
-    EXPECT_FALSE(run.Playlist->Loading());
+    EXPECT_FALSE(run.Melodies->Loading());
     EXPECT_TRUE(run.Player.Commands.empty());
 
     // Cancelled between the extraction and the Open's answer.
-    run.Playlist->LoadMelody(1);
+    run.Melodies->LoadMelody(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.Player.Opening.empty(); }, 10'000));
-    run.Playlist->CancelLoad();
+    run.Melodies->CancelLoad();
     QTest::qWait(300);
     EXPECT_TRUE(run.Player.Played.empty());
     EXPECT_EQ(run.Player.OpensAnswered, 1) << "the player answered; the playlist let it be";

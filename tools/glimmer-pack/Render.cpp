@@ -61,7 +61,7 @@ Expected<Ok, Error> RenderItem(const RenderRequest& request) {
         random.SeedFromClock();
     }
     // The random draws come in the order of a run: colours, the playlist's sound, then the item.
-    TBackground background;
+    Background background;
     background.ChooseColors(package->Header, random);
     ReduceToOneRandomSound(*package, random);
     if (auto painted = background.Paint(*package, request.Size); !painted) {

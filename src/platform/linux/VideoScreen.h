@@ -16,7 +16,6 @@ public:
     void ShowFrame(const QImage& picture);
     // Back to black.
     void Clear();
-    bool HasFrame() const { return !Frame.isNull(); }
     const QImage& Shown() const { return Frame; }
 
 protected:

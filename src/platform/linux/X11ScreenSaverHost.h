@@ -1,7 +1,7 @@
 // The screen-saver host on an X11 desktop.
 //
 // X11 has no system screen-saver password, no "screen saver running" flag that programs read and
-// no message that starts a second saver, so those operations record only; the password check
+// no message that starts a second saver, so those operations do nothing; the password check
 // accepts. Foreign windows are reached through the application's own XCB connection.
 #pragma once
 
@@ -17,7 +17,7 @@ public:
     ~X11ScreenSaverHost() override;
 
     void HideTaskbarEntry(QWidget& window) override;
-    void SetScreenSaverRunning(bool running) override { Running = running; }
+    void SetScreenSaverRunning(bool) override {}
     void ShowCursor(bool show) override;
     int CursorCount() const override { return Cursor; }
     void MakeFullScreen(QWidget& window) override;
@@ -35,12 +35,9 @@ public:
     bool VerifyPassword(NativeWindowId) override { return true; }
     void ChangePassword(NativeWindowId) override {}
 
-    bool ScreenSaverRunning() const { return Running; }
-
 private:
     class WindowWatcher;
     std::unique_ptr<WindowWatcher> Watcher;
-    bool Running = false;
     int Cursor = 0;
 };
 
