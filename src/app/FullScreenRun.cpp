@@ -49,10 +49,9 @@ void FullScreenRun::ChooseColors() {
     Window.setPalette(colour);
 }
 
+// The background's own errors already say that the background picture failed.
 Expected<Ok, Error> FullScreenRun::PaintBackground() {
-    if (auto painted = Backdrop.Paint(Data, Window.size()); !painted) {
-        return MakeUnexpected(painted.Error().WithContext("background picture"));
-    }
+    TRY(Backdrop.Paint(Data, Window.size()));
     return Ok{};
 }
 

@@ -60,5 +60,28 @@ TEST(FailureMessage, BrokenTablesShowTheMessageUnderThePackageTitle) {
     ExpectMessageBoxThenExit(dir.File("broken"), "Broken Tables");
 }
 
+// The detail under the message names the background picture once, not once per layer.
+TEST(FailureMessage, ABrokenBackgroundPictureIsNamedOnce) {
+    test::TempDir dir;
+    PackageContent content = test::SamplePackageContent();
+    content.Texts.Title = "Broken Background";
+    content.Background = EntrySource::FromText("not a bitmap");
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    test::WriteFile(dir.File("broken"), test::Concat(test::FakeRuntime(), *bytes));
+    test::Process saver({GLIMMER_SAVER, "--package", dir.File("broken"), "/s"});
+    const auto window = WaitForWindow("Broken Background");
+    ASSERT_TRUE(window) << "no message box";
+    test::Run({"xdotool", "windowfocus", "--sync", *window});
+    test::Run({"xdotool", "key", "--clearmodifiers", "Return"});
+    const test::ProcessResult result = saver.Wait(10s);
+    ASSERT_TRUE(result.Exited) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 1);
+    const std::string context = "background picture: ";
+    const auto first = result.Stderr.find(context);
+    ASSERT_NE(first, std::string::npos) << result.Stderr;
+    EXPECT_EQ(result.Stderr.find(context, first + 1), std::string::npos) << result.Stderr;
+}
+
 }  // namespace
 }  // namespace glimmer
