@@ -17,7 +17,9 @@ PackTool::PackTool() : Runtime(Dir.Path() / "runtime") {
 ProcessResult PackTool::Pack(const std::vector<std::string>& args) const {
     std::vector<std::string> command{GLIMMER_PACK_PATH};
     command.insert(command.end(), args.begin(), args.end());
-    return Run(command);
+    // A bound for a hung tool, not a speed check: a build that checks a picture made slow on
+    // purpose takes seconds, and many times that on a machine busy with parallel builds.
+    return Run(command, std::chrono::minutes(2));
 }
 
 ProcessResult PackTool::Build(const fs::path& manifest, const std::string& name,
