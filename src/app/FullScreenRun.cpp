@@ -51,8 +51,7 @@ void FullScreenRun::ChooseColors() {
 
 // The background's own errors already say that the background picture failed.
 Expected<Ok, Error> FullScreenRun::PaintBackground() {
-    TRY(Backdrop.Paint(Data, Window.size()));
-    return Ok{};
+    return Backdrop.Paint(Data, Window.size());
 }
 
 void FullScreenRun::Start() {

@@ -1,7 +1,6 @@
 // LoadImage from a real package file: placement, masks, effects, captions, the effect choice,
 // the picture cache and its bound, reduced JPEG decoding, video and desktop items, failures.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QPainter>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "package/TempFolder.h"
 #include "platform/null/RecordingDesktopSource.h"
 #include "support/Colours.h"
+#include "support/Deflate.h"
 
 namespace glimmer {
 namespace {
@@ -258,42 +258,13 @@ TEST(LoadImage, FailsQuietlyAndLeavesTheSlotUnloaded) {
     EXPECT_FALSE(TempHolds("SSIMG"));
 }
 
-// A zlib stream of head followed by zeroCount zeros, deflated in steps so that the zeros are never
-// held in memory.
-Bytes DeflateWithZeros(const Bytes& head, std::int64_t zeroCount) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
-    Bytes out;
-    std::vector<unsigned char> buffer(1 << 20);
-    const std::vector<unsigned char> zeros(1 << 20, 0);
-    auto pump = [&](const unsigned char* data, std::size_t size, int flush) {
-        stream.next_in = const_cast<unsigned char*>(data);
-        stream.avail_in = static_cast<uInt>(size);
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&stream, flush);
-            out.insert(out.end(), buffer.data(),
-                       buffer.data() + (buffer.size() - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    pump(head.data(), head.size(), Z_NO_FLUSH);
-    for (std::int64_t left = zeroCount; left > 0;) {
-        const auto step = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20));
-        left -= static_cast<std::int64_t>(step);
-        pump(zeros.data(), step, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-    }
-    deflateEnd(&stream);
-    return out;
-}
-
 // A picture followed by more zeros than any decodable picture needs, deflated to about a
 // megabyte: the item is broken, and its file is never written.
 TEST(LoadImage, RefusesAPictureEntryThatInflatesBeyondAnyPicture) {
     const Bytes picture = test::Encode(Solid(8, 8, Red), "bmp");
     const std::int64_t inflated = MaxPictureFileBytes + (64 << 20);
     const Bytes stream =
-        DeflateWithZeros(picture, inflated - static_cast<std::int64_t>(picture.size()));
+        test::DeflateWithZeros(picture, inflated - static_cast<std::int64_t>(picture.size()));
     PackageContent content = test::PlainContent(GreenRef);
     content.Items.push_back(test::PictureItem(stream, ".bmp", 2));
     content.Items.push_back(test::PictureItem(picture, ".bmp", 2));

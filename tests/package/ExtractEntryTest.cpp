@@ -8,6 +8,7 @@
 
 #include "package/ExtractEntry.h"
 #include "package/PackageReader.h"
+#include "support/Deflate.h"
 #include "support/SamplePackage.h"
 
 namespace glimmer {
@@ -212,29 +213,9 @@ TEST(ExtractEntry, UnwritableTargetIsAnError) {
         ExtractEntry(dir.File("source"), dir.File("no/such/folder/out"), false, 0, 0, 100));
 }
 
-// zlib's stream of count bytes of zeros, deflated a mebibyte at a time.
+// zlib's stream of count bytes of zeros, at zlib's default level.
 Bytes DeflatedZeros(std::int64_t count) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
-    const Bytes zeros(1 << 20, 0);
-    Bytes packed;
-    Bytes out(1 << 16);
-    for (std::int64_t left = count; left >= 0; left -= static_cast<std::int64_t>(zeros.size())) {
-        const bool last = left <= static_cast<std::int64_t>(zeros.size());
-        stream.next_in = const_cast<std::uint8_t*>(zeros.data());
-        stream.avail_in = static_cast<uInt>(last ? left : static_cast<std::int64_t>(zeros.size()));
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            packed.insert(packed.end(), out.data(), out.data() + (out.size() - stream.avail_out));
-        } while (stream.avail_out == 0);
-        if (last) {
-            break;
-        }
-    }
-    deflateEnd(&stream);
-    return packed;
+    return test::DeflateWithZeros({}, count, Z_DEFAULT_COMPRESSION);
 }
 
 // A stop asked for from another thread (an extraction on a worker, ended with its run) ends the

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/Deflate.h"
+
 namespace glimmer::test {
 
 namespace {
@@ -42,33 +44,17 @@ constexpr std::array<Pass, 7> Adam7{{{0, 0, 8, 8},
                                      {0, 1, 1, 2}}};
 
 Bytes CompressedRows() {
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    Bytes out;
-    std::array<std::uint8_t, 1 << 16> buffer{};
-    auto feed = [&](const Bytes& row, int flush) {
-        stream.next_in = const_cast<Bytes::value_type*>(row.data());
-        stream.avail_in = static_cast<uInt>(row.size());
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&stream, flush);
-            out.insert(out.end(), buffer.data(),
-                       buffer.data() + (buffer.size() - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
+    DeflateStream stream;
     for (const Pass& pass : Adam7) {
         const std::uint32_t width = (Side - pass.X0 + pass.Dx - 1) / pass.Dx;
         const std::uint32_t height = (Side - pass.Y0 + pass.Dy - 1) / pass.Dy;
         Bytes row(1 + width * BytesPerPixel, 0);
         row[0] = PaethFilter;
         for (std::uint32_t y = 0; y < height; ++y) {
-            feed(row, Z_NO_FLUSH);
+            stream.Feed(row);
         }
     }
-    feed({}, Z_FINISH);
-    deflateEnd(&stream);
-    return out;
+    return stream.Finish();
 }
 
 }  // namespace
