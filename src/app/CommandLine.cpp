@@ -93,7 +93,7 @@ Expected<std::vector<std::string>, UsageError> ReadOptions(
                 return MakeUnexpected(UsageError{"--window-id: not a window id: " + arguments[i]});
             }
             result.HostWindow = static_cast<std::int64_t>(*window);
-            result.PreviewFillsHost = true;
+            result.SettingsPreview = true;
         } else if (argument == "--root") {
             result.HostedOnRoot = true;
         } else if (argument.rfind("--", 0) == 0) {
@@ -142,7 +142,7 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     const std::optional<std::string>& hostWindowVariable) {
     CommandLine result;
     TRY_ASSIGN(auto switches, ReadOptions(arguments, result));
-    if (result.PreviewFillsHost) {
+    if (result.SettingsPreview) {
         result.ModeLetter = "P";
         result.Mode = SaverMode::Preview;
         return result;
@@ -164,15 +164,6 @@ Expected<CommandLine, UsageError> ParseCommandLine(
         TRY(ReadHostWindowSwitch(switches[1], result));
     }
     return result;
-}
-
-CommandLine SlideshowInPreviewWindow(CommandLine preview) {
-    preview.HostedWindow = static_cast<std::uint64_t>(preview.HostWindow.value_or(0));
-    preview.HostWindow.reset();
-    preview.PreviewFillsHost = false;
-    preview.ModeLetter = "S";
-    preview.Mode = SaverMode::FullScreen;
-    return preview;
 }
 
 }  // namespace glimmer

@@ -27,8 +27,8 @@ struct CommandLine {
     std::optional<std::string> PackagePath;  // --package FILE; else the program's own file
     std::string ModeLetter;                  // "" or one upper-case character
     SaverMode Mode = SaverMode::Configuration;
-    std::optional<std::int64_t> HostWindow;     // /p, /a: a decimal second argument; --window-id
-    bool PreviewFillsHost = false;              // --window-id: the preview takes the window's size
+    std::optional<std::int64_t> HostWindow;  // /p, /a: a decimal second argument; --window-id
+    bool SettingsPreview = false;  // --window-id: the preview ends when its window is gone
     std::optional<std::uint64_t> HostedWindow;  // a hosted full-screen run draws into this window
     bool HostedOnRoot = false;                  // ... or into the root window
     bool Hosted() const { return HostedWindow.has_value() || HostedOnRoot; }
@@ -52,10 +52,6 @@ Expected<CommandLine, UsageError> ParseCommandLine(
     const std::vector<std::string>& arguments,
     const std::optional<std::string>& hostWindowVariable = std::nullopt);
 
-// The hosted full-screen run into the window of a --window-id preview: what a package without a
-// preview picture shows there.
-CommandLine SlideshowInPreviewWindow(CommandLine preview);
-
 // X window ids are 32-bit.
 inline constexpr std::uint64_t MaxWindowId = 0xFFFFFFFFu;
 
@@ -77,12 +73,13 @@ inline constexpr const char* HelpText =
     "\n"
     "  /s              the full-screen slideshow (the first argument's second letter, in\n"
     "                  either case, picks the mode: /S, -s and /screen are the same)\n"
-    "  /p WINDOW       the preview picture inside the host window WINDOW (decimal),\n"
-    "                  following its size\n"
+    "  /p WINDOW       the preview inside the host window WINDOW (decimal), filling it\n"
+    "                  and following its size: the preview picture in a small window,\n"
+    "                  the silent slideshow in miniature in a larger one\n"
     "  /c              the configuration dialog; also with no argument\n"
     "  /a WINDOW       the host's password change: nothing to do on Linux\n"
-    "  --window-id ID  the preview over the whole window ID (decimal or 0x-hex), as\n"
-    "                  XScreenSaver's settings ask; the slideshow when there is no preview\n"
+    "  --window-id ID  the same preview in the window ID (decimal or 0x-hex), as\n"
+    "                  XScreenSaver's settings ask\n"
     "  --root          the slideshow on the root window, ended by the host\n"
     "  --package FILE  read the package from FILE instead of this program's own file\n"
     "  --help          show this help and exit\n"

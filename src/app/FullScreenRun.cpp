@@ -57,14 +57,14 @@ Expected<Ok, Error> FullScreenRun::PaintBackground() {
 void FullScreenRun::Start() {
     Run.emplace(Data);
     // The desktop as the user left it, read before any window of ours covers a part of it.
-    if (Run->DesktopStart && Context.Desktop != nullptr) {
+    if (Run->DesktopStart && Context.Desktop != nullptr && !Miniature) {
         DesktopAtStart = Context.Desktop->Grab();
     }
     Image32.setGeometry(Window.rect());
     Image32.SetPicture(Backdrop.Bitmap());
     ImageTargets = {&Image32};
     // The host ends a hosted run; it has no exit test of its own.
-    if (!ScreenSaver.Hosted()) {
+    if (!ScreenSaver.Hosted() && !Miniature) {
         InstallExitTest();
         CoverFurtherMonitors();
     }
@@ -82,6 +82,9 @@ void FullScreenRun::Start() {
     SoundsAndClips = std::make_unique<FullScreenMedia>(FullScreenMedia::Parts{
         Window, Data, ImageTargets, *Show, *Run, CurrentTransition, Context.Player});
     State = Stage::WaitingForScreen;
+    if (Miniature) {
+        StartSlideshow();
+    }
 }
 
 void FullScreenRun::InstallExitTest() {

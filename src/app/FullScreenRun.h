@@ -52,6 +52,11 @@ public:
     // While the package is read, after its tables: the background at the window's size.
     Expected<Ok, Error> PaintBackground();
 
+    // Before Start: the run plays into its window alone, which is never on screen itself: a
+    // preview shows it scaled down. No exit test, no further monitors, no desktop start, and the
+    // slideshow starts at once.
+    void PlayAsMiniature() { Miniature = true; }
+
     // Once the package is read: the window's picture, the exit test, the further monitors, and
     // the slideshow waiting for the window to be on screen.
     void Start();
@@ -116,6 +121,7 @@ private:
     TScreenSaver& ScreenSaver;
     const Package& Data;
     Stage State = Stage::Reading;
+    bool Miniature = false;
     // What the run changes of the package's settings; made at the start.
     std::optional<RunState> Run;
 

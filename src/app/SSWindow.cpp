@@ -61,7 +61,7 @@ void TSSWindow::ScreenSaverMainSaverActive() {
 }
 
 void TSSWindow::ScreenSaverPreviewActive() {
-    Preview = std::make_unique<PreviewRun>(*Image32, Context.PackagePath);
+    Preview = std::make_unique<PreviewRun>(*this, *Image32, Context, *ScreenSaver);
 }
 
 void TSSWindow::ScreenSaverConfigBoxActive() {
@@ -164,8 +164,7 @@ bool TSSWindow::FollowHostWindow(NativeWindowId window) {
         }
     });
     // Asked after the watch has begun, so that a window gone in between is seen here. A move of
-    // the host's window reports its size as well; only a new size is followed (a /p preview
-    // keeps its own first size until then).
+    // the host's window reports its size as well; only a new size is followed.
     const auto size = Context.Host.WindowSize(window);
     if (!size) {
         return false;
@@ -246,6 +245,9 @@ void TSSWindow::closeEvent(QCloseEvent* event) {
     State = WindowState::Closed;
     if (FullScreen) {
         FullScreen->Stop();
+    }
+    if (Preview) {
+        Preview->Stop();
     }
     hide();
     Context.Host.ShowCursor(true);

@@ -86,11 +86,11 @@ void TScreenSaver::DispatchFullScreen() {
 void TScreenSaver::DispatchPreview() {
     Host.HideTaskbarEntry(MainWindow);
     if (Arguments.HostWindow) {
-        // XScreenSaver's settings give their preview area any size; /p hosts have the fixed one.
+        // A preview fills its host's window, whatever its size.
         const auto window = static_cast<NativeWindowId>(*Arguments.HostWindow);
-        const auto size = Arguments.PreviewFillsHost ? Host.WindowSize(window) : PreviewSize;
+        const auto size = Host.WindowSize(window);
         const bool embedded = size && Host.EmbedInto(MainWindow, window, BoundedHostSize(*size));
-        if (!embedded && Arguments.PreviewFillsHost) {
+        if (!embedded && Arguments.SettingsPreview) {
             Terminate = true;  // the settings' preview area is gone: nothing to draw into
             return;
         }

@@ -11,7 +11,6 @@
 #include "app/SSWindow.h"
 #include "app/SignalExit.h"
 #include "config/AboutWindow.h"
-#include "display/PreviewImage.h"
 #include "gfx/Metafile.h"
 #include "package/TempFolder.h"
 #include "platform/linux/ConfigFileOptionStore.h"
@@ -58,13 +57,12 @@ bool HostedWindowExists(glimmer::ScreenSaverHost& host, const glimmer::CommandLi
 }
 
 // Makes the media player on the run's first need, and owns it. Only a full-screen run plays
-// sound and video (a slideshow in the settings' preview area stays silent); the other modes need
-// not start the media framework.
+// sound and video (a slideshow in a preview stays silent); the other modes need not start the
+// media framework.
 class PlayerOnDemand {
 public:
-    std::function<glimmer::MediaPlayer*()> Maker(const glimmer::CommandLine& commandLine,
-                                                 bool settingsPreview) {
-        if (commandLine.Mode != glimmer::SaverMode::FullScreen || settingsPreview) {
+    std::function<glimmer::MediaPlayer*()> Maker(const glimmer::CommandLine& commandLine) {
+        if (commandLine.Mode != glimmer::SaverMode::FullScreen) {
             return nullptr;
         }
         return [this] {
@@ -147,23 +145,13 @@ int main(int argc, char** argv) {
     }
 
     const std::string packagePath = commandLine->PackagePath.value_or("/proc/self/exe");
-    const bool settingsPreview = commandLine->PreviewFillsHost;
-    if (settingsPreview && ReadPreviewPicture(packagePath).isNull()) {
-        // A package without a preview picture plays its slideshow in the settings' preview area.
-        commandLine = SlideshowInPreviewWindow(*commandLine);
-    }
 
     ConfigFileOptionStore options;
     DesktopLinkOpener links;
     DesktopWallpaperSetter wallpaper;
     PlayerOnDemand player;
-    RunContext context{*commandLine,
-                       packagePath,
-                       host,
-                       options,
-                       links,
-                       &wallpaper,
-                       player.Maker(*commandLine, settingsPreview)};
+    RunContext context{
+        *commandLine, packagePath, host, options, links, &wallpaper, player.Maker(*commandLine)};
     X11DesktopSource desktop;
     context.Desktop = &desktop;
     return RunMainWindow(context);

@@ -73,7 +73,7 @@ TEST(CommandLine, XScreenSaverWindowsSelectTheHostedRunOrThePreview) {
         const std::string shown = (c.Arguments.empty() ? "(none)" : c.Arguments[0]) + " with " +
                                   c.Variable.value_or("no variable");
         EXPECT_EQ(parsed->Mode, c.Mode) << shown;
-        EXPECT_EQ(parsed->PreviewFillsHost, c.PreviewWindow.has_value()) << shown;
+        EXPECT_EQ(parsed->SettingsPreview, c.PreviewWindow.has_value()) << shown;
         EXPECT_EQ(parsed->HostWindow, c.PreviewWindow) << shown;
         EXPECT_EQ(parsed->HostedWindow, c.HostedWindow) << shown;
         EXPECT_EQ(parsed->HostedOnRoot, c.OnRoot) << shown;
@@ -90,18 +90,6 @@ TEST(CommandLine, UnusableXScreenSaverWindowIsAUsageError) {
         EXPECT_EQ(parsed.Error().Detail, "XSCREENSAVER_WINDOW=" + value + " is not a window id");
         EXPECT_FALSE(parsed.Error().ShowUsage) << value;
     }
-}
-
-TEST(CommandLine, PreviewWithoutPictureBecomesTheHostedRunInTheSameWindow) {
-    auto preview = ParseCommandLine({"--package", "f.scr", "--window-id", "0x400BD9"});
-    ASSERT_TRUE(preview);
-    const CommandLine run = SlideshowInPreviewWindow(*preview);
-    EXPECT_EQ(run.Mode, SaverMode::FullScreen);
-    EXPECT_EQ(run.ModeLetter, "S");
-    EXPECT_TRUE(run.Hosted());
-    EXPECT_EQ(run.HostedWindow, 0x400BD9u);
-    EXPECT_FALSE(run.PreviewFillsHost);
-    EXPECT_EQ(run.PackagePath, "f.scr");
 }
 
 TEST(CommandLine, PackageOptionIsTakenOut) {

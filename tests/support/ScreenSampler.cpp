@@ -54,4 +54,30 @@ long ScreenSampler::Pixel(int x, int y) {
     return colour;
 }
 
+std::vector<std::uint32_t> ScreenSampler::Area(int x, int y, int width, int height) {
+    std::vector<std::uint32_t> colours;
+    if (Connection == nullptr || width <= 0 || height <= 0) {
+        return colours;
+    }
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0xFFFFFFFFu);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(Connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return colours;
+    }
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (reply->depth == 24 &&
+        static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= count * 4) {
+        colours.resize(count);
+        std::memcpy(colours.data(), xcb_get_image_data(reply), count * 4);
+        for (std::uint32_t& colour : colours) {
+            colour &= 0xFFFFFFu;
+        }
+    }
+    std::free(reply);
+    return colours;
+}
+
 }  // namespace glimmer::test

@@ -22,6 +22,10 @@ public:
     // The colour at (x, y) as 0xRRGGBB; -1 when it cannot be read.
     long Pixel(int x, int y);
 
+    // The colours of the width x height rectangle at (x, y) as 0xRRGGBB, row by row; empty when
+    // they cannot be read (the rectangle must lie on the screen).
+    std::vector<std::uint32_t> Area(int x, int y, int width, int height);
+
 private:
     xcb_connection_t* Connection = nullptr;
     std::uint32_t Root = 0;
