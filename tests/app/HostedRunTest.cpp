@@ -43,8 +43,8 @@ bool FilledBy(const test::HostWindow& host, int width, int height) {
 }
 
 // A package whose one item is a stretched picture of one colour, with or without a preview
-// picture of another.
-PackageContent TwoColourContent(bool withPreview) {
+// picture of another (at previewSize: a host up to twice its size shows it).
+PackageContent TwoColourContent(bool withPreview, int previewWidth = 40, int previewHeight = 30) {
     PackageContent content;
     content.Header = DefaultOptionsHeader();
     content.Header.Seconds = 30;
@@ -55,7 +55,8 @@ PackageContent TwoColourContent(bool withPreview) {
     item.Source = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0xFF0000));
     content.Items.push_back(item);
     if (withPreview) {
-        content.Preview = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0x00FF00));
+        content.Preview =
+            EntrySource::FromBytes(test::SolidBitmapFile(previewWidth, previewHeight, 0x00FF00));
     }
     return content;
 }
@@ -96,9 +97,9 @@ protected:
     std::string Package;
 };
 
-TEST_F(HostedRun, PreviewEmbedsA152By112WindowIntoTheHost) {
+TEST_F(HostedRun, PreviewFillsItsHostAndEndsWithIt) {
     PackageContent content = test::SamplePackageContent();
-    content.Preview = EntrySource::FromBytes(test::SolidBitmapFile(40, 30, 0x00FF00));
+    content.Preview = EntrySource::FromBytes(test::SolidBitmapFile(152, 112, 0x00FF00));
     auto bytes = BuildPackageBytes(content);
     ASSERT_TRUE(bytes);
     test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
@@ -107,19 +108,15 @@ TEST_F(HostedRun, PreviewEmbedsA152By112WindowIntoTheHost) {
     test::Process saver({GLIMMER_SAVER, "--package", Package, "/p", std::to_string(host.Id())});
     EXPECT_TRUE(Eventually([&] {
         for (const auto& child : host.Children()) {
-            if (child.Mapped && child.X == 0 && child.Y == 0 && child.Width == 152 &&
-                child.Height == 112) {
+            if (child.Mapped && child.X == 0 && child.Y == 0 && child.Width == 300 &&
+                child.Height == 200) {
                 return true;
             }
         }
         return false;
     }));
-    // The preview picture fills the preview area (the host window lies at 10, 10).
-    EXPECT_TRUE(Eventually([] {
-        const auto pixel =
-            test::Run({"import", "-window", "root", "-crop", "1x1+86+66", "-depth", "8", "txt:-"});
-        return pixel.Stdout.find("#00FF00") != std::string::npos;
-    }));
+    // The preview picture fills the host (the host window lies at 10, 10).
+    EXPECT_TRUE(Eventually([] { return ScreenColour(10 + 297, 10 + 197) == "#00FF00"; }));
     // The preview ends with its host window.
     host.Destroy();
     const auto result = saver.Wait(5s);
@@ -149,8 +146,9 @@ TEST_F(HostedRun, DaemonWindowRunsTheSlideshowUntilTerminated) {
 }
 
 // XScreenSaver's settings dialog runs the program with --window-id and XSCREENSAVER_WINDOW both
-// naming its preview area, which it sizes with the dialog (725x407 at its first size here). The
-// preview picture fills that area; a package without one plays its slideshow there.
+// naming its preview area, which it sizes with the dialog (725x407 at its first size here). A
+// preview picture not much smaller than that area fills it; a package without one plays its
+// slideshow there.
 TEST_F(HostedRun, SettingsPreviewAreaShowsThePreviewPictureOrElseTheSlideshow) {
     constexpr int Width = 725;
     constexpr int Height = 407;
@@ -158,7 +156,7 @@ TEST_F(HostedRun, SettingsPreviewAreaShowsThePreviewPictureOrElseTheSlideshow) {
     constexpr int MiddleX = 10 + Width / 2;
     constexpr int MiddleY = 10 + Height / 2;
     for (const bool withPreview : {true, false}) {
-        auto bytes = BuildPackageBytes(TwoColourContent(withPreview));
+        auto bytes = BuildPackageBytes(TwoColourContent(withPreview, 640, 480));
         ASSERT_TRUE(bytes);
         test::WriteFile(Package, test::Concat(test::FakeRuntime(), *bytes));
         const std::string expected = withPreview ? "#00FF00" : "#FF0000";
@@ -237,7 +235,7 @@ TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
         int FirstWidth, FirstHeight;  // our window's size before the host resizes
     };
     const Case cases[] = {
-        {"/p", {"/p"}, true, 152, 112},
+        {"/p", {"/p"}, true, 400, 300},
         {"--window-id, preview picture", {"--window-id"}, true, 400, 300},
         {"--window-id, slideshow", {"--window-id"}, false, 400, 300},
     };
@@ -245,7 +243,7 @@ TEST_F(HostedRun, PreviewsFollowTheirHostsSize) {
     constexpr int Height = 480;
     for (const Case& run : cases) {
         SCOPED_TRACE(run.Name);
-        PackageContent content = TwoColourContent(run.WithPreview);
+        PackageContent content = TwoColourContent(run.WithPreview, 320, 240);
         content.Header.Seconds = 3600;  // the slideshow's item is not shown again meanwhile
         auto bytes = BuildPackageBytes(content);
         ASSERT_TRUE(bytes);
