@@ -96,7 +96,8 @@ TEST_F(Modes, EachModeArrangesItsWindow) {
          "0x40"},
         // Its settings dialog adds --window-id for the preview area, which the preview fills.
         {{"--window-id", "0x40"}, {"HideTaskbarEntry", "EmbedInto(64,640x480)"}, "0x40"},
-        {{"/p", "1234"}, {"HideTaskbarEntry", "EmbedInto(1234,152x112)"}},
+        // /p fills its host's window as well, whatever its size (the recording host's are 640x480).
+        {{"/p", "1234"}, {"HideTaskbarEntry", "EmbedInto(1234,640x480)"}},
         {{"/p"}, {"HideTaskbarEntry"}},
         {{"/c"}, {"ShowAsCentredDialog(505x381)", "Disable(42)", "BringToForeground(42)"}},
         {{"/c:1234"}, {"ShowAsCentredDialog(505x381)", "Disable(42)", "BringToForeground(42)"}},
