@@ -91,12 +91,20 @@ void DrawSmoothLine(QImage& picture, const QFont& doubleFont, int x, int y, cons
     }
 }
 
+// The box reaches this far beyond the text on every side.
+constexpr int BoxPadding = 5;
+
+// The distance of the text from the screen's edges: the margin plus the box's padding. The margin
+// comes from the package; bounded so that no sum below can overflow.
+int TextMargin(const CaptionStyle& caption) {
+    return std::clamp(caption.Margin, -1000000, 1000000) + BoxPadding;
+}
+
 // The top left corner of a text block of size text on a screen of size screen: at the margin
 // from the corners and edges that the caption's position names (0-2 top left, right, centre;
 // 3-5 the same at the bottom), centred otherwise.
 QPoint TextOrigin(const CaptionStyle& caption, QSize text, QSize screen) {
-    // The margin comes from the package; bounded so that no sum below can overflow.
-    const int m = std::clamp(caption.Margin, -1000000, 1000000) + 5;
+    const int m = TextMargin(caption);
     int x = (screen.width() - text.width()) / 2;
     if (caption.Position == 0 || caption.Position == 3) {
         x = m;
@@ -110,6 +118,105 @@ QPoint TextOrigin(const CaptionStyle& caption, QSize text, QSize screen) {
         y = screen.height() - text.height() - m;
     }
     return {x, y};
+}
+
+// The room for the text along a screen side of length side: the side less the margin at both
+// ends, but at least half of what the box leaves (a margin made for a larger screen gives way)
+// and never more (a negative margin would put the box off the screen).
+int TextRoom(int side, int margin) {
+    const int most = std::max(0, side - 2 * BoxPadding);
+    return std::clamp(side - 2 * margin, most / 2, most);
+}
+
+QString Ellipsis() {
+    return QString(QChar(0x2026));
+}
+
+QString ChopTrailingSpaces(QString text) {
+    while (text.endsWith(QLatin1Char(' '))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QString ChopLeadingSpaces(const QString& text) {
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first) == QLatin1Char(' ')) {
+        ++first;
+    }
+    return text.mid(first);
+}
+
+// The longest start of text that fits in width with "…" after it, and the "…". A surrogate pair
+// stays whole.
+QString CutWithEllipsis(const QString& text, const QFontMetrics& metrics, int width) {
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle) + Ellipsis()) <= width) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate()) {
+        --low;
+    }
+    return ChopTrailingSpaces(text.left(low)) + Ellipsis();
+}
+
+// The index of the last space of text before which the text fits in width, or -1.
+qsizetype LastFittingBreak(const QString& text, const QFontMetrics& metrics, int width) {
+    qsizetype fitting = -1;
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0;
+         at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString head = ChopTrailingSpaces(text.left(at));
+        if (head.isEmpty()) {
+            continue;
+        }
+        if (metrics.horizontalAdvance(head) > width) {
+            break;
+        }
+        fitting = at;
+    }
+    return fitting;
+}
+
+// One line of text broken into lines no wider than width: at spaces, and a word that alone is
+// wider is cut with "…". A line that fits is returned as it is.
+QStringList WrapLine(const QString& line, const QFontMetrics& metrics, int width) {
+    QStringList wrapped;
+    QString rest = line;
+    while (metrics.horizontalAdvance(rest) > width) {
+        const qsizetype fitting = LastFittingBreak(rest, metrics, width);
+        if (fitting >= 0) {
+            wrapped << ChopTrailingSpaces(rest.left(fitting));
+            rest = ChopLeadingSpaces(rest.mid(fitting));
+            continue;
+        }
+        const QString lead = ChopLeadingSpaces(rest);
+        const qsizetype wordEnd = lead.indexOf(QLatin1Char(' '));
+        wrapped << CutWithEllipsis(wordEnd < 0 ? lead : lead.left(wordEnd), metrics, width);
+        rest = wordEnd < 0 ? QString() : ChopLeadingSpaces(lead.mid(wordEnd));
+        if (rest.isEmpty()) {
+            return wrapped;
+        }
+    }
+    wrapped << rest;
+    return wrapped;
+}
+
+// Drops the lines beyond count; the last line kept says with "…" that text follows.
+void KeepLines(QStringList& lines, qsizetype count, const QFontMetrics& metrics, int width) {
+    if (lines.size() <= count) {
+        return;
+    }
+    lines.resize(count);
+    const QString last = ChopTrailingSpaces(lines.back());
+    lines.back() = metrics.horizontalAdvance(last + Ellipsis()) <= width
+                       ? last + Ellipsis()
+                       : CutWithEllipsis(last, metrics, width);
 }
 
 }  // namespace
@@ -126,23 +233,47 @@ QFont CaptionFont(const QString& fontName, int style, int size, bool antialiased
     return font;
 }
 
+CaptionLayout LayOutCaption(const CaptionStyle& caption, const QFontMetrics& metrics,
+                            QSize screen) {
+    const int margin = TextMargin(caption);
+    const int width = TextRoom(screen.width(), margin);
+    const int lineHeight = metrics.height();
+    CaptionLayout layout;
+    for (const QString& line : SplitLines(caption.Text)) {
+        layout.Lines << WrapLine(line, metrics, width);
+    }
+    const int height = TextRoom(screen.height(), margin);
+    KeepLines(layout.Lines, std::max(1, height / std::max(1, lineHeight)), metrics, width);
+    int textWidth = 0;
+    for (const QString& line : layout.Lines) {
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    }
+    layout.Text = QSize(textWidth, lineHeight * static_cast<int>(layout.Lines.size()));
+    const QPoint at = TextOrigin(caption, layout.Text, screen);
+    // Only a margin that gave way or a negative one moves the text here.
+    layout.Origin = QPoint(
+        std::clamp(at.x(), BoxPadding,
+                   std::max(BoxPadding, screen.width() - BoxPadding - layout.Text.width())),
+        std::clamp(at.y(), BoxPadding,
+                   std::max(BoxPadding, screen.height() - BoxPadding - layout.Text.height())));
+    return layout;
+}
+
 void RenderText(QImage& picture, const CaptionStyle& caption) {
     if (picture.isNull() || caption.Text.isEmpty()) {
         return;
     }
     const QFont font = CaptionFont(caption.FontName, caption.Style, caption.Size, false);
     const QFontMetrics metrics(font);
-    const QStringList lines = SplitLines(caption.Text);
-    int textWidth = 0;
-    for (const QString& line : lines) {
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    }
+    const CaptionLayout layout = LayOutCaption(caption, metrics, picture.size());
+    const QStringList& lines = layout.Lines;
     const int lineHeight = metrics.height();
-    const QSize text(textWidth, lineHeight * static_cast<int>(lines.size()));
-    const QPoint at = TextOrigin(caption, text, picture.size());
+    const QSize text = layout.Text;
+    const QPoint at = layout.Origin;
     if (!caption.Transparent) {
         QPainter painter(&picture);
-        painter.fillRect(QRect(at - QPoint(5, 5), text + QSize(10, 10)),
+        painter.fillRect(QRect(at - QPoint(BoxPadding, BoxPadding),
+                               text + QSize(2 * BoxPadding, 2 * BoxPadding)),
                          QColor::fromRgb(ToRgb(caption.BoxColor)));
     }
     const QRgb textColor = ToRgb(caption.TextColor);

@@ -9,8 +9,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "gfx/Color.h"
 
@@ -35,6 +39,22 @@ struct CaptionStyle {
 
 // The caption's font: face, style bits and size in points at 96 dpi.
 QFont CaptionFont(const QString& fontName, int style, int size, bool antialiased);
+
+// Where a caption's text goes on a screen: its lines as drawn and the top left corner and size of
+// the text block (the box reaches 5 pixels beyond it on every side).
+struct CaptionLayout {
+    QStringList Lines;
+    QPoint Origin;
+    QSize Text;
+};
+
+// Lays caption out for a screen of size screen, measured with metrics (the caption's font).
+// A caption whose lines fit between the margins keeps its lines and its place. A longer line is
+// wrapped at spaces, and a word that alone is too wide is cut and ends in "…"; lines that do not
+// fit in the screen's height are dropped, the last one kept ending in "…". The box then stays
+// inside the screen at its margin (margins that would leave the text less than half the screen
+// give way, and so does a negative margin: the box never leaves the screen).
+CaptionLayout LayOutCaption(const CaptionStyle& caption, const QFontMetrics& metrics, QSize screen);
 
 // Draws caption onto picture (a 32-bit picture of the screen's size).
 void RenderText(QImage& picture, const CaptionStyle& caption);

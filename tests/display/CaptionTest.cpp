@@ -1,8 +1,10 @@
-// Captions: place by position and margin, the box, the font, smooth and plain drawing, shadow.
+// Captions: place by position and margin, the box, the font, smooth and plain drawing, shadow;
+// long captions wrapped, cut and kept inside the screen.
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <algorithm>
 
 #include "display/Caption.h"
@@ -166,6 +168,156 @@ TEST(Caption, ShadowIsBlackOnePixelDownAndRight) {
     EXPECT_EQ(shadow.right(), text.right() + 1);
     EXPECT_EQ(shadow.bottom(), text.bottom() + 1);
     EXPECT_EQ(OtherColours(picture, {TextWhite, 0xFF000000u}), 0);
+}
+
+// The screen of the layout cases and the font every case measures with.
+constexpr QSize Screen(640, 480);
+const QString LongSentence = QStringLiteral(
+    "The evening light over the old harbour, where the fishing boats come home one by one and "
+    "the gulls follow them in");
+const QString LongWord =
+    QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(3);
+
+QFontMetrics CaseMetrics() {
+    return QFontMetrics(CaptionFont(QString(), 0, 12, false));
+}
+
+// The text block's box (5 pixels beyond the text) must lie inside the screen, margin from its
+// edges.
+void ExpectBoxInside(const CaptionLayout& layout, int margin, QSize screen) {
+    const QRect box = QRect(layout.Origin, layout.Text).adjusted(-5, -5, 5, 5);
+    EXPECT_GE(box.left(), margin);
+    EXPECT_GE(box.top(), margin);
+    EXPECT_LE(box.right() + 1, screen.width() - margin);
+    EXPECT_LE(box.bottom() + 1, screen.height() - margin);
+}
+
+int Widest(const CaptionLayout& layout) {
+    int widest = 0;
+    for (const QString& line : layout.Lines) {
+        widest = std::max(widest, CaseMetrics().horizontalAdvance(line));
+    }
+    return widest;
+}
+
+TEST(CaptionLayout, AShortCaptionKeepsItsLinesAndPlace) {
+    const QFontMetrics metrics = CaseMetrics();
+    CaptionStyle caption = Caption(4, 10);
+    caption.Text = QStringLiteral("Summer Lake\r\nat dusk");
+    const CaptionLayout layout = LayOutCaption(caption, metrics, Screen);
+    EXPECT_EQ(layout.Lines, QStringList({"Summer Lake", "at dusk"}));
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("Summer Lake")),
+                     2 * metrics.height());
+    EXPECT_EQ(layout.Text, text);
+    // Position 4, margin 10: the text ends 15 pixels from the right and bottom edges.
+    EXPECT_EQ(layout.Origin, QPoint(640 - 15 - text.width(), 480 - 15 - text.height()));
+}
+
+TEST(CaptionLayout, ALongSentenceWrapsAtSpacesWithinTheMargins) {
+    CaptionStyle caption = Caption(0, 20);
+    caption.Text = QStringLiteral("Harbour\n") + LongSentence;
+    const CaptionLayout layout = LayOutCaption(caption, CaseMetrics(), Screen);
+    ASSERT_GE(layout.Lines.size(), 3);
+    EXPECT_EQ(layout.Lines.front(), QStringLiteral("Harbour"));
+    EXPECT_EQ(layout.Lines.mid(1).join(QLatin1Char(' ')), LongSentence) << "no word lost or cut";
+    EXPECT_LE(Widest(layout), 640 - 2 * 25);
+    // Greedy: each wrapped line is full, the next word would not have fitted on it.
+    for (qsizetype i = 1; i + 1 < layout.Lines.size(); ++i) {
+        const QString next = layout.Lines[i + 1].section(QLatin1Char(' '), 0, 0);
+        EXPECT_GT(CaseMetrics().horizontalAdvance(layout.Lines[i] + ' ' + next), 640 - 50)
+            << layout.Lines[i].toStdString();
+    }
+    EXPECT_EQ(layout.Origin, QPoint(25, 25));
+    ExpectBoxInside(layout, 20, Screen);
+}
+
+TEST(CaptionLayout, AWordTooWideAloneIsCutWithAnEllipsis) {
+    CaptionStyle caption = Caption(2, 10);
+    caption.Text = QStringLiteral("See ") + LongWord + QStringLiteral(" here");
+    const CaptionLayout layout = LayOutCaption(caption, CaseMetrics(), Screen);
+    ASSERT_EQ(layout.Lines.size(), 3);
+    EXPECT_EQ(layout.Lines[0], QStringLiteral("See"));
+    EXPECT_TRUE(layout.Lines[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(LongWord.startsWith(layout.Lines[1].chopped(1)));
+    EXPECT_GT(layout.Lines[1].size(), 20) << "the cut keeps as much of the word as fits";
+    EXPECT_EQ(layout.Lines[2], QStringLiteral("here"));
+    EXPECT_LE(Widest(layout), 640 - 30);
+    ExpectBoxInside(layout, 10, Screen);
+}
+
+TEST(CaptionLayout, LinesBeyondTheScreenHeightAreDroppedWithAnEllipsis) {
+    CaptionStyle caption = Caption(6, 0);
+    caption.Size = 40;
+    caption.Text = LongSentence + ' ' + LongSentence;
+    const QSize small(320, 180);
+    const QFontMetrics metrics(CaptionFont(QString(), 0, 40, false));
+    const CaptionLayout layout = LayOutCaption(caption, metrics, small);
+    EXPECT_EQ(layout.Lines.size(), (180 - 10) / metrics.height());
+    EXPECT_TRUE(layout.Lines.back().endsWith(QChar(0x2026)));
+    ExpectBoxInside(layout, 0, small);
+}
+
+struct EdgeCase {
+    int Position;
+    int Margin;
+    int KeptMargin;  // the margin the box keeps: a negative one or one too large gives way
+};
+
+class CaptionNearEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(CaptionNearEdges, KeepTheBoxInsideTheScreen) {
+    const EdgeCase c = GetParam();
+    CaptionStyle caption = Caption(c.Position, c.Margin);
+    for (const QString& text : {LongSentence, LongWord, QStringLiteral("Summer Lake")}) {
+        caption.Text = text;
+        const CaptionLayout layout = LayOutCaption(caption, CaseMetrics(), Screen);
+        ExpectBoxInside(layout, c.KeptMargin, Screen);
+    }
+}
+
+// Every position at margins 0 and 30, and margins that cannot be kept: negative (the box would
+// leave the screen) and one that leaves the text less than half the screen (the box may then
+// touch the screen's edge).
+INSTANTIATE_TEST_SUITE_P(EveryPosition, CaptionNearEdges,
+                         testing::Values(EdgeCase{0, 0, 0}, EdgeCase{1, 0, 0}, EdgeCase{2, 0, 0},
+                                         EdgeCase{3, 0, 0}, EdgeCase{4, 0, 0}, EdgeCase{5, 0, 0},
+                                         EdgeCase{6, 0, 0}, EdgeCase{0, 30, 30},
+                                         EdgeCase{1, 30, 30}, EdgeCase{2, 30, 30},
+                                         EdgeCase{3, 30, 30}, EdgeCase{4, 30, 30},
+                                         EdgeCase{5, 30, 30}, EdgeCase{6, 30, 30},
+                                         EdgeCase{0, -40, 0}, EdgeCase{4, -40, 0},
+                                         EdgeCase{1, 250, 0}, EdgeCase{3, 250, 0}));
+
+// Drawn: with a long caption in every position, everything the caption paints lies in its box,
+// and the box inside the picture at its margin.
+TEST(Caption, ALongCaptionPaintsNothingOutsideItsBoxInsideTheScreen) {
+    for (const bool smooth : {false, true}) {
+        for (int position = 0; position <= 6; ++position) {
+            CaptionStyle caption = Caption(position, 10);
+            caption.Text = LongSentence + QStringLiteral(" ") + LongWord;
+            caption.Smooth = smooth;
+            caption.Shadow = true;
+            QImage picture = Solid(320, 240, Green);
+            RenderText(picture, caption);
+            const QRect box = Extent(picture, BoxBlue);
+            ASSERT_GT(box.height(), 3 * CaseMetrics().height()) << "wrapped over lines";
+            EXPECT_GE(box.left(), 10);
+            EXPECT_GE(box.top(), 10);
+            EXPECT_LE(box.right() + 1, 310);
+            EXPECT_LE(box.bottom() + 1, 230);
+            QImage outside = picture;
+            QPainter(&outside).fillRect(box, QColor::fromRgb(Green));
+            EXPECT_EQ(outside, Solid(320, 240, Green)) << "position " << position;
+            // The text keeps the box's padding: its 5-pixel rim is box colour only (smooth
+            // text's shadow may reach one pixel further, its descents half a pixel more).
+            const int pad = smooth ? 3 : 5;
+            QImage rim = picture.copy(box);
+            QPainter(&rim).fillRect(QRect(QPoint(pad, pad), box.size() - QSize(2 * pad, 2 * pad)),
+                                    QColor::fromRgb(BoxBlue));
+            EXPECT_EQ(rim, Solid(box.width(), box.height(), BoxBlue))
+                << "position " << position << " smooth " << smooth;
+        }
+    }
 }
 
 TEST(Caption, AnEmptyCaptionDrawsNothing) {
