@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
     }
     return files;
 }
+
+struct EndsByCommand {
+    std::function<void()> End;
+    ~EndsByCommand() { End(); }
+};
 
 class MateScreenSaverHost : public testing::Test {
 protected:
@@ -113,6 +119,13 @@ TEST_F(MateScreenSaverHost, ListsTheSaverByItsTitleRunsItInItsWindowAndUninstall
         {"dbus-run-session", "--", "sh", "-c",
          "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec mate-screensaver --no-daemon",
          busFile.string()}));
+    // However the test ends, the daemon ends first, through its own command: killing the bus
+    // session alone would leave it running.
+    const EndsByCommand ending{[&] {
+        if (!Bus.empty()) {
+            Command("--exit");
+        }
+    }};
     ASSERT_TRUE(WaitUntil(
         [&] {
             std::error_code missing;
@@ -145,8 +158,9 @@ TEST_F(MateScreenSaverHost, ListsTheSaverByItsTitleRunsItInItsWindowAndUninstall
     // The daemon, its parent, collects its exit status; the test sees it end.
     EXPECT_TRUE(WaitUntil([&] { return !test::ProcessRunning(executable).has_value(); }, 10s))
         << "our program did not end";
-    Command("--exit");
-    daemon.Wait(10s);
+    ASSERT_EQ(Command("--exit").ExitCode, 0);
+    Bus.clear();
+    EXPECT_TRUE(daemon.Wait(10s).Exited) << "the daemon did not end";
 
     // A file of the same kind that install did not write stays.
     const fs::path foreign = LocalFolder / "share/applications/screensavers/glimmer-other.desktop";

@@ -103,7 +103,8 @@ public:
     }
 
     // A command run in the daemon's clean environment, as nobody when the test runs as root;
-    // GSettings keep their values in a key file of the daemon's home.
+    // GSettings keep their values in a key file of the daemon's home; GTK starts no
+    // accessibility bus.
     std::vector<std::string> AsDaemonUser(const std::vector<std::string>& command) const {
         std::vector<std::string> full;
         if (::getuid() == 0) {
@@ -118,7 +119,8 @@ public:
             "PATH=/usr/bin:/bin",
             "TMPDIR=" + Tmp.string(),
             "XDG_RUNTIME_DIR=" + (Dir.Path() / "runtime").string(),
-            "GSETTINGS_BACKEND=keyfile"};
+            "GSETTINGS_BACKEND=keyfile",
+            "NO_AT_BRIDGE=1"};
         full.insert(full.end(), environment.begin(), environment.end());
         full.insert(full.end(), command.begin(), command.end());
         return full;
