@@ -173,5 +173,29 @@ TEST_F(MateScreenSaverHost, ListsTheSaverByItsTitleRunsItInItsWindowAndUninstall
     EXPECT_EQ(Themes().find("glimmer-solid-red"), std::string::npos);
 }
 
+// A title that would add lines to the entry, or run a command if it reached a shell, stays the
+// one Name of the theme, shown with its line breaks as spaces.
+TEST_F(MateScreenSaverHost, HostileTitleStaysTheNameOfOneTheme) {
+    const fs::path marker = Daemon.Dir.Path() / "INJECTED";
+    const std::string injection = "touch " + marker.string();
+    const std::string saver = Daemon.BuildSolidRedSaver(
+        R"x("Red\n[Desktop Entry]\nExec=/bin/sh -c ')x" + injection + "' $(" + injection + ")\"");
+    const auto installed = Pack({"install", saver, "--system", "--name", "hostile"});
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Stderr;
+    const test::Bytes bytes = test::ReadFile(
+        (LocalFolder / "share/applications/screensavers/glimmer-hostile.desktop").string());
+    const std::string entry(bytes.begin(), bytes.end());
+    EXPECT_EQ(entry.find("\n["), std::string::npos) << "a second group: " << entry;
+    EXPECT_EQ(entry.find("\nExec="), entry.rfind("\nExec=")) << entry;
+    const std::string themes = Themes();
+    EXPECT_NE(themes.find("screensavers-glimmer-hostile.desktop\tRed [Desktop Entry] Exec=/bin/sh"),
+              std::string::npos)
+        << themes;
+    EXPECT_FALSE(fs::exists(marker));
+    ASSERT_EQ(Pack({"uninstall", "hostile", "--system"}).ExitCode, 0);
+    EXPECT_TRUE(FilesUnder(ProgramFolder).empty());
+    EXPECT_TRUE(FilesUnder(LocalFolder).empty());
+}
+
 }  // namespace
 }  // namespace glimmer

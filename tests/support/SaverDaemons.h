@@ -89,12 +89,13 @@ public:
         }
     }
 
-    // A screen saver titled "Solid Red" whose one item is a stretched red picture.
-    std::string BuildSolidRedSaver() const {
+    // A screen saver titled "Solid Red" (or titleJson, a JSON string) whose one item is a
+    // stretched red picture.
+    std::string BuildSolidRedSaver(const std::string& titleJson = "\"Solid Red\"") const {
         const std::filesystem::path build = Dir.Path() / "build";
         WriteFile((build / "red.bmp").string(), SolidBitmapFile(40, 30, 0xFF0000));
         std::ofstream(build / "manifest.json")
-            << R"({"header": {"Seconds": 60}, "texts": {"Title": "Solid Red"},)"
+            << R"({"header": {"Seconds": 60}, "texts": {"Title": )" << titleJson << "},"
             << R"( "items": [{"file": "red.bmp", "ItemStretch": 1}]})";
         const std::string saver = (build / "solid-red").string();
         Run({GLIMMER_PACK_PATH, "build", (build / "manifest.json").string(), "-o", saver,
