@@ -29,6 +29,7 @@
 #include "support/HostWindow.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
+#include "support/SaverDaemons.h"
 #include "support/TestFiles.h"
 #include "support/WindowWaits.h"
 
@@ -41,51 +42,10 @@ using Clock = std::chrono::steady_clock;
 
 using test::ScreenColour;
 
-constexpr uid_t Nobody = 65534;
-
-template <typename Check>
-bool WaitUntil(Check check, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (check()) {
-            return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return check();
-}
-
-// The process whose executable is path, found through /proc.
-std::optional<pid_t> ProcessRunning(const fs::path& path) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code error;
-        if (fs::read_symlink(entry.path() / "exe", error) == path) {
-            return static_cast<pid_t>(std::stol(name));
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> EnvironmentOf(pid_t pid, const std::string& variable) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    for (std::string item; std::getline(in, item, '\0');) {
-        if (item.rfind(variable + "=", 0) == 0) {
-            return item.substr(variable.size() + 1);
-        }
-    }
-    return std::nullopt;
-}
-
-void GiveToNobody(const fs::path& folder) {
-    ::chown(folder.c_str(), Nobody, Nobody);
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        ::lchown(entry.path().c_str(), Nobody, Nobody);
-    }
-}
+using test::EnvironmentOf;
+using test::GiveToNobody;
+using test::ProcessRunning;
+using test::WaitUntil;
 
 class XScreenSaverHost : public testing::Test {
 protected:

@@ -143,6 +143,7 @@ protected:
         fs::create_directories(Home);
         setenv("HOME", Home.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CURRENT_DESKTOP");
     }
 
     void TearDown() override {
@@ -443,6 +444,97 @@ TEST_F(Install, NameOfAnInstalledHackIsRefused) {
     const auto result = Pack({"install", Saver("Deco")});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_TRUE(IsOneLine(result.Stderr)) << result.Stderr;
+    EXPECT_TRUE(fs::is_empty(Home));
+}
+
+// How `--host auto` chooses: a daemon of this user that runs now (a real process, named as the
+// daemon), else the desktop that XDG_CURRENT_DESKTOP names when its daemon is on PATH, else
+// XScreenSaver. mate-screensaver and xfce4-screensaver run programs only from their system
+// folders, so a per-user install for them is refused and writes nothing.
+TEST_F(Install, AutoTakesTheSessionsDaemonAndSaysWhich) {
+    const fs::path bin = Dir.Path() / "bin";
+    fs::create_directories(bin);
+    for (const char* daemon : {"mate-screensaver", "xfce4-screensaver"}) {
+        fs::copy_file("/bin/sleep", bin / daemon);
+    }
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    struct HostCase {
+        const char* Desktop;  // XDG_CURRENT_DESKTOP, or none
+        const char* Running;  // a daemon this user runs, or none
+        bool DaemonsOnPath;
+        std::vector<std::string> Arguments;
+        std::string Chosen;  // the line that says what was chosen
+        bool Installed;
+    };
+    const std::vector<HostCase> cases = {
+        {nullptr, nullptr, true, {}, "host: xscreensaver (", true},
+        {"MATE",
+         nullptr,
+         true,
+         {},
+         "host: mate-screensaver (XDG_CURRENT_DESKTOP names MATE)",
+         false},
+        {"X-Cinnamon:xfce", nullptr, true, {}, "host: xfce4-screensaver (", false},
+        {"XFCE", nullptr, false, {}, "host: xscreensaver (", true},
+        {"MATE", "xscreensaver", true, {}, "host: xscreensaver (xscreensaver is running)", true},
+        {nullptr, "mate-screensaver", false, {}, "host: mate-screensaver (", false},
+        {"MATE", nullptr, true, {"--host", "xscreensaver"}, "", true},
+        {nullptr, nullptr, true, {"--host", "xfce"}, "", false},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Desktop ? c.Desktop : "-") + " " +
+                     (c.Running ? c.Running : "-"));
+        UseHome(Dir.Path() / "homes" / std::to_string(&c - cases.data()));
+        if (c.Desktop != nullptr) {
+            setenv("XDG_CURRENT_DESKTOP", c.Desktop, 1);
+        } else {
+            unsetenv("XDG_CURRENT_DESKTOP");
+        }
+        setenv("PATH", ((c.DaemonsOnPath ? bin.string() + ":" : "") + oldPath).c_str(), 1);
+        std::optional<test::Process> daemon;
+        if (c.Running != nullptr) {
+            const fs::path program = Dir.Path() / "running" / c.Running;
+            fs::create_directories(program.parent_path());
+            fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+            daemon.emplace(std::vector<std::string>{program.string(), "30"});
+        }
+        std::vector<std::string> arguments{"install", Saver("Session")};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        const auto result = Pack(arguments);
+        setenv("PATH", oldPath.c_str(), 1);
+        if (c.Chosen.empty()) {
+            EXPECT_EQ(result.Stdout.find("host:"), std::string::npos) << result.Stdout;
+        } else {
+            EXPECT_EQ(result.Stdout.rfind(c.Chosen, 0), 0u) << result.Stdout;
+        }
+        EXPECT_EQ(result.ExitCode, c.Installed ? 0 : 1) << result.Stderr;
+        if (c.Installed) {
+            EXPECT_TRUE(fs::exists(Executable("session")));
+            ASSERT_EQ(Pack({"uninstall", "session"}).ExitCode, 0);
+        } else {
+            EXPECT_TRUE(IsOneLine(result.Stderr)) << result.Stderr;
+            EXPECT_NE(result.Stderr.find("--system"), std::string::npos) << result.Stderr;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(Home)) {
+            EXPECT_TRUE(entry.is_directory()) << entry.path() << " left in the home";
+        }
+        if (!c.Installed) {
+            EXPECT_TRUE(fs::is_empty(Home)) << "a refused install wrote something";
+        }
+    }
+    unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+TEST_F(Install, UnknownHostAndSystemWideXScreenSaverAreRefused) {
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--host", "gnome"},
+                                                  {"--host"},
+                                                  {"--host", "xscreensaver", "--system"}}) {
+        std::vector<std::string> arguments{"install", Saver("Plain")};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto result = Pack(arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_TRUE(IsOneLine(result.Stderr)) << result.Stderr;
+    }
     EXPECT_TRUE(fs::is_empty(Home));
 }
 

@@ -58,4 +58,23 @@ std::string DesktopEntry(const std::string& title, const std::filesystem::path& 
            "Terminal=false\n";
 }
 
+std::string ThemeEntry(const std::string& title, const std::filesystem::path& executable) {
+    const std::string path = DesktopString(executable.string());
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" +
+           DesktopString(title) +
+           "\n"
+           "Comment=A Glimmer slideshow screen saver\n"
+           "Exec=" +
+           path +
+           "\n"
+           "TryExec=" +
+           path +
+           "\n"
+           "StartupNotify=false\n"
+           "Terminal=false\n"
+           "Categories=Screensaver;\n";
+}
+
 }  // namespace glimmer::pack

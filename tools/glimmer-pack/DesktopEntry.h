@@ -11,4 +11,9 @@ namespace glimmer::pack {
 // program's configuration mode.
 std::string DesktopEntry(const std::string& title, const std::filesystem::path& executable);
 
+// The theme entry that mate-screensaver and xfce4-screensaver list by its name and run: the
+// executable's path must be one that needs no quoting (letters, digits and "/._+-"), since both
+// test it unquoted against the folders they run programs from.
+std::string ThemeEntry(const std::string& title, const std::filesystem::path& executable);
+
 }  // namespace glimmer::pack

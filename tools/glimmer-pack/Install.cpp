@@ -16,8 +16,8 @@
 #include <iterator>
 
 #include "DesktopEntry.h"
+#include "InstallFiles.h"
 #include "ProgramsList.h"
-#include "core/AtomicFile.h"
 #include "package/PackageReader.h"
 #include "package/Windows1252.h"
 
@@ -125,73 +125,6 @@ InstalledPaths PathsFor(const fs::path& home, const std::string& name) {
             home / ".xscreensaver"};
 }
 
-// Writes a file through a temporary beside it that is renamed over it when complete, so a
-// failure leaves the old file as it was.
-Expected<Ok, Error> ReplaceFile(const fs::path& target, mode_t mode,
-                                const std::function<bool(std::ostream&)>& write) {
-    auto file = AtomicFile::Create(target);
-    if (!file) {
-        return Fail("cannot write in " + target.parent_path().string() + ": " +
-                    std::strerror(file.Error().Errno));
-    }
-    bool written = false;
-    {
-        std::ofstream out(file->TemporaryPath(), std::ios::binary | std::ios::trunc);
-        written = write(out) && out.flush().good();
-    }
-    if (!written) {
-        return Fail("cannot write " + target.string() + ": " + std::strerror(errno));
-    }
-    auto placed = file->Finish(mode);
-    if (placed) {
-        placed = file->Place();
-    }
-    if (!placed) {
-        return Fail("cannot write " + target.string() + ": " + std::strerror(placed.Error().Errno));
-    }
-    return Ok{};
-}
-
-Expected<Ok, Error> ReplaceFile(const fs::path& target, mode_t mode, const std::string& text) {
-    return ReplaceFile(target, mode, [&text](std::ostream& out) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return out.good();
-    });
-}
-
-Expected<Ok, Error> MakeFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        return Fail("cannot make " + folder.string() + ": " + error.message());
-    }
-    return Ok{};
-}
-
-Expected<Ok, Error> CopyExecutable(const std::string& file, const fs::path& target) {
-    TRY(MakeFolder(target.parent_path()));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return Fail(file + ": cannot open: " + std::strerror(errno));
-    }
-    return ReplaceFile(target, 0755, [&in](std::ostream& out) {
-        out << in.rdbuf();
-        return !in.bad();
-    });
-}
-
-Expected<std::string, Error> ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail("cannot read " + path.string() + ": " + std::strerror(errno));
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return Fail("cannot read " + path.string());
-    }
-    return text;
-}
-
 // The preferences file as XScreenSaver writes it: through a symbolic link to its target, with
 // the old file's permissions (readable and writable by its owner, executable by none).
 Expected<Ok, Error> RewritePreferences(const fs::path& preferences, const std::string& old,
@@ -221,15 +154,6 @@ Expected<Ok, Error> AddProgramsEntry(const fs::path& preferences, const std::str
         return Ok{};
     }
     return RewritePreferences(preferences, old, updated);
-}
-
-Expected<bool, Error> RemoveFile(const fs::path& path) {
-    std::error_code error;
-    const bool removed = fs::remove(path, error);
-    if (error) {
-        return Fail("cannot remove " + path.string() + ": " + error.message());
-    }
-    return removed;
 }
 
 // True when an entry was removed.
@@ -263,9 +187,32 @@ Unexpected<Error> BadName(const std::string& name) {
                 "\" (use lower-case letters, digits and '-', at most 64)");
 }
 
-}  // namespace
+// mate-screensaver and xfce4-screensaver run a theme only when its program lies in one of the
+// folders built into them; this one is in both (and is XScreenSaver's own hack folder).
+constexpr const char* SystemProgramFolder = "/usr/libexec/xscreensaver";
+// Both read theme entries from the "screensavers" folder of every applications folder; this
+// one is the local administrator's, in the default XDG_DATA_DIRS.
+constexpr const char* SystemApplications = "/usr/local/share/applications";
 
-Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
+struct SystemPaths {
+    fs::path Executable;
+    fs::path ThemeEntry;
+    fs::path DesktopEntry;
+};
+
+SystemPaths SystemPathsFor(const std::string& name) {
+    const fs::path applications(SystemApplications);
+    return {fs::path(SystemProgramFolder) / ("glimmer-" + name),
+            applications / "screensavers" / ("glimmer-" + name + ".desktop"),
+            applications / ("glimmer-" + name + ".desktop")};
+}
+
+struct ScreenSaverFile {
+    std::string Name;
+    std::string VisibleName;
+};
+
+Expected<ScreenSaverFile, Error> ReadScreenSaverFile(const InstallRequest& request) {
     auto package = ReadPackage(request.File, ReadScope::Everything);
     if (!package) {
         return MakeUnexpected(
@@ -280,32 +227,111 @@ Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
         return Fail("\"" + name + "\" is the name of an XScreenSaver hack; choose another with " +
                     "--name");
     }
+    return ScreenSaverFile{name, VisibleName(Windows1252ToUtf8(storedTitle), name)};
+}
+
+Expected<Ok, Error> InstallForXScreenSaver(const InstallRequest& request) {
+    TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
     TRY_ASSIGN(const auto home, HomeFolder());
-    const InstalledPaths paths = PathsFor(home, name);
-    const std::string title = Windows1252ToUtf8(storedTitle);
-    const std::string visibleName = VisibleName(title, name);
+    const InstalledPaths paths = PathsFor(home, saver.Name);
     TRY(CopyExecutable(request.File, paths.Executable));
     TRY(MakeFolder(paths.DesktopEntry.parent_path()));
-    TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(visibleName, paths.Executable)));
-    TRY(AddProgramsEntry(paths.Preferences, visibleName,
+    TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(saver.VisibleName, paths.Executable)));
+    TRY(AddProgramsEntry(paths.Preferences, saver.VisibleName,
                          ShellCommandFor(paths.Executable.string())));
-    std::cout << "installed \"" << visibleName << "\" as " << name << ": "
+    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name << ": "
               << paths.Executable.string() << "\n";
     return Ok{};
 }
 
-Expected<Ok, Error> UninstallScreenSaver(const std::string& name) {
-    if (!IsValidName(name)) {
-        return BadName(name);
+Expected<Ok, Error> InstallForEveryUser(const InstallRequest& request) {
+    TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
+    const SystemPaths paths = SystemPathsFor(saver.Name);
+    TRY(CopyExecutable(request.File, paths.Executable));
+    TRY(MakeFolder(paths.ThemeEntry.parent_path()));
+    TRY(ReplaceFile(paths.ThemeEntry, 0644, ThemeEntry(saver.VisibleName, paths.Executable)));
+    TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(saver.VisibleName, paths.Executable)));
+    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name
+              << " for every user, for mate-screensaver and xfce4-screensaver: "
+              << paths.Executable.string() << "\n";
+    return Ok{};
+}
+
+Unexpected<Error> OnlySystemWide(SaverHost host) {
+    return Fail(std::string(DaemonName(host)) + " runs screen savers only from its system " +
+                "folders: install for every user with `glimmer-pack install --system FILE` " +
+                "as root");
+}
+
+// The program at path is ours when it ends in a package.
+bool IsScreenSaver(const fs::path& path) {
+    return fs::is_regular_file(path) && ReadPackage(path.string(), ReadScope::TrailerAndTexts);
+}
+
+// An entry is ours when it runs our program: as a theme, or with /c for its settings.
+Expected<bool, Error> RemoveEntryOf(const fs::path& entry, const fs::path& executable) {
+    const auto text = ReadText(entry);
+    const std::string path = executable.string();
+    if (!text || (text->find("\nExec=" + path + "\n") == std::string::npos &&
+                  text->find("\nExec=\"" + path + "\" /c\n") == std::string::npos)) {
+        return false;
     }
+    return RemoveFile(entry);
+}
+
+Expected<bool, Error> UninstallForEveryUser(const std::string& name) {
+    const SystemPaths paths = SystemPathsFor(name);
+    TRY_ASSIGN(const bool theme, RemoveEntryOf(paths.ThemeEntry, paths.Executable));
+    TRY_ASSIGN(const bool menu, RemoveEntryOf(paths.DesktopEntry, paths.Executable));
+    bool executable = false;
+    if (IsScreenSaver(paths.Executable)) {
+        TRY_ASSIGN(executable, RemoveFile(paths.Executable));
+    }
+    return theme || menu || executable;
+}
+
+Expected<bool, Error> UninstallForThisUser(const std::string& name) {
     TRY_ASSIGN(const auto home, HomeFolder());
     const InstalledPaths paths = PathsFor(home, name);
     TRY_ASSIGN(auto entry,
                RemoveProgramsEntry(paths.Preferences, ShellCommandFor(paths.Executable.string())));
     TRY_ASSIGN(auto executable, RemoveFile(paths.Executable));
     TRY_ASSIGN(auto desktopEntry, RemoveFile(paths.DesktopEntry));
-    if (!entry && !executable && !desktopEntry) {
-        return Fail(name + " is not installed");
+    return entry || executable || desktopEntry;
+}
+
+}  // namespace
+
+Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
+    SaverHost host = request.Host;
+    if (request.System) {
+        if (host == SaverHost::XScreenSaver) {
+            return Fail(
+                "XScreenSaver takes programs for every user only from "
+                "/etc/X11/app-defaults/XScreenSaver, which install leaves to you: see "
+                "docs/install.md");
+        }
+        return InstallForEveryUser(request);
+    }
+    if (host == SaverHost::Auto) {
+        const HostChoice choice = ChooseHost(ReadSessionFacts());
+        std::cout << "host: " << DaemonName(choice.Host) << " (" << choice.Reason << ")\n";
+        host = choice.Host;
+    }
+    if (host != SaverHost::XScreenSaver) {
+        return OnlySystemWide(host);
+    }
+    return InstallForXScreenSaver(request);
+}
+
+Expected<Ok, Error> UninstallScreenSaver(const std::string& name, bool system) {
+    if (!IsValidName(name)) {
+        return BadName(name);
+    }
+    TRY_ASSIGN(const bool removed,
+               system ? UninstallForEveryUser(name) : UninstallForThisUser(name));
+    if (!removed) {
+        return Fail(name + " is not installed" + (system ? " for every user" : ""));
     }
     std::cout << "uninstalled " << name << "\n";
     return Ok{};

@@ -39,8 +39,8 @@ constexpr std::string_view Usage =
     "       glimmer-pack list FILE [--json]\n"
     "       glimmer-pack extract FILE DIR\n"
     "       glimmer-pack render FILE INDEX --size WxH -o OUT.png [--seed N]\n"
-    "       glimmer-pack install FILE [--name NAME]\n"
-    "       glimmer-pack uninstall NAME\n"
+    "       glimmer-pack install FILE [--name NAME] [--host HOST] [--system]\n"
+    "       glimmer-pack uninstall NAME [--system]\n"
     "\n"
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
     "           with the package that MANIFEST.json describes appended to it; JPEG photos\n"
@@ -59,8 +59,10 @@ constexpr std::string_view Usage =
     "           random choices\n"
     "  install  make the screen saver FILE one of XScreenSaver's programs for this user, with\n"
     "           a menu entry for its settings; NAME (lower-case letters, digits, '-') defaults\n"
-    "           to one made from the title\n"
-    "  uninstall  remove what install put in place for NAME\n"
+    "           to one made from the title; HOST is xscreensaver, xfce, mate or auto (the\n"
+    "           default: the daemon this user runs, else the desktop's); --system installs\n"
+    "           it for every user of mate-screensaver and xfce4-screensaver (as root)\n"
+    "  uninstall  remove what install put in place for NAME (--system: for every user)\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
@@ -78,6 +80,8 @@ struct Arguments {
     std::string Title;
     bool Force = false;
     bool AllowOutside = false;
+    glimmer::pack::SaverHost Host = glimmer::pack::SaverHost::Auto;
+    bool System = false;
 };
 
 Expected<Arguments, Error> ParseArguments(std::string_view command,
@@ -118,6 +122,16 @@ Expected<Arguments, Error> ParseArguments(std::string_view command,
                 return Fail("--name needs a name");
             }
             parsed.Name = name;
+        } else if (command == "install" && arg == "--host") {
+            std::string host;
+            const auto parsedHost =
+                takeValue(host) ? glimmer::pack::ParseSaverHost(host) : std::nullopt;
+            if (!parsedHost) {
+                return Fail("--host takes xscreensaver, xfce, mate or auto");
+            }
+            parsed.Host = *parsedHost;
+        } else if ((command == "install" || command == "uninstall") && arg == "--system") {
+            parsed.System = true;
         } else if (command == "init" && arg == "--title") {
             if (!takeValue(parsed.Title)) {
                 return Fail("--title needs a title");
@@ -237,12 +251,13 @@ Expected<Ok, Error> Run(const std::vector<std::string>& argv) {
         return Render(args);
     }
     if (command == "install") {
-        TRY(WantPositional(args, 1, "install FILE [--name NAME]"));
-        return glimmer::pack::InstallScreenSaver({args.Positional[0], args.Name});
+        TRY(WantPositional(args, 1, "install FILE [--name NAME] [--host HOST] [--system]"));
+        return glimmer::pack::InstallScreenSaver(
+            {args.Positional[0], args.Name, args.Host, args.System});
     }
     if (command == "uninstall") {
-        TRY(WantPositional(args, 1, "uninstall NAME"));
-        return glimmer::pack::UninstallScreenSaver(args.Positional[0]);
+        TRY(WantPositional(args, 1, "uninstall NAME [--system]"));
+        return glimmer::pack::UninstallScreenSaver(args.Positional[0], args.System);
     }
     TRY(WantPositional(args, 2, "extract FILE DIR"));
     return glimmer::pack::ExtractPackage(args.Positional[0], args.Positional[1]);
