@@ -22,6 +22,10 @@ public:
     // The colour at (x, y) as 0xRRGGBB; -1 when it cannot be read.
     long Pixel(int x, int y);
 
+    // The colours of the width x height area at (x, y), row by row, as 0xRRGGBB; empty when
+    // they cannot be read. Read in bands, so a large screen needs no large request.
+    std::vector<std::uint32_t> Area(int x, int y, int width, int height);
+
 private:
     xcb_connection_t* Connection = nullptr;
     std::uint32_t Root = 0;
