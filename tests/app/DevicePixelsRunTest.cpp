@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/MediaFiles.h"
@@ -110,7 +111,8 @@ protected:
         return path;
     }
 
-    // Waits until the pixel at (x, y) satisfies shown, then lets the frame settle.
+    // Waits until the pixel at (x, y) satisfies shown (read every few milliseconds), then lets
+    // the frame settle.
     bool WaitFor(test::ScreenSampler& screen, int x, int y, const auto& shown) const {
         const auto deadline = Clock::now() + 60s;
         while (Clock::now() < deadline) {
@@ -118,7 +120,7 @@ protected:
                 std::this_thread::sleep_for(300ms);
                 return true;
             }
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(2ms);
         }
         return false;
     }
@@ -173,7 +175,7 @@ TEST_P(DevicePixelsRun, AClipPanelIsPlacedInLogicalPixels) {
     clip.Record.ItemStretch = 2;
     const std::string file = Dir.File("clip.avi");
     test::WriteMedia(file, {.Kind = test::MediaKind::AviMpeg4,
-                            .Seconds = 20.0,
+                            .Seconds = 8.0,
                             .Width = 320,
                             .Height = 240,
                             .Colour = "0xFF0000"});
@@ -182,7 +184,17 @@ TEST_P(DevicePixelsRun, AClipPanelIsPlacedInLogicalPixels) {
     test::Process saver({GLIMMER_SAVER, "--package", WritePackage(content), "/s"});
 
     const int s = Scale();
-    ASSERT_TRUE(WaitFor(screen, 512 * s, 384 * s, IsRed)) << "the clip was never shown";
+    // Until the clip's first frame the panel's place shows the background (black): never an
+    // empty panel of another colour.
+    std::vector<long> strange;
+    ASSERT_TRUE(WaitFor(screen, 512 * s, 384 * s, [&](long colour) {
+        if (colour != 0 && !IsRed(colour) && (strange.empty() || strange.back() != colour)) {
+            strange.push_back(colour);
+        }
+        return IsRed(colour);
+    })) << "the clip was never shown";
+    EXPECT_TRUE(strange.empty()) << strange.size() << " other colours, first #" << std::hex
+                                 << (strange.empty() ? 0 : strange.front());
     // The panel's corners, just inside (the clip) and just outside (the background); the panel's
     // last row and column are its own black, one logical pixel wide.
     const int left = 352 * s;
@@ -203,6 +215,63 @@ INSTANTIATE_TEST_SUITE_P(Scales, DevicePixelsRun, testing::Values(1, 2),
                              return "Scale" + std::to_string(scale.param);
                          });
 
+// Two monitors of different scale in one run: 1280 x 800 at scale 1 beside 2560 x 1600 at scale
+// 2. The photo is composed for each in its own device pixels.
+TEST(DevicePixelsMonitors, EachMonitorShowsThePhotoInItsOwnDevicePixels) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    const std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    test::XServer server(1280 + 2560, 1600);
+    ASSERT_FALSE(server.Display().empty());
+    for (const auto& [name, geometry, primary] :
+         {std::tuple{"left", "1280/300x800/200+0+0", "screen"},
+          std::tuple{"right", "2560/300x1600/200+1280+0", "none"}}) {
+        const auto made = test::Run({"env", "DISPLAY=" + server.Display(), "xrandr", "--setmonitor",
+                                     name, geometry, primary});
+        ASSERT_TRUE(made.Exited && made.ExitCode == 0) << made.Stderr;
+    }
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("TMPDIR", (dir.Path() / "tmp").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("QT_SCREEN_SCALE_FACTORS", "left=1;right=2", 1);
+    test::ScreenSampler screen(server.Display());
+    ASSERT_TRUE(screen.Connected());
+    PackageContent content;
+    content.Header = DefaultOptionsHeader();
+    content.Header.Seconds = 60;
+    content.Header.ExitMouseMove = false;
+    content.Texts.Title = "Two scales";
+    content.Texts.Effect = "";
+    ItemInput item;
+    item.Record.Ext = ".bmp";
+    item.Record.ItemStretch = 1;
+    item.Source = EntrySource::FromBytes(DetailedBitmapFile(2400, 1600));
+    content.Items.push_back(std::move(item));
+    auto bytes = BuildPackageBytes(content);
+    ASSERT_TRUE(bytes);
+    const std::string path = dir.File("saver");
+    test::WriteFile(path, test::Concat(test::FakeRuntime(), *bytes));
+    test::Process saver({GLIMMER_SAVER, "--package", path, "/s"});
+
+    const auto deadline = Clock::now() + 60s;
+    double left = 1;
+    double right = 1;
+    while (Clock::now() < deadline && (left >= 0.10 || right >= 0.10)) {
+        std::this_thread::sleep_for(500ms);
+        left = UniformBlockShare(screen.Area(0, 0, 1280, 800), 1280, 800);
+        right = UniformBlockShare(screen.Area(1280, 0, 2560, 1600), 2560, 1600);
+    }
+    EXPECT_LT(left, 0.10) << "the monitor at scale 1";
+    EXPECT_LT(right, 0.10) << "the monitor at scale 2";
+    test::RunForLine({"xdotool", "key", "Escape"});
+    const test::ProcessResult result = saver.Wait(10s);
+    EXPECT_TRUE(result.Exited) << result.Stderr;
+    setenv("DISPLAY", oldDisplay.c_str(), 1);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
 // A 640 x 480 clip of one-pixel checks fitted to a screen of 320 x 240 logical pixels at scale 2:
 // its panel covers the screen's 640 x 480 device pixels and shows the checks one to one.
 class DevicePixelsClip : public DevicePixelsRun {};
@@ -217,7 +286,7 @@ TEST_P(DevicePixelsClip, AFittedClipIsDrawnAtTheDeviceResolution) {
     clip.Record.ItemStretch = 0;
     const std::string file = Dir.File("checks.avi");
     test::WriteMedia(file, {.Kind = test::MediaKind::AviMjpeg,
-                            .Seconds = 20.0,
+                            .Seconds = 6.0,
                             .Width = 640,
                             .Height = 480,
                             .Picture = "geq=lum='mod(X+Y\\,2)*255':cb=128:cr=128"});
