@@ -6,6 +6,7 @@
 #include "app/Slideshow.h"
 #include "app/VideoItem.h"
 #include "core/Random.h"
+#include "display/DevicePixels.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
 #include "display/RunState.h"
@@ -161,7 +162,8 @@ void FullScreenMedia::MakeVideoItem() {
     hooks.ShowBehind = [this](const ComposedItem& item) {
         // Every screen shows what lies behind the clip, not the picture before it.
         for (ImageControl* image : Run.Targets) {
-            image->SetPicture(item.Picture);
+            image->SetPicture(
+                AtDevicePixelRatio(item.Picture, item.Ratio, image->devicePixelRatioF()));
         }
     };
     hooks.Started = [this](const ComposedItem& item) {

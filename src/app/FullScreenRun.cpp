@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "core/Random.h"
 #include "display/CurrentImageWallpaper.h"
 #include "display/DesktopCapture.h"
+#include "display/DevicePixels.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
 #include "package/Windows1252.h"
@@ -31,6 +33,23 @@ namespace {
 
 // How long the first item waits for the window to be exposed.
 constexpr int ExposeWaitMs = 1000;
+
+// Shows picture, composed at ratio, on image in image's own device pixels.
+void ShowOn(ImageControl& image, const QImage& picture, qreal ratio, bool refresh = true) {
+    image.SetPicture(AtDevicePixelRatio(picture, ratio, image.devicePixelRatioF()), refresh);
+}
+
+// Where the top left of widget lies in the desktop's own pixels (what a desktop capture holds):
+// its screen keeps its place, and the logical pixels within it are ratio device pixels each.
+QPoint DevicePlaceOnDesktop(const QWidget& widget) {
+    const QPoint global = widget.mapToGlobal(QPoint(0, 0));
+    const QScreen* screen = widget.screen();
+    if (screen == nullptr) {
+        return global;
+    }
+    const QPoint corner = screen->geometry().topLeft();
+    return corner + (global - corner) * widget.devicePixelRatioF();
+}
 
 }  // namespace
 
@@ -51,7 +70,18 @@ void FullScreenRun::ChooseColors() {
 
 // The background's own errors already say that the background picture failed.
 Expected<Ok, Error> FullScreenRun::PaintBackground() {
-    return Backdrop.Paint(Data, Window.size());
+    return Backdrop.Paint(Data, Window.size(), BackgroundRatio());
+}
+
+// The background serves every monitor: it is painted for the sharpest of them.
+qreal FullScreenRun::BackgroundRatio() const {
+    qreal ratio = Window.devicePixelRatioF();
+    if (!ScreenSaver.Hosted()) {
+        for (const QScreen* monitor : QGuiApplication::screens()) {
+            ratio = std::max(ratio, monitor->devicePixelRatio());
+        }
+    }
+    return ratio;
 }
 
 void FullScreenRun::Start() {
@@ -61,7 +91,7 @@ void FullScreenRun::Start() {
         DesktopAtStart = Context.Desktop->Grab();
     }
     Image32.setGeometry(Window.rect());
-    Image32.SetPicture(Backdrop.Bitmap());
+    ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
     ImageTargets = {&Image32};
     // The host ends a hosted run; it has no exit test of its own.
     if (!ScreenSaver.Hosted() && !Miniature) {
@@ -70,7 +100,7 @@ void FullScreenRun::Start() {
     }
     if (!DesktopAtStart.isNull()) {
         // The windows open on the desktop they cover, not on a flash of the background.
-        ShowDesktopAtStart(Backdrop.Bitmap());
+        ShowDesktopAtStart(Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
     }
     Loader = std::make_unique<ItemLoader>(Data, *Run, Backdrop, Window.size(), RunRandom());
     Slideshow::Hooks hooks;
@@ -112,9 +142,10 @@ void FullScreenRun::CoverFurtherMonitors() {
         auto* image = new ImageControl(form.get());
         image->setObjectName(QStringLiteral("SecondImage"));
         image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
-        image->SetPicture(Backdrop.Bitmap());
         Context.Host.HideTaskbarEntry(*form);
         form->show();
+        // Shown on its monitor, the control has that monitor's device pixels.
+        ShowOn(*image, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
         ImageTargets.push_back(image);
         SecondForms.push_back(std::move(form));
     }
@@ -238,15 +269,20 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
     PresentationState& state = Show->State;
     std::optional<KeptDesktop> desktop;
     if (fromDesktop && !DesktopAtStart.isNull()) {
-        desktop.emplace(DesktopAtStart, Image32.mapToGlobal(QPoint(0, 0)));
+        desktop.emplace(DesktopAtStart, DevicePlaceOnDesktop(Image32));
     }
+    // Composed in the device pixels of the monitor it goes to; a direct change goes to all.
+    const ImageControl* target = state.PaintDirect || fromDesktop
+                                     ? &Image32
+                                     : ImageTargets[NextTarget % ImageTargets.size()];
+    Loader->SetDevicePixelRatio(target->devicePixelRatioF());
     auto composed = Loader->LoadImage(index, fromDesktop, desktop ? &*desktop : nullptr);
     if (!composed) {
         return;  // a failed item is skipped; the show goes on
     }
     if (composed->What == ComposedItem::Kind::Desktop) {
         // No item is shown, so the monitors' turn stays with the main window.
-        ShowDesktopAtStart(composed->Picture);
+        ShowDesktopAtStart(composed->Picture, composed->Ratio);
         state.PaintDirect = false;
         return;
     }
@@ -274,7 +310,7 @@ void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
     NextTarget = (NextTarget + 1) % ImageTargets.size();
     if (state.PaintDirect) {
         for (ImageControl* image : ImageTargets) {
-            image->SetPicture(composed.Picture);
+            ShowOn(*image, composed.Picture, composed.Ratio);
         }
     } else {
         StartItemTransition(*target, composed);
@@ -286,7 +322,9 @@ void FullScreenRun::ShowPicture(int index, const ComposedItem& composed) {
 }
 
 void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem& composed) {
-    target.SetPicture(composed.Picture, false);
+    ShowOn(target, composed.Picture, composed.Ratio, false);
+    // The step count comes from the logical width, so that a transition lasts as long on every
+    // scale; the effects' geometry works in the device pixels of the picture.
     const int steps = StepsForSpeed(Data.Header.EffectSpeed, Window.width());
     // Every transition reseeds the run's generator, as the start of the run does.
     TransitionOptions options(TransitionSeed::FromClock());
@@ -298,7 +336,8 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
         if (!window) {
             return;
         }
-        if (!Show->FinishPending() && Image32.Picture().size() != Window.size()) {
+        if (!Show->FinishPending() &&
+            Image32.Picture().size() != DeviceSize(Window.size(), Image32.devicePixelRatioF())) {
             RelayoutShownItem();  // the window changed size meanwhile
         }
         Show->RestartTimer();
@@ -306,7 +345,7 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
             AfterTransition();
         }
     };
-    CurrentTransition = StartTransition(target, composed.Picture, composed.Effect,
+    CurrentTransition = StartTransition(target, target.Picture(), composed.Effect,
                                         SlideshowFrameDelayMs, steps, false, std::move(options));
 }
 
@@ -324,10 +363,10 @@ void FullScreenRun::MPlayNotify(MediaNotification value) {
 
 // Every monitor shows the part of the desktop that lay under its window, over composed where the
 // desktop gives nothing.
-void FullScreenRun::ShowDesktopAtStart(const QImage& composed) {
+void FullScreenRun::ShowDesktopAtStart(const QImage& composed, qreal ratio) {
     for (ImageControl* image : ImageTargets) {
-        QImage picture = composed.copy();
-        KeptDesktop under(DesktopAtStart, image->mapToGlobal(QPoint(0, 0)));
+        QImage picture = AtDevicePixelRatio(composed, ratio, image->devicePixelRatioF()).copy();
+        KeptDesktop under(DesktopAtStart, DevicePlaceOnDesktop(*image));
         CaptureDesktop(picture, under);
         image->SetPicture(picture);
     }
@@ -338,7 +377,7 @@ void FullScreenRun::WindowResized() {
     if (Loader && Loader->ScreenSize() != Window.size()) {
         // A hosted run follows its window: items are composed at the new size from now on, the
         // one on screen too.
-        Backdrop.Paint(Data, Window.size());
+        Backdrop.Paint(Data, Window.size(), BackgroundRatio());
         Loader->SetScreenSize(Window.size());
         RelayoutShownItem();
     }
@@ -353,20 +392,23 @@ void FullScreenRun::RelayoutShownItem() {
     }
     if (State == Stage::WaitingForScreen) {
         if (DesktopAtStart.isNull()) {
-            Image32.SetPicture(Backdrop.Bitmap());
+            ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
         } else {
-            ShowDesktopAtStart(Backdrop.Bitmap());
+            ShowDesktopAtStart(Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
         }
         return;
     }
     QImage picture = Backdrop.Bitmap();
+    qreal ratio = Backdrop.DevicePixelRatio();
     if (const int shown = Show->State.WallpaperItem; shown >= 0) {
+        Loader->SetDevicePixelRatio(Image32.devicePixelRatioF());
         auto composed = Loader->LoadImage(shown, false);
         if (composed && composed->What == ComposedItem::Kind::Picture) {
             picture = std::move(composed->Picture);
+            ratio = composed->Ratio;
         }
     }
-    Image32.SetPicture(picture);
+    ShowOn(Image32, picture, ratio);
 }
 
 void FullScreenRun::Stop() {

@@ -109,7 +109,9 @@ private:
     void Resume();
     void CoverFurtherMonitors();
     void StartSlideshow();
-    void ShowDesktopAtStart(const QImage& composed);
+    // composed has ratio device pixels per logical pixel.
+    void ShowDesktopAtStart(const QImage& composed, qreal ratio);
+    qreal BackgroundRatio() const;
     void ShowPicture(int index, const ComposedItem& composed);
     void StartItemTransition(ImageControl& target, const ComposedItem& composed);
     void AfterTransition();

@@ -46,8 +46,8 @@ void DrawGlint(QPainter& painter, double x, double y, double radius, const QColo
 
 }  // namespace
 
-QImage PreviewPictureOne() {
-    QImage picture(PreviewPictureSize, QImage::Format_RGB32);
+QImage PreviewPictureOne(qreal ratio) {
+    QImage picture(PreviewPictureSize * ratio, QImage::Format_RGB32);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = picture.width();
@@ -69,8 +69,8 @@ QImage PreviewPictureOne() {
     return picture;
 }
 
-QImage PreviewPictureTwo() {
-    QImage picture(PreviewPictureSize, QImage::Format_RGB32);
+QImage PreviewPictureTwo(qreal ratio) {
+    QImage picture(PreviewPictureSize * ratio, QImage::Format_RGB32);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = picture.width();

@@ -25,8 +25,6 @@ EffectPreview::EffectPreview(std::function<int()> selectedEffect, QWidget* paren
     ImgPreviewTrans = new ImageControl(this);
     ImgPreviewTrans->setObjectName(QStringLiteral("ImgPreviewTrans"));
     ImgPreviewTrans->setGeometry(QRect(QPoint(1, 1), PreviewPictureSize));
-    ImgPT1 = PreviewPictureOne();
-    ImgPT2 = PreviewPictureTwo();
     tmrPreviewTrans = new QTimer(this);
     tmrPreviewTrans->setObjectName(QStringLiteral("tmrPreviewTrans"));
     tmrPreviewTrans->setInterval(PreviewInterval);
@@ -38,8 +36,22 @@ void EffectPreview::Request() {
     PreviewRequested = true;
 }
 
+// The pictures are drawn in the device pixels of the screen the box is on, again when the box
+// moves to a screen of another scale.
+bool EffectPreview::DrawPictures() {
+    const qreal ratio = ImgPreviewTrans->devicePixelRatioF();
+    if (!ImgPT1.isNull() && PicturesRatio == ratio) {
+        return false;
+    }
+    PicturesRatio = ratio;
+    ImgPT1 = PreviewPictureOne(ratio);
+    ImgPT2 = PreviewPictureTwo(ratio);
+    return true;
+}
+
 void EffectPreview::Start() {
-    ImgPreviewTrans->resize(ImgPT2.size());
+    DrawPictures();
+    ImgPreviewTrans->resize(PreviewPictureSize);
     ImgPreviewTrans->SetPicture(ImgPT2);
     ClockOn = true;
     tmrPreviewTrans->start();
@@ -56,7 +68,14 @@ void EffectPreview::Resume() {
 }
 
 void EffectPreview::tmrPreviewTransTimer() {
-    if (CurrentTransition.Running() || !PreviewRequested) {
+    if (CurrentTransition.Running()) {
+        return;
+    }
+    if (DrawPictures()) {
+        // The box moved to a screen of another scale: it shows the picture it ended on.
+        ImgPreviewTrans->SetPicture(PreviewToggle ? ImgPT1 : ImgPT2);
+    }
+    if (!PreviewRequested) {
         return;
     }
     const int effect = SelectedEffect();

@@ -46,7 +46,12 @@ public:
     std::vector<TransitionReport> FinishedPreviews;
 
 private:
+    // Draws the two pictures for the box's screen when they are not yet drawn for it; true when
+    // it drew them.
+    bool DrawPictures();
+
     std::function<int()> SelectedEffect;
+    qreal PicturesRatio = 0;
     bool ClockOn = false;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/Random.h"
+#include "display/DevicePixels.h"
 #include "gfx/Blend.h"
 #include "gfx/Gradient.h"
 #include "package/ExtractEntry.h"
@@ -98,9 +99,30 @@ void Background::PaintGradient() {
     }
 }
 
-Expected<Ok, Error> Background::Paint(const Package& package, QSize size) {
+// A picture shown at its own size keeps its size in logical pixels: at a ratio above 1 it is
+// enlarged (smoothly) to the device pixels it covers. Only the part that can show is enlarged.
+void Background::DrawPicture(const QImage& picture) {
+    const int w = BackgroundBitmap.width();
+    const int h = BackgroundBitmap.height();
+    const QSize natural = DeviceSize(picture.size(), Ratio);
+    const bool ownSize =
+        PictureMode == 0 || (PictureMode != 1 && natural.width() <= w && natural.height() <= h);
+    if (Ratio == 1.0 || !ownSize) {
+        DrawBackPicture(BackgroundBitmap, w, h, picture, PictureMode);
+        return;
+    }
+    const QImage shown =
+        picture.copy(QRect(QPoint(0, 0), QSize(w, h) / Ratio + QSize(1, 1)) & picture.rect());
+    DrawBackPicture(BackgroundBitmap, w, h,
+                    shown.scaled(DeviceSize(shown.size(), Ratio), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation),
+                    PictureMode);
+}
+
+Expected<Ok, Error> Background::Paint(const Package& package, QSize size, qreal ratio) {
     const PackageHeader& header = package.Header;
-    BackgroundBitmap = QImage(size, QImage::Format_RGB32);
+    Ratio = ratio > 0 ? ratio : 1.0;
+    BackgroundBitmap = QImage(DeviceSize(size, Ratio), QImage::Format_RGB32);
     if (BackgroundBitmap.isNull()) {
         return Fail("out of memory for the background");
     }
@@ -125,7 +147,7 @@ Expected<Ok, Error> Background::Paint(const Package& package, QSize size) {
     if (!picture) {
         return MakeUnexpected(picture.Error().WithContext("background picture"));
     }
-    DrawBackPicture(BackgroundBitmap, size.width(), size.height(), *picture, PictureMode);
+    DrawPicture(*picture);
     // Only a background painted again before every item needs the picture again.
     if (header.RenewBackground) {
         BackgroundPicture = std::move(*picture);
@@ -143,8 +165,7 @@ void Background::Renew(const PackageHeader& header, RandomGenerator& random) {
     }
     PaintGradient();
     if (BackgroundPicture) {
-        DrawBackPicture(BackgroundBitmap, BackgroundBitmap.width(), BackgroundBitmap.height(),
-                        *BackgroundPicture, PictureMode);
+        DrawPicture(*BackgroundPicture);
     }
 }
 

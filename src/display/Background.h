@@ -46,11 +46,13 @@ public:
     // random ones where RandomColors and RandomGradient ask, and returns the window's colour.
     ColorRef ChooseColors(const PackageHeader& header, RandomGenerator& random);
 
-    // While the package is read, after its tables: paints the bitmap at size (in the colours
-    // ChooseColors chose, or else the header's), and extracts, decodes and draws the background
-    // picture when the package has one. A picture that cannot be extracted or decoded is an
-    // error, which the reader reports as a broken package.
-    Expected<Ok, Error> Paint(const Package& package, QSize size);
+    // While the package is read, after its tables: paints the bitmap at size (logical pixels)
+    // in the device pixels of ratio (in the colours ChooseColors chose, or else the header's),
+    // and extracts, decodes and draws the background picture when the package has one: a
+    // picture drawn at its own size covers as many logical pixels as it has pixels. A picture
+    // that cannot be extracted or decoded is an error, which the reader reports as a broken
+    // package.
+    Expected<Ok, Error> Paint(const Package& package, QSize size, qreal ratio = 1.0);
 
     // Before an item is composed, when the header's RenewBackground is set: new colours and kind
     // as the header's options say, then the gradient and the picture again.
@@ -59,17 +61,21 @@ public:
     // The colours and kind the background is painted in; unset before ChooseColors or Paint.
     const std::optional<BackgroundColors>& Colors() const { return Chosen; }
 
+    // Device pixels, DevicePixelRatio() per logical pixel.
     const QImage& Bitmap() const { return BackgroundBitmap; }
+    qreal DevicePixelRatio() const { return Ratio; }
     // The decoded background picture, kept only when the background is renewed.
     const std::optional<QImage>& Picture() const { return BackgroundPicture; }
 
 private:
     void PaintGradient();
+    void DrawPicture(const QImage& picture);
 
     std::optional<BackgroundColors> Chosen;
     QImage BackgroundBitmap;
     std::optional<QImage> BackgroundPicture;
     int PictureMode = 0;
+    qreal Ratio = 1.0;
 };
 
 // Extracts mask maskIndex of package and decodes it into bitmap (opaque 32-bit). On any failure

@@ -28,10 +28,12 @@ int PixelSize(int points) {
     return std::max(1, MulDiv(clamped, 96, 72));
 }
 
-// Draws one line at (x, y) (its top left) in colour, without antialiasing.
+// Draws one line at (x, y) (its top left, in logical pixels) in colour, without antialiasing, at
+// the device pixels of ratio.
 void DrawPlainLine(QImage& picture, const QFont& font, int x, int y, const QString& line,
-                   QRgb color) {
+                   QRgb color, qreal ratio) {
     QPainter painter(&picture);
+    painter.scale(ratio, ratio);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(color));
     painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -259,19 +261,24 @@ CaptionLayout LayOutCaption(const CaptionStyle& caption, const QFontMetrics& met
     return layout;
 }
 
-void RenderText(QImage& picture, const CaptionStyle& caption) {
+void RenderText(QImage& picture, const CaptionStyle& caption, qreal ratio) {
     if (picture.isNull() || caption.Text.isEmpty()) {
         return;
     }
     const QFont font = CaptionFont(caption.FontName, caption.Style, caption.Size, false);
     const QFontMetrics metrics(font);
-    const CaptionLayout layout = LayOutCaption(caption, metrics, picture.size());
+    if (ratio <= 0) {
+        ratio = 1.0;
+    }
+    // Laid out in logical pixels; drawn at the picture's own resolution.
+    const CaptionLayout layout = LayOutCaption(caption, metrics, picture.size() / ratio);
     const QStringList& lines = layout.Lines;
     const int lineHeight = metrics.height();
     const QSize text = layout.Text;
     const QPoint at = layout.Origin;
     if (!caption.Transparent) {
         QPainter painter(&picture);
+        painter.scale(ratio, ratio);
         painter.fillRect(QRect(at - QPoint(BoxPadding, BoxPadding),
                                text + QSize(2 * BoxPadding, 2 * BoxPadding)),
                          QColor::fromRgb(ToRgb(caption.BoxColor)));
@@ -279,14 +286,18 @@ void RenderText(QImage& picture, const CaptionStyle& caption) {
     const QRgb textColor = ToRgb(caption.TextColor);
     const QRgb black = qRgb(0, 0, 0);
     if (caption.Smooth) {
+        // Supersampled in device pixels: the places are the logical ones times ratio.
         QFont doubleFont = font;
-        doubleFont.setPixelSize(2 * font.pixelSize());
+        doubleFont.setPixelSize(std::max(1, qRound(2 * ratio * font.pixelSize())));
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+        const int shadow = std::max(1, device(1));
         int top = at.y();
         for (const QString& line : lines) {
             if (caption.Shadow) {
-                DrawSmoothLine(picture, doubleFont, at.x() + 1, top + 1, line, black);
+                DrawSmoothLine(picture, doubleFont, device(at.x()) + shadow, device(top) + shadow,
+                               line, black);
             }
-            DrawSmoothLine(picture, doubleFont, at.x(), top, line, textColor);
+            DrawSmoothLine(picture, doubleFont, device(at.x()), device(top), line, textColor);
             top += lineHeight;
         }
         return;
@@ -294,7 +305,7 @@ void RenderText(QImage& picture, const CaptionStyle& caption) {
     auto drawAll = [&](int dx, int dy, QRgb color) {
         int top = at.y() + dy;
         for (const QString& line : lines) {
-            DrawPlainLine(picture, font, at.x() + dx, top, line, color);
+            DrawPlainLine(picture, font, at.x() + dx, top, line, color, ratio);
             top += lineHeight;
         }
     };
@@ -304,7 +315,7 @@ void RenderText(QImage& picture, const CaptionStyle& caption) {
     drawAll(0, 0, textColor);
 }
 
-void DrawItemCaption(QImage& picture, const ItemRecord& item) {
+void DrawItemCaption(QImage& picture, const ItemRecord& item, qreal ratio) {
     if (item.Caption.empty()) {
         return;
     }
@@ -320,7 +331,7 @@ void DrawItemCaption(QImage& picture, const ItemRecord& item) {
     caption.Transparent = item.CaptionTransparent != 0;
     caption.Smooth = item.CaptionSmooth != 0;
     caption.Shadow = item.CaptionShadow != 0;
-    RenderText(picture, caption);
+    RenderText(picture, caption, ratio);
 }
 
 }  // namespace glimmer

@@ -56,10 +56,12 @@ struct CaptionLayout {
 // give way, and so does a negative margin: the box never leaves the screen).
 CaptionLayout LayOutCaption(const CaptionStyle& caption, const QFontMetrics& metrics, QSize screen);
 
-// Draws caption onto picture (a 32-bit picture of the screen's size).
-void RenderText(QImage& picture, const CaptionStyle& caption);
+// Draws caption onto picture (a 32-bit picture of the screen's size in device pixels, ratio of
+// them per logical pixel). Sizes, margins and places are logical pixels; the text is drawn at the
+// picture's own resolution.
+void RenderText(QImage& picture, const CaptionStyle& caption, qreal ratio = 1.0);
 
 // The caption of a picture item, when it has one (its text is Windows-1252, as stored).
-void DrawItemCaption(QImage& picture, const ItemRecord& item);
+void DrawItemCaption(QImage& picture, const ItemRecord& item, qreal ratio = 1.0);
 
 }  // namespace glimmer

@@ -57,6 +57,8 @@ void DrawMessage(ImageControl& image) {
     }
     {
         QPainter painter(&picture);
+        // The picture has the control's device pixels; the place and the font are logical.
+        painter.scale(image.devicePixelRatioF(), image.devicePixelRatioF());
         painter.setFont(image.font());
         const QFontMetrics metrics = painter.fontMetrics();
         const QString text = QString::fromLatin1(WallpaperMessage.data(),

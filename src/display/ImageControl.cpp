@@ -21,8 +21,9 @@ void ImageControl::SetPicture(const QImage& picture, bool refresh) {
 
 void ImageControl::Refresh() {
     // A hidden widget gets its resize event only when shown; follow its size here as well.
-    if (Shown.size() != size()) {
-        Shown = QImage(size(), QImage::Format_RGB32);
+    // Pictures are in device pixels.
+    if (Shown.size() != size() * devicePixelRatioF()) {
+        Shown = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
     }
     Shown.fill(Qt::black);
     CopyPixels(Shown, {0, 0, Stored.width(), Stored.height()}, Stored,
@@ -39,7 +40,10 @@ void ImageControl::ReadInto(QImage& snapshot) const {
 void ImageControl::CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) {
     CopyPixels(Shown, destRect, source, sourceRect);
     if (!destRect.IsEmpty()) {
-        Changed += destRect.ToQRect();
+        const qreal ratio = devicePixelRatioF();
+        Changed += QRectF(QPointF(destRect.Left, destRect.Top) / ratio,
+                          QSizeF(destRect.Width(), destRect.Height()) / ratio)
+                       .toAlignedRect();
     }
 }
 
@@ -54,7 +58,9 @@ void ImageControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : event->region()) {
-        painter.drawImage(rect.topLeft(), Shown, rect);
+        const qreal ratio = devicePixelRatioF();
+        painter.drawImage(QRectF(rect), Shown,
+                          QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     }
 }
 

@@ -5,7 +5,8 @@
 // paints write into the on-screen picture on the GUI thread and collect the changed area; when
 // a frame's paints are complete the area is scheduled for repainting at once, so a frame reaches
 // the display together. The slideshow stores the next picture without refreshing, so that the
-// engine's snapshot still reads the old one from the screen.
+// engine's snapshot still reads the old one from the screen. Both pictures have the widget's
+// device pixels (its size times devicePixelRatioF()).
 #pragma once
 
 #include <QImage>

@@ -12,6 +12,7 @@
 #include "display/Background.h"
 #include "display/Caption.h"
 #include "display/DesktopCapture.h"
+#include "display/DevicePixels.h"
 #include "display/Placement.h"
 #include "display/RunState.h"
 #include "gfx/Blend.h"
@@ -35,22 +36,26 @@ std::string Upper(const std::string& text) {
     return upper;
 }
 
-// The composed picture's start: the background at (0, 0) on black.
-QImage StartComposition(const QImage& background, QSize screen) {
-    QImage composed(screen, QImage::Format_RGB32);
+// The composed picture's start: the background at (0, 0) on black, in the device pixels of
+// ratio. A background painted at another ratio (for a monitor of another scale) is scaled to it.
+QImage StartComposition(const Background& background, QSize screen, qreal ratio) {
+    const QImage& bitmap = background.Bitmap();
+    QImage composed(DeviceSize(screen, ratio), QImage::Format_RGB32);
     if (composed.isNull()) {
         return composed;
     }
-    if (background.size() == screen && background.format() == QImage::Format_RGB32) {
-        std::memcpy(composed.bits(), background.constBits(),
+    if (bitmap.size() == composed.size() && bitmap.format() == QImage::Format_RGB32) {
+        std::memcpy(composed.bits(), bitmap.constBits(),
                     static_cast<std::size_t>(composed.sizeInBytes()));
         return composed;
     }
     composed.fill(Qt::black);
-    if (!background.isNull()) {
+    if (!bitmap.isNull()) {
         QPainter painter(&composed);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, background);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QSize drawn = DeviceSize(bitmap.size() / background.DevicePixelRatio(), ratio);
+        painter.drawImage(QRect(QPoint(0, 0), drawn), bitmap);
     }
     return composed;
 }
@@ -130,7 +135,8 @@ Expected<ComposedItem, Error> ItemLoader::StartComposedItem(int index, DesktopSo
     }
     ComposedItem result;
     result.Index = index;
-    result.Picture = StartComposition(Backdrop.Bitmap(), Screen);
+    result.Picture = StartComposition(Backdrop, Screen, Ratio);
+    result.Ratio = Ratio;
     if (result.Picture.isNull()) {
         return Fail("cannot make a composed picture of the screen's size");
     }
@@ -157,7 +163,8 @@ Expected<Rect, Error> ItemLoader::EnsureDecoded(std::size_t index, const std::st
     std::optional<Rect> placed;
     if (Cache[index].Loaded) {
         placed = Place(mode, Cache[index].NaturalSize);
-        if (!Cache[index].ReducedBelow(QSize(placed->Width(), placed->Height()))) {
+        const Rect drawn = ToDevicePixels(*placed, Ratio);
+        if (!Cache[index].ReducedBelow(QSize(drawn.Width(), drawn.Height()))) {
             return *placed;
         }
         // Decoded smaller than this showing needs (the screen grew): decode again, at the same
@@ -173,7 +180,7 @@ Expected<Rect, Error> ItemLoader::EnsureDecoded(std::size_t index, const std::st
     if (!placed) {
         placed = Place(mode, source->NaturalSize());
     }
-    auto decoded = DecodeIntoSlot(index, *source, *placed);
+    auto decoded = DecodeIntoSlot(index, *source, ToDevicePixels(*placed, Ratio));
     RemoveTempFile(file);
     if (!decoded) {
         return MakeUnexpected(decoded.Error());
@@ -189,17 +196,18 @@ Rect ItemLoader::Place(int mode, QSize natural) {
 void ItemLoader::DrawFromSlot(std::size_t index, ComposedItem& result) {
     Cache.Touch(index);
     const TMemImageSlot& slot = Pending ? *Pending : Cache[index];
-    BlendPicture(slot.Image, result.Picture, result.Placed, slot.HasMask ? &slot.Mask : nullptr);
+    BlendPicture(slot.Image, result.Picture, ToDevicePixels(result.Placed, Ratio),
+                 slot.HasMask ? &slot.Mask : nullptr);
     Pending.reset();
-    DrawItemCaption(result.Picture, Data.Items[index]);
+    DrawItemCaption(result.Picture, Data.Items[index], Ratio);
     result.Effect = RandomEffect(Run.Effects, Random);
 }
 
 Expected<Ok, Error> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
-                                               const Rect& placed) {
+                                               const Rect& drawn) {
     const ItemRecord& item = Data.Items[index];
     const int reduction = source.CanReduce() ? ReductionFor(source.NaturalSize(),
-                                                            QSize(placed.Width(), placed.Height()))
+                                                            QSize(drawn.Width(), drawn.Height()))
                                              : 1;
     const QSize decodedSize = source.DecodedSize(reduction);
     const qint64 bytes = static_cast<qint64>(decodedSize.width()) * decodedSize.height() * 4;

@@ -11,6 +11,10 @@
 // slot keeps the picture's own size, so placement never changes. A later showing that needs more
 // pixels (the screen grew) decodes the picture again.
 //
+// Places, sizes and margins are the screen's logical pixels; the composed picture has the
+// screen's device pixels (the logical size times the device pixel ratio, which the picture
+// carries), so that pictures and text are drawn at the resolution the screen shows.
+//
 // GUI thread only. The loader keeps references to the package, the run's state and the
 // background, which must outlive it.
 #pragma once
@@ -41,10 +45,11 @@ struct ComposedItem {
     };
     Kind What = Kind::Picture;
     int Index = -1;
-    QImage Picture;  // Format_RGB32, the screen's size
-    int Effect = 0;  // the transition effect: 0 none, 1..116, above 116 a random one
-    Rect Placed;     // where the item's picture went (Kind::Picture)
-    int Mode = 0;    // the item's size and position mode
+    QImage Picture;     // Format_RGB32, the screen's device pixels at Ratio
+    qreal Ratio = 1.0;  // device pixels per logical pixel of Picture
+    int Effect = 0;     // the transition effect: 0 none, 1..116, above 116 a random one
+    Rect Placed;        // where the item's picture went (Kind::Picture), in logical pixels
+    int Mode = 0;       // the item's size and position mode
     std::string VideoFile;
 };
 
@@ -73,6 +78,9 @@ public:
     // The composed pictures' size from now on (a hosted run follows its window).
     void SetScreenSize(QSize screen) { Screen = screen; }
     QSize ScreenSize() const { return Screen; }
+    // The device pixels per logical pixel of the screen the next composed picture goes to.
+    void SetDevicePixelRatio(qreal ratio) { Ratio = ratio > 0 ? ratio : 1.0; }
+    qreal DevicePixelRatio() const { return Ratio; }
 
     const TMemImageArray& Slots() const { return Cache; }
 
@@ -90,14 +98,15 @@ private:
     Rect Place(int mode, QSize natural);
     // Draws slot index's picture and the item's caption into result, and picks its effect.
     void DrawFromSlot(std::size_t index, ComposedItem& result);
-    // Decodes item index's picture into its slot at the reduction that placed needs.
-    Expected<Ok, Error> DecodeIntoSlot(std::size_t index, PictureSource& source,
-                                       const Rect& placed);
+    // Decodes item index's picture into its slot at the reduction that drawn (device pixels)
+    // needs.
+    Expected<Ok, Error> DecodeIntoSlot(std::size_t index, PictureSource& source, const Rect& drawn);
 
     const Package& Data;
     const RunState& Run;
     Background& Backdrop;
-    QSize Screen;
+    QSize Screen;  // logical pixels
+    qreal Ratio = 1.0;
     RandomGenerator& Random;
     TMemImageArray Cache;
     // A picture too large for the cache, held for the showing that decoded it.

@@ -172,6 +172,72 @@ TEST(LoadImage, DrawsTheCaptionAndPicksTheEffectFromTheSelection) {
     EXPECT_NEAR(static_cast<double>(seen[2]) / seen[1], 2.0, 0.3);
 }
 
+// The bounding box of the pixels of colour in picture.
+QRect AreaOf(const QImage& picture, QRgb colour) {
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == colour) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+// Whether some 2 x 2 block of area (from even coordinates) holds two colours: text drawn at the
+// picture's resolution has edges inside blocks, text drawn at half of it and doubled has none.
+bool HasEdgesInsideBlocks(const QImage& picture, const QRect& area) {
+    for (int y = area.top() & ~1; y + 1 <= area.bottom(); y += 2) {
+        for (int x = area.left() & ~1; x + 1 <= area.right(); x += 2) {
+            const QRgb c = picture.pixel(x, y);
+            if (picture.pixel(x + 1, y) != c || picture.pixel(x, y + 1) != c ||
+                picture.pixel(x + 1, y + 1) != c) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Places, sizes and margins are logical pixels; the composed picture has the device pixels of
+// the screen's ratio, and its picture and caption are drawn at that resolution.
+TEST(LoadImage, PlacesInLogicalPixelsAndDrawsInDevicePixels) {
+    PackageContent content = test::PlainContent(GreenRef);
+    ItemInput item = test::PictureItem(test::Encode(Solid(400, 300, Red), "png"), ".png", 2);
+    item.Record.Caption = "Lake";
+    item.Record.CaptionPosition = 4;
+    item.Record.CaptionMargin = 10;
+    item.Record.CaptionBoxColor = 0xFF0000;  // blue
+    item.Record.CaptionColor = 0xFFFFFF;
+    item.Record.CaptionSize = 24;
+    content.Items.push_back(item);
+    QRect boxAtOne;
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        SlideRun run(content);
+        run.Loader->SetDevicePixelRatio(ratio);
+        const ComposedItem shown = run.Show(0);
+        EXPECT_EQ(shown.Placed, (Rect{200, 150, 600, 450}));
+        EXPECT_EQ(shown.Ratio, ratio);
+        ASSERT_EQ(shown.Picture.size(), QSize(800, 600) * ratio);
+        EXPECT_EQ(AreaOf(shown.Picture, Red),
+                  QRect(QPoint(200, 150) * ratio, QSize(400, 300) * ratio));
+        const QRect box = AreaOf(shown.Picture, Blue);
+        // The box ends 10 logical pixels from the edges, and is as many logical pixels high.
+        EXPECT_EQ(box.right() + 1, (800 - 10) * ratio);
+        EXPECT_EQ(box.bottom() + 1, (600 - 10) * ratio);
+        if (ratio == 1) {
+            boxAtOne = box;
+        } else {
+            EXPECT_NEAR(box.height(), 2 * boxAtOne.height(), 2);
+            EXPECT_NEAR(box.width(), 2 * boxAtOne.width(), 4);
+            EXPECT_TRUE(HasEdgesInsideBlocks(shown.Picture, box.adjusted(10, 10, -10, -10)))
+                << "the caption's text is drawn at half the resolution";
+        }
+    }
+}
+
 TEST(LoadImage, ShowsACachedPictureWithoutThePackageFile) {
     PackageContent content = test::PlainContent(GreenRef);
     content.Items.push_back(test::PictureItem(test::Encode(Solid(40, 30, Red), "png"), ".png", 2));

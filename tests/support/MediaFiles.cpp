@@ -96,10 +96,13 @@ void WriteMedia(const std::string& path, const MediaRecipe& recipe) {
     const bool later = IsClip(recipe.Kind) && !recipe.LaterColour.empty();
     if (IsClip(recipe.Kind)) {
         const std::string size = std::to_string(recipe.Width) + "x" + std::to_string(recipe.Height);
-        const std::string source =
-            recipe.Moving ? "testsrc2=s=" + size : "color=c=" + recipe.Colour + ":s=" + size;
+        const std::string source = !recipe.Picture.empty() ? "nullsrc=s=" + size
+                                   : recipe.Moving         ? "testsrc2=s=" + size
+                                                   : "color=c=" + recipe.Colour + ":s=" + size;
         const double first = later ? std::min(1.0, recipe.Seconds) : recipe.Seconds;
-        command.insert(command.end(), {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(first)});
+        const std::string drawn = recipe.Picture.empty() ? "" : "," + recipe.Picture;
+        command.insert(command.end(),
+                       {"-f", "lavfi", "-i", source + ":r=25:d=" + Seconds(first) + drawn});
         if (later) {
             command.insert(command.end(), {"-f", "lavfi", "-i",
                                            "color=c=" + recipe.LaterColour + ":s=" + size +

@@ -17,6 +17,9 @@ struct MediaRecipe {
     int Height = 240;
     std::string Colour = "red";
     bool Moving = false;  // ffmpeg's moving test pattern instead of the colour
+    // When set, ffmpeg filters that draw the picture on an empty one of the clip's size, instead
+    // of the colour: "geq=..." for a picture with detail in every pixel.
+    std::string Picture{};
     // When set, the clip shows Colour for its first second and this colour after it.
     std::string LaterColour{};
     // H.264 only: the colour matrix ("bt601" or "bt709") and range the picture is encoded in

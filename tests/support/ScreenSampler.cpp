@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,28 +56,36 @@ long ScreenSampler::Pixel(int x, int y) {
 }
 
 std::vector<std::uint32_t> ScreenSampler::Area(int x, int y, int width, int height) {
-    std::vector<std::uint32_t> colours;
     if (Connection == nullptr || width <= 0 || height <= 0) {
-        return colours;
+        return {};
     }
-    const xcb_get_image_cookie_t cookie =
-        xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), 0xFFFFFFFFu);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(Connection, cookie, nullptr);
-    if (reply == nullptr) {
-        return colours;
-    }
-    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (reply->depth == 24 &&
-        static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= count * 4) {
-        colours.resize(count);
-        std::memcpy(colours.data(), xcb_get_image_data(reply), count * 4);
-        for (std::uint32_t& colour : colours) {
-            colour &= 0xFFFFFFu;
+    constexpr int BandRows = 128;
+    std::vector<std::uint32_t> colours;
+    colours.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int top = 0; top < height; top += BandRows) {
+        const int rows = std::min(BandRows, height - top);
+        const xcb_get_image_cookie_t cookie =
+            xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y + top), static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(rows), 0xFFFFFFFFu);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(Connection, cookie, nullptr);
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+        // A 24-bit screen keeps a pixel in 32 bits, blue first, rows without padding.
+        const bool readable = reply != nullptr && reply->depth == 24 &&
+                              static_cast<std::size_t>(xcb_get_image_data_length(reply)) >=
+                                  count * sizeof(std::uint32_t);
+        if (!readable) {
+            std::free(reply);
+            return {};
         }
+        const auto* data = xcb_get_image_data(reply);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, data + i * sizeof value, sizeof value);
+            colours.push_back(value & 0xFFFFFFu);
+        }
+        std::free(reply);
     }
-    std::free(reply);
     return colours;
 }
 

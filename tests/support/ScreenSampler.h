@@ -22,8 +22,8 @@ public:
     // The colour at (x, y) as 0xRRGGBB; -1 when it cannot be read.
     long Pixel(int x, int y);
 
-    // The colours of the width x height rectangle at (x, y) as 0xRRGGBB, row by row; empty when
-    // they cannot be read (the rectangle must lie on the screen).
+    // The colours of the width x height area at (x, y), row by row, as 0xRRGGBB; empty when
+    // they cannot be read. Read in bands, so a large screen needs no large request.
     std::vector<std::uint32_t> Area(int x, int y, int width, int height);
 
 private:
