@@ -1,10 +1,13 @@
 // Writes a set of photo-like JPEGs for the benchmarks: FOLDER/photo-0000.jpg and on, each from
-// its own seed (its number), leaving the ones already there, so that a set is made once.
+// its own seed (its number), leaving the ones already there, so that a set is made once. A
+// FOLDER/photo-NNNN.jpg.part left by an interrupted run must be removed by hand.
 //   glimmer-bench-photos FOLDER COUNT [WIDTHxHEIGHT [QUALITY]]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "PhotoLike.h"
@@ -33,13 +36,22 @@ int main(int argc, char** argv) {
         if (fs::exists(file)) {
             continue;
         }
+        // Written under a temporary name first, so an interrupted run leaves no half photo; made
+        // exclusively, so that several runs at once share the set out between them.
+        const fs::path partial = folder / (std::string(name) + ".part");
+        const int claim = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (claim < 0) {
+            continue;
+        }
         spec.Seed = static_cast<std::uint32_t>(i + 1);
         const auto bytes = glimmer::bench::PhotoLikeJpeg(spec);
-        // Written under a temporary name first, so an interrupted run leaves no half photo.
-        const fs::path partial = folder / (std::string(name) + ".part");
-        std::ofstream(partial, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        const bool written =
+            ::write(claim, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(claim);
+        if (!written) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], partial.c_str());
+            return 1;
+        }
         fs::rename(partial, file);
     }
     return 0;

@@ -75,6 +75,30 @@ PictureKind SniffKind(const fs::path& file) {
 constexpr std::size_t HeaderBound = 1024 * 1024;
 constexpr std::size_t FirstHeaderRead = 64 * 1024;
 
+// Bytes read from files, in memory kept from file to file: made larger when a file needs it,
+// never cleared, since the reads fill it.
+struct ReadBuffer {
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::size_t Size = 0;
+    std::size_t Capacity = 0;
+
+    operator ByteView() const { return {Data.get(), Size}; }
+
+    // Room for size bytes, the first Size kept.
+    void Reserve(std::size_t size) {
+        if (size <= Capacity) {
+            return;
+        }
+        const std::size_t grown = std::max(size, Capacity + Capacity / 2);
+        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+        if (Size > 0) {
+            std::memcpy(larger.get(), Data.get(), Size);
+        }
+        Data = std::move(larger);
+        Capacity = grown;
+    }
+};
+
 // An open file, closed on every path.
 class InputFile {
 public:
@@ -90,38 +114,36 @@ public:
     bool IsOpen() const { return Fd >= 0; }
 
     // Reads into bytes, from its current end, until it holds size bytes or the file ends.
-    bool ReadUpTo(Bytes& bytes, std::size_t size) {
-        std::size_t have = bytes.size();
-        bytes.resize(size);
-        while (have < size) {
-            const ssize_t n =
-                ::pread(Fd, bytes.data() + have, size - have, static_cast<off_t>(have));
+    bool ReadUpTo(ReadBuffer& bytes, std::size_t size) {
+        bytes.Reserve(size);
+        while (bytes.Size < size) {
+            const ssize_t n = ::pread(Fd, bytes.Data.get() + bytes.Size, size - bytes.Size,
+                                      static_cast<off_t>(bytes.Size));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n <= 0) {
-                bytes.resize(have);
                 return n == 0;
             }
-            have += static_cast<std::size_t>(n);
+            bytes.Size += static_cast<std::size_t>(n);
         }
         return true;
     }
 
-    // The whole file, read once into bytes, whose memory is kept from photo to photo.
-    bool ReadWhole(Bytes& bytes) {
+    // The whole file, read once into bytes.
+    bool ReadWhole(ReadBuffer& bytes) {
         struct stat info {};
         if (::fstat(Fd, &info) != 0) {
             return false;
         }
-        bytes.clear();
+        bytes.Size = 0;
         // Its size, then on until the end, should it have grown since.
         std::size_t target = static_cast<std::size_t>(info.st_size) + 1;
         while (true) {
             if (!ReadUpTo(bytes, target)) {
                 return false;
             }
-            if (bytes.size() < target) {
+            if (bytes.Size < target) {
                 return true;
             }
             target *= 2;
@@ -133,18 +155,18 @@ private:
 };
 
 // The file's first segments, through its EXIF block, read to at most HeaderBound bytes.
-bool ReadHeader(InputFile& in, Bytes& header) {
-    header.clear();
+bool ReadHeader(InputFile& in, ReadBuffer& header) {
+    header.Size = 0;
     std::size_t target = FirstHeaderRead;
     while (true) {
         if (!in.ReadUpTo(header, target)) {
             return false;
         }
         const std::size_t needed = OrientationHeaderLength(header);
-        if (header.size() < target || needed <= header.size() || needed > HeaderBound) {
+        if (header.Size < target || needed <= header.Size || needed > HeaderBound) {
             return true;  // the file's end, enough, or beyond the bound
         }
-        target = std::min(HeaderBound, std::max(needed, 2 * header.size()));
+        target = std::min(HeaderBound, std::max(needed, 2 * header.Size));
     }
 }
 
@@ -205,7 +227,7 @@ private:
         }
         announce(orientation == 1 ? "reducing" : "turning upright and reducing");
         Preparation reduced = Reencode(info, orientation, options.MaxSize);
-        if (!reduced || !*reduced || (*reduced)->size() < Whole.size()) {
+        if (!reduced || !*reduced || (*reduced)->size() < Whole.Size) {
             return reduced;
         }
         // A photo saved with coarse tables can come out larger at a smaller size: it is the
@@ -240,8 +262,8 @@ private:
         return std::optional<Bytes>(std::move(prepared));
     }
 
-    Bytes Header;
-    Bytes Whole;
+    ReadBuffer Header;
+    ReadBuffer Whole;
     JpegCodec Codec;
 };
 
