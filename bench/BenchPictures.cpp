@@ -1,5 +1,5 @@
-// Item composition at 1920x1080 with a 6000x4000 JPEG: the first showing (extract, decode
-// reduced, effect, blend, caption) and a cached one, and the peak resident memory of a run
+// Item composition at 1920x1080 with a photo-like 6000x4000 JPEG: the first showing (extract,
+// decode reduced, effect, blend, caption) and a cached one, and the peak resident memory of a run
 // through 300 such items under the picture cache's default bound; and a metafile decoded in this
 // process against one decoded in the loader's child process. Run from the build folder:
 //   ninja -C build glimmer-bench-pictures && build/bench/glimmer-bench-pictures
@@ -9,15 +9,14 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "PhotoLike.h"
 #include "core/Random.h"
 #include "display/Background.h"
 #include "display/ItemLoader.h"
@@ -34,23 +33,17 @@ using namespace glimmer;
 
 const QSize Screen(1920, 1080);
 
-// A photo-like 6000 x 4000 JPEG (gradients and noise), written once per run of the suite.
+// A photo-like 6000 x 4000 JPEG of about 4.8 MB (quality 90, sensor noise, texture and edges, as
+// a 24 MP camera writes it), written once and kept in the temporary folder.
 const std::string& PhotoFile() {
     static const std::string path = [] {
-        const std::string file = (fs::temp_directory_path() / "glimmer-bench-photo.jpg").string();
+        const std::string file =
+            (fs::temp_directory_path() / "glimmer-bench-photo-like-v1.jpg").string();
         if (!fs::exists(file)) {
-            QImage photo(6000, 4000, QImage::Format_RGB32);
-            QRandomGenerator noise(7);
-            for (int y = 0; y < photo.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-                for (int x = 0; x < photo.width(); ++x) {
-                    const int n = static_cast<int>(noise.bounded(6));
-                    line[x] = qRgb((x / 24 + n) & 0xFF, (y / 16 + n) & 0xFF, ((x + y) / 40) & 0xFF);
-                }
-            }
-            QImageWriter writer(QString::fromStdString(file), "jpg");
-            writer.setQuality(75);
-            writer.write(photo);
+            const auto bytes = bench::PhotoLikeJpeg({});
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         }
         return file;
     }();
@@ -61,7 +54,8 @@ const std::string& PhotoFile() {
 // Package offsets are 32-bit, so 300 items of the photo must stay under 2 GB together.
 std::string PackageOf(int count) {
     const std::string file =
-        (fs::temp_directory_path() / ("glimmer-bench-" + std::to_string(count) + ".scr")).string();
+        (fs::temp_directory_path() / ("glimmer-bench-photo-like-" + std::to_string(count) + ".scr"))
+            .string();
     if (fs::exists(file)) {
         return file;
     }

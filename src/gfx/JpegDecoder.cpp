@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -118,6 +119,83 @@ bool Decompress(Session& s, unsigned char* pixels, std::ptrdiff_t bytesPerLine,
     return true;
 }
 
+// Starts the decode of a one-scan picture; oneScan tells whether it is one. Starting a
+// progressive picture would read all of its scans, which is left to the decode itself.
+bool StartOneScan(Session& s, bool& oneScan) {
+    if (setjmp(s.Error.Jump) != 0) {
+        return false;
+    }
+    oneScan = !jpeg_has_multiple_scans(&s.Info);
+    if (oneScan) {
+        jpeg_start_decompress(&s.Info);
+    }
+    return true;
+}
+
+// Follows the entropy-coded data of a scan, chunk by chunk, for the first marker that is not a
+// restart: stuffed zeros and restarts belong to the data, the end of the picture ends it.
+class ScanTail {
+public:
+    enum class Verdict { Going, Ends, OtherMarker };
+
+    Verdict Feed(const unsigned char* data, std::size_t size) {
+        const unsigned char* end = data + size;
+        while (data < end) {
+            if (!AfterFF) {
+                const void* ff = std::memchr(data, 0xFF, static_cast<std::size_t>(end - data));
+                if (ff == nullptr) {
+                    return Verdict::Going;
+                }
+                data = static_cast<const unsigned char*>(ff) + 1;
+                AfterFF = true;
+                continue;
+            }
+            const unsigned char byte = *data++;
+            if (byte == 0xFF) {
+                continue;  // fill before a marker
+            }
+            AfterFF = false;
+            if (byte == JPEG_EOI) {
+                return Verdict::Ends;
+            }
+            if (byte != 0x00 && (byte < JPEG_RST0 || byte > JPEG_RST0 + 7)) {
+                return Verdict::OtherMarker;
+            }
+        }
+        return Verdict::Going;
+    }
+
+private:
+    bool AfterFF = false;
+};
+
+// Whether nothing but the scan's data (with its restarts) follows the started scan up to the end
+// of the picture, or of the file. Reads the rest of the file once, in large chunks.
+bool OnlyScanDataFollows(Session& s) {
+    ScanTail tail;
+    auto verdict = tail.Feed(s.Info.src->next_input_byte, s.Info.src->bytes_in_buffer);
+    std::vector<unsigned char> chunk(1 << 20);
+    while (verdict == ScanTail::Verdict::Going) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), s.File);
+        if (n == 0) {
+            return std::ferror(s.File) == 0;  // a file that simply ends is read as ended
+        }
+        verdict = tail.Feed(chunk.data(), n);
+    }
+    return verdict == ScanTail::Verdict::Ends;
+}
+
+Expected<Ok, Error> CheckOutputSize(const Session& s, qint64 maxBytes) {
+    const qint64 width = s.Info.output_width;
+    const qint64 height = s.Info.output_height;
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+        width * height * 4 > maxBytes) {
+        return Fail("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels is too large");
+    }
+    return Ok{};
+}
+
 Expected<Ok, Error> OpenSession(Session& s, const std::string& path, int reduction) {
     s.File = std::fopen(path.c_str(), "rb");
     if (s.File == nullptr) {
@@ -152,13 +230,9 @@ Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImag
     }
     Session s;
     TRY(OpenSession(s, path, reduction));
+    TRY(CheckOutputSize(s, maxBytes));
     const qint64 width = s.Info.output_width;
     const qint64 height = s.Info.output_height;
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
-        width * height * 4 > maxBytes) {
-        return Fail("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels is too large");
-    }
     const QSize size(static_cast<int>(width), static_cast<int>(height));
     QImage picture;
     if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
@@ -179,6 +253,23 @@ Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImag
         return Fail(s.Error.Message);
     }
     return picture;
+}
+
+Expected<Ok, Error> CheckJpeg(const std::string& path, int reduction, qint64 maxBytes) {
+    {
+        Session s;
+        TRY(OpenSession(s, path, reduction));
+        TRY(CheckOutputSize(s, maxBytes));
+        bool oneScan = false;
+        if (!StartOneScan(s, oneScan)) {
+            return Fail(s.Error.Message);
+        }
+        if (oneScan && OnlyScanDataFollows(s)) {
+            return Ok{};
+        }
+    }
+    TRY(DecodeJpeg(path, reduction, {}, maxBytes));
+    return Ok{};
 }
 
 }  // namespace glimmer

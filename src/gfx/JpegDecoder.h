@@ -27,6 +27,14 @@ Expected<QSize, Error> ReadJpegSize(const std::string& path);
 Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
                                    qint64 maxBytes);
 
+// Whether DecodeJpeg(path, reduction, {}, maxBytes) would succeed, found out without decoding the
+// pixels where the file allows it. A one-scan picture (as cameras write them) fails, if at all,
+// while its header is read or its decode starts; after that, damaged data only shows as grey.
+// Only markers after the scan can still fail (read as the decode finishes), so when anything but
+// restart markers follows the scan data, and for progressive and other many-scan pictures, the
+// picture is decoded as DecodeJpeg would.
+Expected<Ok, Error> CheckJpeg(const std::string& path, int reduction, qint64 maxBytes);
+
 // The output size of libjpeg's scaled decode: each side divided by reduction, rounded up.
 QSize JpegReducedSize(QSize natural, int reduction);
 

@@ -198,6 +198,13 @@ Expected<QImage, Error> PictureSource::Decode(int reduction, QImage reuse) {
     return DecodeJpeg(Path, reduction, std::move(reuse), MaxPictureBytes);
 }
 
+Expected<Ok, Error> PictureSource::Check(int reduction) {
+    if (Format != PictureFormat::Jpeg) {
+        return Ok{};  // decoded when opened
+    }
+    return CheckJpeg(Path, reduction, MaxPictureBytes);
+}
+
 Expected<QImage, Error> LoadPicture(const std::string& path, std::string_view extension) {
     TRY_ASSIGN(auto source, PictureSource::Open(path, extension));
     return source.Decode();

@@ -65,6 +65,10 @@ public:
     // reduction. reuse may lend a picture of the decoded size whose pixels are overwritten.
     Expected<QImage, Error> Decode(int reduction = 1, QImage reuse = {});
 
+    // Whether Decode(reduction) would succeed; for a JPEG mostly found from its markers alone
+    // (see CheckJpeg), which is far quicker than decoding it.
+    Expected<Ok, Error> Check(int reduction);
+
 private:
     PictureSource() = default;
 

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "gfx/JpegDecoder.h"
+#include "gfx/PictureLoader.h"
 #include "tools/PackTool.h"
 
 namespace glimmer::test {
@@ -222,6 +224,19 @@ void ExpectUprightCorners(const QImage& picture, const std::string& where) {
     }
 }
 
+// Pictures with detail all over, so that their scan data is long and varied.
+QImage GrainyPictureForTail() {
+    QImage picture(96, 64, QImage::Format_RGB32);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, qRgb(static_cast<int>(seed >> 24), (x * 5) & 0xFF, y * 3));
+        }
+    }
+    return picture;
+}
+
 class PhotoBuild : public ::testing::Test {
 protected:
     // Packs one item file and returns what the package holds for it.
@@ -352,6 +367,111 @@ TEST_F(PhotoBuild, ByteOrderMarkUnknownLeavesThePhotoAsItIs) {
     EXPECT_TRUE(PackedItem(photo, "photo.jpg") == photo);
 }
 
+// The orientation is read from the photo's first segments alone, up to a bound of a megabyte: an
+// EXIF block behind other metadata is found, one past the bound is not looked for.
+struct HeaderCase {
+    const char* Name;
+    int OtherSegments;  // APP2 segments of 60,000 bytes before the EXIF block
+    bool Exif;
+    bool Turned;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+Bytes AppSegment(std::uint8_t marker, std::size_t payload) {
+    Bytes segment{0xFF, marker};
+    Put16(segment, static_cast<unsigned>(payload + 2), true);
+    for (std::size_t i = 0; i < payload; ++i) {
+        segment.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    return segment;
+}
+
+class HeaderOrientationTest : public PhotoBuild,
+                              public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderOrientationTest, FindsTheOrientationInTheHeaderOnly) {
+    const HeaderCase& c = GetParam();
+    const QSize upright(48, 32);
+    Bytes segments;
+    for (int i = 0; i < c.OtherSegments; ++i) {
+        const Bytes other = AppSegment(0xE2, 60000);
+        segments.insert(segments.end(), other.begin(), other.end());
+    }
+    if (c.Exif) {
+        const Bytes exif = ExifBlock{6}.Segment();
+        segments.insert(segments.end(), exif.begin(), exif.end());
+    }
+    const Bytes photo =
+        WithSegment(Encode(StoredPicture(UprightPicture(upright), 6), "JPG"), segments);
+
+    const Bytes packed = PackedItem(photo, "photo.jpg");
+    EXPECT_EQ(LastStderr, "");
+    if (!c.Turned) {
+        EXPECT_TRUE(packed == photo);
+        return;
+    }
+    const QImage seen = Decode(packed);
+    EXPECT_EQ(seen.size(), upright);
+    ExpectUprightCorners(seen, c.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderOrientationTest,
+                         ::testing::Values(HeaderCase{"NoExif", 0, false, false},
+                                           HeaderCase{"ExifAfterOtherSegments", 2, true, true},
+                                           HeaderCase{"ExifPastTheFirstRead", 3, true, true},
+                                           HeaderCase{"ExifPastTheBound", 18, true, false}),
+                         [](const ::testing::TestParamInfo<HeaderCase>& param) {
+                             return param.param.Name;
+                         });
+
+// The build checks a one-scan JPEG from its markers, without decoding it, where that tells the
+// runtime decoder's verdict: whatever follows the scan data must still be judged as the decoder
+// judges it when it finishes the picture.
+struct ScanTailCase {
+    const char* Name;
+    Bytes Tail;  // replaces the picture's end marker
+    bool Accepted;
+};
+
+void PrintTo(const ScanTailCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class ScanTailTest : public PhotoBuild, public ::testing::WithParamInterface<ScanTailCase> {};
+
+TEST_P(ScanTailTest, IsJudgedAsTheDecoderJudgesIt) {
+    const ScanTailCase& c = GetParam();
+    Bytes photo = Encode(GrainyPictureForTail(), "JPG");
+    ASSERT_EQ(photo[photo.size() - 2], 0xFF);
+    ASSERT_EQ(photo.back(), 0xD9);
+    photo.erase(photo.end() - 2, photo.end());
+    photo.insert(photo.end(), c.Tail.begin(), c.Tail.end());
+    const std::string path = Tool.File("photo.jpg");
+    WriteFile(path, photo);
+    EXPECT_EQ(DecodeJpeg(path, 8, {}, MaxPictureBytes).HasValue(), c.Accepted);
+
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{"items", QJsonArray{QJsonObject{{"file", "photo.jpg"}}}}})
+            .toJson();
+    WriteFile(Tool.File("manifest.json"), Bytes(json.begin(), json.end()));
+    const ProcessResult run = Tool.Build(Tool.File("manifest.json"), "saver");
+    EXPECT_EQ(run.ExitCode, c.Accepted ? 0 : 1) << run.Stderr;
+    EXPECT_EQ(run.Stderr.find("photo.jpg: cannot be shown") != std::string::npos, !c.Accepted)
+        << run.Stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, ScanTailTest,
+    ::testing::Values(
+        ScanTailCase{"EndMarker", {0xFF, 0xD9}, true}, ScanTailCase{"FileEndsInTheData", {}, true},
+        ScanTailCase{"CommentThenEnd", {0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, 0xD9}, true},
+        ScanTailCase{"DamagedTableAfterTheScan", {0xFF, 0xC4, 0, 3, 0, 0xFF, 0xD9}, false},
+        ScanTailCase{"SecondScan", {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9}, false}),
+    [](const ::testing::TestParamInfo<ScanTailCase>& param) { return param.param.Name; });
+
 struct ReduceCase {
     const char* Name;
     const char* File;
@@ -408,6 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
             "JpegSidewaysReducedUpright", "side.jpg", "JPG", {160, 80}, 6, "80x80", {80, 40}},
         ReduceCase{
             "JpegMirroredReducedUpright", "mirror.jpg", "JPG", {64, 96}, 7, "48x48", {32, 48}},
+        ReduceCase{
+            "JpegScaledThenTurned", "scaled.jpg", "JPG", {640, 480}, 8, "300x300", {300, 225}},
         ReduceCase{"JpegThatFitsIsKept", "fits.jpg", "JPG", {40, 30}, 1, "40x30", {}},
         ReduceCase{"PngReducedAsPng", "big.png", "PNG", {120, 60}, 1, "30x30", {30, 15}},
         ReduceCase{"BmpReducedAsBmp", "big.bmp", "BMP", {64, 64}, 1, "32x100", {32, 32}},
@@ -439,7 +561,7 @@ TEST_F(PhotoBuild, BrokenJpegIsRefusedWithOneLine) {
     const Bytes whole =
         WithSegment(Encode(UprightPicture({48, 32}), "JPG"), ExifBlock{6}.Segment());
     const std::size_t headerEnd = 2 + 2 + 16 + ExifBlock{6}.Segment().size();
-    for (const std::size_t cut : {headerEnd + 10, std::size_t{40}}) {
+    for (const std::size_t cut : {headerEnd + 10, std::size_t{40}, std::size_t{28}}) {
         SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
         WriteFile(Tool.File("cut.jpg"),
                   Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));

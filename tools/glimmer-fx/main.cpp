@@ -5,8 +5,13 @@
 //
 // The figures: frames and paints as the engine reports them; frame times as the intervals
 // between the end of one frame's paints and the next (the first measured from the start);
-// floor_ms, the median time of one memcpy of a whole frame, measured in the same run, which is
-// the physical floor frame times are read against.
+// floor_ms, the median time of one memcpy of a whole frame between the same two buffers, measured
+// in the same run, which is the physical floor frame times are read against while the frame fits
+// in the last-level cache; and floor_memory_ms, the same copy from and to memory (frames taken
+// across a ring larger than that cache), the floor at every size.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QColorSpace>
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,8 +60,57 @@ struct Figures {
     bool FinalMatchesNew = false;
 };
 
-double MeasureFloorMs(QSize size) {
-    const auto bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+// The two memcpy floors of one frame: from a buffer that stays in the cache (a 1080p frame fits
+// in most last-level caches, a 4K one does not), and from memory, the frame taken each time from
+// a ring larger than the last-level cache, which is what a 4K frame always costs. Frame times
+// read against the second mean the same at every size.
+struct Floors {
+    double CachedMs = 0;
+    double MemoryMs = 0;
+    std::size_t CacheBytes = 0;
+    std::size_t RingBytes = 0;
+};
+
+// The largest data or unified cache of cpu0 in sysfs; else what the C library reports; else a
+// common size.
+std::size_t LastLevelCacheBytes() {
+    std::size_t best = 0;
+    int bestLevel = 0;
+    for (int i = 0;; ++i) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i);
+        std::ifstream levelFile(dir + "/level");
+        std::ifstream typeFile(dir + "/type");
+        std::ifstream sizeFile(dir + "/size");
+        int level = 0;
+        std::string type;
+        std::size_t size = 0;
+        char unit = 0;
+        if (!(levelFile >> level) || !(typeFile >> type) || !(sizeFile >> size)) {
+            break;
+        }
+        sizeFile >> unit;
+        size *= unit == 'K'   ? 1024
+                : unit == 'M' ? 1024 * 1024
+                : unit == 'G' ? 1024 * 1024 * 1024
+                              : 1;
+        if (type != "Instruction" && level >= bestLevel) {
+            bestLevel = level;
+            best = size;
+        }
+    }
+    if (best == 0) {
+        for (const int name : {_SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
+            const long size = ::sysconf(name);
+            if (size > 0) {
+                best = static_cast<std::size_t>(size);
+                break;
+            }
+        }
+    }
+    return best > 0 ? best : 32 * 1024 * 1024;
+}
+
+double MeasureCachedFloorMs(std::size_t bytes) {
     std::vector<unsigned char> from(bytes, 1);
     std::vector<unsigned char> to(bytes, 2);
     std::vector<double> times;
@@ -66,6 +121,74 @@ double MeasureFloorMs(QSize size) {
         from[static_cast<std::size_t>(i)] = to[bytes - 1 - static_cast<std::size_t>(i)];
     }
     return Median(times);
+}
+
+// Frames copied across a ring of at least twice the cache: each copy reads a slot and writes the
+// one half a ring away, both last touched at least half a ring of traffic before, so neither is
+// cached. The ring is bounded at 256 MiB, which covers the caches of today's desktops, so that a
+// machine (or a virtual one) that reports a huge shared cache does not make every run slow.
+constexpr std::size_t RingBound = std::size_t{256} << 20;
+
+std::size_t RingSlots(std::size_t frameBytes, std::size_t cacheBytes) {
+    const std::size_t wanted = std::min(RingBound, 2 * cacheBytes);
+    return std::max<std::size_t>(4, (wanted + frameBytes - 1) / frameBytes + 1) & ~std::size_t{1};
+}
+
+// The ring's memory, in huge pages where the kernel gives them: a few hundred faults instead of
+// a hundred thousand, which on a busy or virtual machine would take longer than the effects.
+class RingMemory {
+public:
+    explicit RingMemory(std::size_t bytes) : Size(bytes) {
+        void* memory =
+            ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            Size = 0;
+            return;
+        }
+        ::madvise(memory, Size, MADV_HUGEPAGE);
+        Bytes = static_cast<unsigned char*>(memory);
+        std::memset(Bytes, 1, Size);  // real pages, not the shared zero page
+    }
+    RingMemory(const RingMemory&) = delete;
+    RingMemory& operator=(const RingMemory&) = delete;
+    ~RingMemory() {
+        if (Bytes != nullptr) {
+            ::munmap(Bytes, Size);
+        }
+    }
+
+    unsigned char* Data() const { return Bytes; }
+
+private:
+    std::size_t Size;
+    unsigned char* Bytes = nullptr;
+};
+
+double MeasureMemoryFloorMs(std::size_t bytes, std::size_t slotCount) {
+    const RingMemory ring(slotCount * bytes);
+    if (ring.Data() == nullptr) {
+        return 0;
+    }
+    std::vector<double> times;
+    for (std::size_t i = 0; i < 21; ++i) {
+        const std::size_t from = i % slotCount;
+        const std::size_t to = (from + slotCount / 2) % slotCount;
+        const auto start = Clock::now();
+        std::memcpy(ring.Data() + to * bytes, ring.Data() + from * bytes, bytes);
+        times.push_back(Milliseconds(Clock::now() - start));
+    }
+    return Median(times);
+}
+
+Floors MeasureFloors(QSize size) {
+    const auto bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+    Floors floors;
+    floors.CacheBytes = LastLevelCacheBytes();
+    floors.CachedMs = MeasureCachedFloorMs(bytes);
+    const std::size_t slotCount = RingSlots(bytes, floors.CacheBytes);
+    floors.RingBytes = slotCount * bytes;
+    floors.MemoryMs = MeasureMemoryFloorMs(bytes, slotCount);
+    return floors;
 }
 
 QString FramesDirFor(const FxOptions& options, int effect) {
@@ -148,7 +271,8 @@ std::string_view NameOf(int effect) {
     return info ? info->Name : std::string_view("None");
 }
 
-void Print(const FxOptions& options, const Figures& f, double floorMs) {
+void Print(const FxOptions& options, const Figures& f, const Floors& floors) {
+    const double floorMs = floors.CachedMs;
     const int ran = f.Started ? f.Report.EffectNumber : f.Requested;
     const double median = Median(f.FrameMs);
     const double max =
@@ -158,20 +282,24 @@ void Print(const FxOptions& options, const Figures& f, double floorMs) {
             "{\"effect\": %d, \"name\": %s, \"width\": %d, \"height\": %d, \"steps\": %d, "
             "\"frame_delay_ms\": %d, \"frames\": %d, \"paints\": %d, \"elapsed_ms\": %.3f, "
             "\"frame_ms_median\": %.3f, \"frame_ms_max\": %.3f, \"floor_ms\": %.3f, "
+            "\"floor_memory_ms\": %.3f, \"cache_bytes\": %zu, \"ring_bytes\": %zu, "
             "\"final_matches_new\": %s",
             ran, JsonString(NameOf(ran)).c_str(), options.Size.width(), options.Size.height(),
             options.Steps, options.FrameDelay, f.Report.Frames, f.Report.Paints, f.ElapsedMs,
-            median, max, floorMs, f.FinalMatchesNew ? "true" : "false");
+            median, max, floorMs, floors.MemoryMs, floors.CacheBytes, floors.RingBytes,
+            f.FinalMatchesNew ? "true" : "false");
         if (ran != f.Requested) {
             std::printf(", \"requested\": %d", f.Requested);
         }
         std::printf("}\n");
     } else {
         std::printf(
-            "%3d %-36s %5d frames %6d paints %9.1f ms  frame median %.3f ms (%.1fx floor) max "
+            "%3d %-36s %5d frames %6d paints %9.1f ms  frame median %.3f ms (%.1fx floor, %.1fx "
+            "memory floor) max "
             "%.3f ms  %s\n",
             ran, std::string(NameOf(ran)).c_str(), f.Report.Frames, f.Report.Paints, f.ElapsedMs,
-            median, floorMs > 0 ? median / floorMs : 0.0, max,
+            median, floorMs > 0 ? median / floorMs : 0.0,
+            floors.MemoryMs > 0 ? median / floors.MemoryMs : 0.0, max,
             f.FinalMatchesNew ? "ends on the new picture" : "DOES NOT END ON THE NEW PICTURE");
     }
     std::fflush(stdout);
@@ -208,10 +336,10 @@ int Main(QCoreApplication& app) {
     if (!error.isEmpty()) {
         return Fail(error);
     }
-    const double floorMs = MeasureFloorMs(options.Size);
+    const Floors floors = MeasureFloors(options.Size);
     for (const int effect : options.EffectNumbers) {
         const Figures figures = RunEffect(options, effect, from, to);
-        Print(options, figures, floorMs);
+        Print(options, figures, floors);
     }
     WaitForTransitionEnd();
     return 0;

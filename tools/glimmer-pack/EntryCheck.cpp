@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The smallest decode the loader offers is enough: it reads every byte of the picture.
+// The smallest decode the loader offers is enough when a picture must be decoded to be checked.
 constexpr int CheckReduction = 8;
 
 class EntryChecker {
@@ -59,12 +59,12 @@ public:
         }
         auto opened = PictureSource::Open(source.File.string(), ext);
         if (opened) {
-            auto decoded = opened->Decode(opened->CanReduce() ? CheckReduction : 1);
-            if (decoded) {
+            auto checked = opened->Check(opened->CanReduce() ? CheckReduction : 1);
+            if (checked) {
                 return;
             }
             Problem(where, source,
-                    "cannot be shown as a " + ext + " picture: " + decoded.Error().Detail);
+                    "cannot be shown as a " + ext + " picture: " + checked.Error().Detail);
             return;
         }
         Problem(where, source,

@@ -181,6 +181,44 @@ std::optional<OrientationTag> FindOrientation(std::span<const std::uint8_t> jpeg
     return found;
 }
 
+std::size_t OrientationHeaderLength(std::span<const std::uint8_t> jpeg) {
+    if (jpeg.size() < 4) {
+        return 4;
+    }
+    if (jpeg[0] != 0xFF || jpeg[1] != MarkerSoi) {
+        return jpeg.size();
+    }
+    // The walk of ForEachSegment, asking for more where it would find the file too short.
+    std::size_t at = 2;
+    while (true) {
+        if (at >= jpeg.size()) {
+            return at + 4;
+        }
+        if (jpeg[at] != 0xFF) {
+            return jpeg.size();
+        }
+        while (at < jpeg.size() && jpeg[at] == 0xFF) {
+            ++at;
+        }
+        if (at + 3 > jpeg.size()) {
+            return at + 3;
+        }
+        const std::uint8_t marker = jpeg[at];
+        if (marker == MarkerSos || marker == MarkerEoi) {
+            return at + 1;
+        }
+        const std::size_t length = (std::size_t{jpeg[at + 1]} << 8) | jpeg[at + 2];
+        if (length < 2) {
+            return jpeg.size();
+        }
+        const Segment segment{marker, at - 1, at + 3, length - 2};
+        if (segment.End() > jpeg.size() || IsExif(jpeg, segment)) {
+            return segment.End();
+        }
+        at = segment.End();
+    }
+}
+
 void WriteOrientation(std::span<std::uint8_t> jpeg, const OrientationTag& tag, int value) {
     const auto low = static_cast<std::uint8_t>(value & 0xFF);
     const auto high = static_cast<std::uint8_t>((value >> 8) & 0xFF);

@@ -24,6 +24,11 @@ struct OrientationTag {
 // file's segments or the block are damaged.
 std::optional<OrientationTag> FindOrientation(std::span<const std::uint8_t> jpeg);
 
+// How much of the file's start FindOrientation needs: through its first EXIF block, or through
+// the segments before the picture data when it has none. More than prefix holds when prefix ends
+// inside them; prefix's own size or less when it holds enough (or is damaged, or no JPEG).
+std::size_t OrientationHeaderLength(std::span<const std::uint8_t> prefix);
+
 // Writes value into the tag found by FindOrientation on the same bytes.
 void WriteOrientation(std::span<std::uint8_t> jpeg, const OrientationTag& tag, int value);
 

@@ -2,7 +2,7 @@
 
 #include <QTransform>
 
-#include <memory>
+#include <limits>
 
 #include "ExifOrientation.h"
 
@@ -10,17 +10,11 @@ namespace glimmer::pack {
 
 namespace {
 
-// TurboJPEG's handles and buffers, freed on every path.
+// TurboJPEG's handles, freed on every path.
 struct HandleCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
-
-Bytes TakeBuffer(unsigned char* buffer, unsigned long size) {
-    Bytes bytes(buffer, buffer + size);
-    tjFree(buffer);
-    return bytes;
-}
 
 std::string LastError(const Handle& handle) {
     return tjGetErrorStr2(handle.get());
@@ -50,6 +44,12 @@ TJXOP UprightOperation(int orientation) {
 
 }  // namespace
 
+struct JpegCodec::Handles {
+    Handle Decompressor{tjInitDecompress()};
+    Handle Compressor{tjInitCompress()};
+    Handle Transformer{tjInitTransform()};
+};
+
 bool Transposes(int orientation) {
     return orientation >= 5;
 }
@@ -58,40 +58,10 @@ QSize UprightSize(QSize stored, int orientation) {
     return Transposes(orientation) ? stored.transposed() : stored;
 }
 
-Expected<JpegInfo, Error> ReadJpegInfo(const Bytes& jpeg) {
-    const Handle handle(tjInitDecompress());
-    int width = 0;
-    int height = 0;
-    JpegInfo info;
-    if (tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height,
-                            &info.Subsampling, &info.Colorspace) != 0) {
-        return Fail(LastError(handle));
-    }
-    info.Size = QSize(width, height);
-    return info;
-}
-
 void ResetOrientation(Bytes& jpeg) {
     if (const auto tag = FindOrientation(jpeg)) {
         WriteOrientation(jpeg, *tag, 1);
     }
-}
-
-std::optional<Bytes> TurnLosslessly(const Bytes& jpeg, int orientation) {
-    const Handle handle(tjInitTransform());
-    tjtransform transform{};
-    transform.op = UprightOperation(orientation);
-    transform.options = TJXOPT_PERFECT;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    if (tjTransform(handle.get(), jpeg.data(), jpeg.size(), 1, &out, &outSize, &transform, 0) !=
-        0) {
-        tjFree(out);
-        return std::nullopt;
-    }
-    Bytes turned = TakeBuffer(out, outSize);
-    ResetOrientation(turned);
-    return turned;
 }
 
 tjscalingfactor DecodeScale(QSize stored, QSize needed) {
@@ -107,25 +77,6 @@ tjscalingfactor DecodeScale(QSize stored, QSize needed) {
         }
     }
     return best;
-}
-
-Expected<QImage, Error> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info, tjscalingfactor scale) {
-    if (info.Colorspace == TJCS_CMYK || info.Colorspace == TJCS_YCCK) {
-        return Fail("a CMYK photo is turned only when its size allows a lossless transform");
-    }
-    const bool gray = info.Colorspace == TJCS_GRAY;
-    QImage picture(TJSCALED(info.Size.width(), scale), TJSCALED(info.Size.height(), scale),
-                   gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    if (picture.isNull()) {
-        return Fail("too large to decode here");
-    }
-    const Handle handle(tjInitDecompress());
-    if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), picture.bits(), picture.width(),
-                      static_cast<int>(picture.bytesPerLine()), picture.height(),
-                      gray ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
-        return Fail(LastError(handle));
-    }
-    return picture;
 }
 
 QImage Upright(const QImage& picture, int orientation) {
@@ -164,21 +115,95 @@ int EncodingSubsampling(const JpegInfo& info, int orientation) {
     }
 }
 
-Expected<Bytes, Error> EncodeJpeg(const QImage& picture, int subsampling, int quality) {
-    const bool gray = subsampling == TJSAMP_GRAY;
-    const QImage pixels =
-        picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    const Handle handle(tjInitCompress());
+JpegCodec::JpegCodec() : Tj(std::make_unique<Handles>()) {}
+
+JpegCodec::~JpegCodec() {
+    tjFree(Encoded);
+}
+
+Expected<JpegInfo, Error> JpegCodec::ReadInfo(ByteView jpeg) {
+    int width = 0;
+    int height = 0;
+    JpegInfo info;
+    if (tjDecompressHeader3(Tj->Decompressor.get(), jpeg.data(), jpeg.size(), &width, &height,
+                            &info.Subsampling, &info.Colorspace) != 0) {
+        return Fail(LastError(Tj->Decompressor));
+    }
+    info.Size = QSize(width, height);
+    return info;
+}
+
+std::optional<Bytes> JpegCodec::TurnLosslessly(ByteView jpeg, int orientation) {
+    tjtransform transform{};
+    transform.op = UprightOperation(orientation);
+    transform.options = TJXOPT_PERFECT;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    if (tjCompress2(handle.get(), pixels.constBits(), pixels.width(),
-                    static_cast<int>(pixels.bytesPerLine()), pixels.height(),
-                    gray ? TJPF_GRAY : TJPF_RGB, &out, &outSize, subsampling, quality,
-                    TJFLAG_ACCURATEDCT) != 0) {
+    if (tjTransform(Tj->Transformer.get(), jpeg.data(), jpeg.size(), 1, &out, &outSize, &transform,
+                    0) != 0) {
         tjFree(out);
-        return Fail(LastError(handle));
+        return std::nullopt;
     }
-    return TakeBuffer(out, outSize);
+    Bytes turned(out, out + outSize);
+    tjFree(out);
+    ResetOrientation(turned);
+    return turned;
+}
+
+Expected<QImage, Error> JpegCodec::Decode(ByteView jpeg, const JpegInfo& info,
+                                          tjscalingfactor scale) {
+    if (info.Colorspace == TJCS_CMYK || info.Colorspace == TJCS_YCCK) {
+        return Fail("a CMYK photo is turned only when its size allows a lossless transform");
+    }
+    const bool gray = info.Colorspace == TJCS_GRAY;
+    const int width = TJSCALED(info.Size.width(), scale);
+    const int height = TJSCALED(info.Size.height(), scale);
+    const int pixelBytes = gray ? 1 : 4;
+    const std::size_t lineWords = (static_cast<std::size_t>(width) * pixelBytes + 3) / 4;
+    const std::size_t words = lineWords * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || words > Pixels.max_size()) {
+        return Fail("too large to decode here");
+    }
+    if (Pixels.size() < words) {
+        Pixels.resize(words);
+    }
+    auto* bits = reinterpret_cast<uchar*>(Pixels.data());
+    const auto bytesPerLine = static_cast<int>(lineWords * 4);
+    // Qt's RGB32 is B, G, R, X in memory on little-endian machines, TurboJPEG's BGRX.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    if (tjDecompress2(Tj->Decompressor.get(), jpeg.data(), jpeg.size(), bits, width, bytesPerLine,
+                      height, gray ? TJPF_GRAY : TJPF_BGRX, TJFLAG_ACCURATEDCT) != 0) {
+        return Fail(LastError(Tj->Decompressor));
+    }
+    return QImage(bits, width, height, bytesPerLine,
+                  gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+}
+
+Expected<ByteView, Error> JpegCodec::Encode(const QImage& picture, int subsampling, int quality) {
+    const bool gray = subsampling == TJSAMP_GRAY;
+    const QImage pixels =
+        picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    // Room for the worst case, so that TurboJPEG never reallocates the buffer behind our back.
+    const unsigned long needed = tjBufSize(pixels.width(), pixels.height(), subsampling);
+    if (needed == static_cast<unsigned long>(-1) || needed > std::numeric_limits<int>::max()) {
+        return Fail(LastError(Tj->Compressor));
+    }
+    if (needed > EncodedCapacity) {
+        tjFree(Encoded);
+        Encoded = tjAlloc(static_cast<int>(needed));
+        EncodedCapacity = Encoded == nullptr ? 0 : needed;
+        if (Encoded == nullptr) {
+            return Fail("out of memory");
+        }
+    }
+    unsigned long size = EncodedCapacity;
+    if (tjCompress2(Tj->Compressor.get(), pixels.constBits(), pixels.width(),
+                    static_cast<int>(pixels.bytesPerLine()), pixels.height(),
+                    gray ? TJPF_GRAY : TJPF_BGRX, &Encoded, &size, subsampling, quality,
+                    TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC) != 0) {
+        return Fail(LastError(Tj->Compressor));
+    }
+    return ByteView(Encoded, size);
 }
 
 }  // namespace glimmer::pack

@@ -9,7 +9,9 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 namespace glimmer::pack {
 
 using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 
 // Whether an EXIF orientation swaps width and height, and the size it shows a stored size at.
 bool Transposes(int orientation);
@@ -29,20 +32,12 @@ struct JpegInfo {
     int Colorspace = TJCS_YCbCr;
 };
 
-Expected<JpegInfo, Error> ReadJpegInfo(const Bytes& jpeg);
-
 // Sets the photo's EXIF orientation, if it has one, to upright.
 void ResetOrientation(Bytes& jpeg);
-
-// The photo turned upright block by block, with its markers copied; nothing when partial edge
-// blocks make a perfect transform impossible.
-std::optional<Bytes> TurnLosslessly(const Bytes& jpeg, int orientation);
 
 // The smallest DCT scaling whose result still covers needed, so that only a smooth reduction
 // is left to do.
 tjscalingfactor DecodeScale(QSize stored, QSize needed);
-
-Expected<QImage, Error> DecodeJpeg(const Bytes& jpeg, const JpegInfo& info, tjscalingfactor scale);
 
 // The pixels as the EXIF orientation says they are meant to be seen.
 QImage Upright(const QImage& picture, int orientation);
@@ -50,6 +45,35 @@ QImage Upright(const QImage& picture, int orientation);
 // The source's chroma subsampling, turned with the picture; uncommon ones become 4:4:4.
 int EncodingSubsampling(const JpegInfo& info, int orientation);
 
-Expected<Bytes, Error> EncodeJpeg(const QImage& picture, int subsampling, int quality);
+// TurboJPEG's handles and the buffers of decoded pixels and encoded bytes, kept from photo to
+// photo so that preparing many photos allocates (and faults in) their memory once. One per
+// thread: the pictures and bytes it returns are its own and valid until its next call.
+class JpegCodec {
+public:
+    JpegCodec();
+    JpegCodec(const JpegCodec&) = delete;
+    JpegCodec& operator=(const JpegCodec&) = delete;
+    ~JpegCodec();
+
+    Expected<JpegInfo, Error> ReadInfo(ByteView jpeg);
+
+    // The photo turned upright block by block, with its markers copied; nothing when partial
+    // edge blocks make a perfect transform impossible.
+    std::optional<Bytes> TurnLosslessly(ByteView jpeg, int orientation);
+
+    // The pixels decoded at scale, in the codec's own buffer (RGB32, or Grayscale8 for a grey
+    // photo); valid until the next Decode.
+    Expected<QImage, Error> Decode(ByteView jpeg, const JpegInfo& info, tjscalingfactor scale);
+
+    // The picture encoded, in the codec's own buffer; valid until the next Encode.
+    Expected<ByteView, Error> Encode(const QImage& picture, int subsampling, int quality);
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> Tj;
+    std::vector<std::uint32_t> Pixels;  // 32-bit words keep QImage's rows aligned
+    unsigned char* Encoded = nullptr;   // tjAlloc'd, EncodedCapacity bytes
+    unsigned long EncodedCapacity = 0;
+};
 
 }  // namespace glimmer::pack

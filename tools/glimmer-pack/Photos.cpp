@@ -8,16 +8,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "ExifOrientation.h"
+#include "PhotoFile.h"
 #include "PhotoJpeg.h"
+#include "gfx/JpegDecoder.h"
 #include "package/TempFolder.h"
 
 namespace glimmer::pack {
@@ -60,15 +65,6 @@ PictureKind SniffKind(const fs::path& file) {
     return PictureKind::Other;
 }
 
-std::optional<Bytes> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 bool FitsIn(QSize size, const std::optional<QSize>& limit) {
     return !limit || (size.width() <= limit->width() && size.height() <= limit->height());
 }
@@ -78,67 +74,93 @@ QSize FittedSize(QSize size, QSize limit) {
     return {std::max(1, fitted.width()), std::max(1, fitted.height())};
 }
 
-// Decodes, turns upright, reduces to fit limit (when given) and encodes once, keeping the
-// metadata segments with the orientation set to upright.
-Preparation Reencode(const Bytes& jpeg, const JpegInfo& info, int orientation,
-                     const std::optional<QSize>& limit) {
-    const QSize upright = UprightSize(info.Size, orientation);
-    const QSize target = limit ? FittedSize(upright, *limit) : upright;
-    TRY_ASSIGN(const QImage picture,
-               DecodeJpeg(jpeg, info, DecodeScale(info.Size, UprightSize(target, orientation))));
-    QImage turned = Upright(picture, orientation);
-    if (turned.size() != target) {
-        turned = turned.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    const int quality = std::min(ReencodeQuality, EstimateQuality(jpeg).value_or(ReencodeQuality));
-    TRY_ASSIGN(const Bytes encoded,
-               EncodeJpeg(turned, EncodingSubsampling(info, orientation), quality));
-    Bytes prepared = WithSegments(encoded, MetadataSegments(jpeg));
-    ResetOrientation(prepared);
-    return std::optional<Bytes>(std::move(prepared));
-}
-
 // Called before a picture's slow work, with what is done to it ("reducing").
 using Announce = std::function<void(const char* action)>;
 
-Preparation PrepareJpeg(const fs::path& file, const PhotoOptions& options,
+// One worker's photo preparation, with the buffers it keeps from photo to photo: the header and
+// the whole file as read, and the codec's pixels and encoded bytes.
+class JpegPreparer {
+public:
+    Preparation Prepare(const fs::path& file, const PhotoOptions& options,
                         const Announce& announce) {
-    const auto jpeg = ReadBytes(file);
-    if (!jpeg) {
-        return Fail("cannot be read");
+        InputFile in(file);
+        if (!in.IsOpen() || !ReadHeader(in, Header)) {
+            return Fail("cannot be read");
+        }
+        const auto tag = FindOrientation(Header);
+        const int orientation = tag ? tag->Value : 1;
+        if (orientation == 1 && !options.MaxSize) {
+            return std::optional<Bytes>();  // most photos: nothing to do, not even to read
+        }
+        if (orientation == 1) {
+            // The size from the header alone: a photo that fits is left as it is, unread.
+            const auto size = ReadJpegSize(file.string());
+            if (size && FitsIn(*size, options.MaxSize)) {
+                return std::optional<Bytes>();
+            }
+        }
+        if (!in.ReadWhole(Whole)) {
+            return Fail("cannot be read");
+        }
+        return PrepareRead(orientation, options, announce);
     }
-    const auto tag = FindOrientation(*jpeg);
-    const int orientation = tag ? tag->Value : 1;
-    if (orientation == 1 && !options.MaxSize) {
-        return std::optional<Bytes>();  // most photos: nothing to do, not even to decode
-    }
-    TRY_ASSIGN(const JpegInfo info, ReadJpegInfo(*jpeg));
-    const bool fits = FitsIn(UprightSize(info.Size, orientation), options.MaxSize);
-    if (fits && orientation == 1) {
-        return std::optional<Bytes>();
-    }
-    if (fits) {
-        announce("turning upright");
-        if (auto turned = TurnLosslessly(*jpeg, orientation)) {
+
+private:
+    Preparation PrepareRead(int orientation, const PhotoOptions& options,
+                            const Announce& announce) {
+        TRY_ASSIGN(const JpegInfo info, Codec.ReadInfo(Whole));
+        const bool fits = FitsIn(UprightSize(info.Size, orientation), options.MaxSize);
+        if (fits && orientation == 1) {
+            return std::optional<Bytes>();
+        }
+        if (fits) {
+            announce("turning upright");
+            if (auto turned = Codec.TurnLosslessly(Whole, orientation)) {
+                return turned;
+            }
+            return Reencode(info, orientation, std::nullopt);
+        }
+        announce(orientation == 1 ? "reducing" : "turning upright and reducing");
+        Preparation reduced = Reencode(info, orientation, options.MaxSize);
+        if (!reduced || !*reduced || (*reduced)->size() < Whole.Size) {
+            return reduced;
+        }
+        // A photo saved with coarse tables can come out larger at a smaller size: it is the
+        // original then, turned upright when it must be.
+        if (orientation == 1) {
+            return std::optional<Bytes>();
+        }
+        if (auto turned = Codec.TurnLosslessly(Whole, orientation)) {
             return turned;
         }
-        return Reencode(*jpeg, info, orientation, std::nullopt);
-    }
-    announce(orientation == 1 ? "reducing" : "turning upright and reducing");
-    Preparation reduced = Reencode(*jpeg, info, orientation, options.MaxSize);
-    if (!reduced || !*reduced || (*reduced)->size() < jpeg->size()) {
         return reduced;
     }
-    // A photo saved with coarse tables can come out larger at a smaller size: it is the
-    // original then, turned upright when it must be.
-    if (orientation == 1) {
-        return std::optional<Bytes>();
+
+    // Decodes at the DCT scale that just covers the target, reduces to fit limit (when given)
+    // while still as stored, turns upright and encodes once, keeping the metadata segments with
+    // the orientation set to upright. Reducing before turning turns the fewest pixels.
+    Preparation Reencode(const JpegInfo& info, int orientation, const std::optional<QSize>& limit) {
+        const QSize upright = UprightSize(info.Size, orientation);
+        const QSize target = limit ? FittedSize(upright, *limit) : upright;
+        const QSize stored = UprightSize(target, orientation);
+        TRY_ASSIGN(QImage picture, Codec.Decode(Whole, info, DecodeScale(info.Size, stored)));
+        if (picture.size() != stored) {
+            picture = picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        const QImage turned = Upright(picture, orientation);
+        const int quality =
+            std::min(ReencodeQuality, EstimateQuality(Whole).value_or(ReencodeQuality));
+        TRY_ASSIGN(const ByteView encoded,
+                   Codec.Encode(turned, EncodingSubsampling(info, orientation), quality));
+        Bytes prepared = WithSegments(encoded, MetadataSegments(Whole));
+        ResetOrientation(prepared);
+        return std::optional<Bytes>(std::move(prepared));
     }
-    if (auto turned = TurnLosslessly(*jpeg, orientation)) {
-        return turned;
-    }
-    return reduced;
-}
+
+    ReadBuffer Header;
+    ReadBuffer Whole;
+    JpegCodec Codec;
+};
 
 // PNG, BMP and TIFF: reduced and written in their own format, which loses nothing more.
 Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSize limit,
@@ -177,11 +199,11 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
     return std::optional<Bytes>(Bytes(written.begin(), written.end()));
 }
 
-Preparation PreparePicture(const fs::path& file, const PhotoOptions& options,
+Preparation PreparePicture(const fs::path& file, const PhotoOptions& options, JpegPreparer& jpeg,
                            const Announce& announce) {
     switch (SniffKind(file)) {
         case PictureKind::Jpeg:
-            return PrepareJpeg(file, options, announce);
+            return jpeg.Prepare(file, options, announce);
         case PictureKind::Png:
             return options.MaxSize ? ReduceLosslessPicture(file, "png", *options.MaxSize, announce)
                                    : std::optional<Bytes>();
@@ -215,24 +237,92 @@ Expected<fs::path, Error> WritePrepared(const Bytes& bytes, std::size_t index) {
     return path;
 }
 
+// What a worker made of one item, and what it did.
+struct Outcome {
+    Preparation Prepared;
+    std::string Action;
+};
+
+// The photos prepared on a worker per core, each with its own JpegPreparer; the outcomes are
+// taken in item order, so that warnings, progress and the prepared files come as in one pass.
+class PhotoWorkers {
+public:
+    PhotoWorkers(const std::vector<ItemInput>& items, const PhotoOptions& options)
+        : Items(items), Options(options), Outcomes(items.size()) {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const auto count = std::min<std::size_t>({cores, MaxWorkers, items.size()});
+        for (std::size_t i = 0; i < count; ++i) {
+            Workers.emplace_back([this] { Work(); });
+        }
+    }
+    PhotoWorkers(const PhotoWorkers&) = delete;
+    PhotoWorkers& operator=(const PhotoWorkers&) = delete;
+    ~PhotoWorkers() {
+        Stopping = true;  // a caller that returns early does not wait for the rest
+        for (std::thread& worker : Workers) {
+            worker.join();
+        }
+    }
+
+    // The outcome of item index, once its worker is done with it.
+    Outcome Take(std::size_t index) {
+        std::unique_lock lock(Lock);
+        Done.wait(lock, [&] { return Outcomes[index].has_value(); });
+        Outcome outcome = std::move(*Outcomes[index]);
+        Outcomes[index].reset();
+        return outcome;
+    }
+
+private:
+    // Enough for the cores of a desktop; each worker holds a decoded photo.
+    static constexpr std::size_t MaxWorkers = 8;
+
+    void Work() {
+        JpegPreparer jpeg;
+        while (!Stopping) {
+            const std::size_t i = Next++;
+            if (i >= Items.size()) {
+                return;
+            }
+            Outcome outcome{std::optional<Bytes>(), {}};
+            const fs::path& source = Items[i].Source.File;
+            if (!source.empty()) {
+                outcome.Prepared = PreparePicture(source, Options, jpeg,
+                                                  [&](const char* what) { outcome.Action = what; });
+            }
+            const std::lock_guard guard(Lock);
+            Outcomes[i].emplace(std::move(outcome));
+            Done.notify_all();
+        }
+    }
+
+    const std::vector<ItemInput>& Items;
+    const PhotoOptions& Options;
+    std::atomic<std::size_t> Next = 0;
+    std::atomic<bool> Stopping = false;
+    std::mutex Lock;
+    std::condition_variable Done;
+    std::vector<std::optional<Outcome>> Outcomes;  // guarded by Lock
+    std::vector<std::thread> Workers;
+};
+
 }  // namespace
 
 Expected<PhotoSummary, Error> PreparePhotos(std::vector<ItemInput>& items,
                                             const PhotoOptions& options, std::ostream& warnings,
                                             const PhotoProgress& progress) {
     PhotoSummary summary;
+    PhotoWorkers workers(items, options);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const fs::path source = items[i].Source.File;
+        Outcome outcome = workers.Take(i);
         if (source.empty()) {
             continue;
         }
-        std::string action;
-        const Preparation prepared = PreparePicture(source, options, [&](const char* what) {
-            action = what;
-            if (progress) {
-                progress(i, items.size(), source, action);
-            }
-        });
+        if (progress && !outcome.Action.empty()) {
+            progress(i, items.size(), source, outcome.Action);
+        }
+        const Preparation& prepared = outcome.Prepared;
         if (!prepared) {
             warnings << "glimmer-pack: warning: items[" << i << "]: " << source.string()
                      << " is packed as it is: " << prepared.Error().Detail << "\n";
@@ -243,6 +333,7 @@ Expected<PhotoSummary, Error> PreparePhotos(std::vector<ItemInput>& items,
         }
         TRY_ASSIGN(const auto path, WritePrepared(**prepared, i));
         items[i].Source = EntrySource::FromFile(path);
+        const std::string& action = outcome.Action;
         summary.Turned += action.find("turning") != std::string::npos ? 1 : 0;
         summary.Reduced += action.find("reducing") != std::string::npos ? 1 : 0;
     }

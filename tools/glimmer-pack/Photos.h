@@ -50,14 +50,16 @@ struct PhotoSummary {
     std::size_t Reduced = 0;
 };
 
-// Called before the slow work on item index of count, with what is done to its file
+// Called, in item order, as item index of count is prepared, with what was done to its file
 // ("turning upright", "reducing", "turning upright and reducing").
 using PhotoProgress =
     std::function<void(std::size_t index, std::size_t count, const std::filesystem::path& file,
                        const std::string& action)>;
 
 // Points each item that needs preparing at a prepared copy in the run's private folder; a
-// warning line per picture left as it is goes to warnings.
+// warning line per picture left as it is goes to warnings. Photos are looked at by their header
+// alone (through the EXIF block, at most a megabyte) unless they must be turned or reduced, and
+// prepared on a worker thread per core, each keeping its buffers from photo to photo.
 Expected<PhotoSummary, Error> PreparePhotos(std::vector<ItemInput>& items,
                                             const PhotoOptions& options, std::ostream& warnings,
                                             const PhotoProgress& progress = {});
