@@ -1,7 +1,11 @@
 #include "transitions/TransitionEngine.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
@@ -16,11 +20,6 @@
 namespace glimmer {
 
 namespace {
-
-QEvent::Type HandOverEvent() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
 
 QEvent::Type WorkerEndedEvent() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -134,9 +133,29 @@ TTransThread::TTransThread(int effect, TransitionSurface& target, const QImage& 
     WorkBuffer = TakeFrame(Width, Height, format);
 }
 
-TTransThread::~TTransThread() = default;
+TTransThread::~TTransThread() {
+    if (Bell >= 0) {
+        ::close(Bell);
+    }
+}
+
+// GUI thread: the counter the worker rings for every hand-over, watched by the event loop.
+bool TTransThread::OpenBell() {
+    Bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (Bell < 0) {
+        return false;
+    }
+    BellNotifier = new QSocketNotifier(Bell, QSocketNotifier::Read, this);
+    QObject::connect(BellNotifier, &QSocketNotifier::activated, this, [this] { AnswerBell(); });
+    return true;
+}
 
 void TTransThread::Start() {
+    if (!OpenBell()) {
+        Report.Failed = true;
+        Finish();
+        return;
+    }
     try {
         Worker = std::thread([this] {
             Execute();
@@ -206,33 +225,54 @@ void TTransThread::Paint(const QImage& source) {
 }
 
 void TTransThread::HandOver(const Job& job) {
+    {
+        std::lock_guard lock(Mailbox);
+        Pending = job;
+        JobPosted = true;
+        JobDone = false;
+        JobFailed = false;
+    }
+    const std::uint64_t ring = 1;
+    if (::write(Bell, &ring, sizeof ring) != static_cast<ssize_t>(sizeof ring)) {
+        // The counter cannot overflow with one request at a time; a failed write is a broken
+        // descriptor, and waiting would never end.
+        std::lock_guard lock(Mailbox);
+        JobPosted = false;
+        throw std::runtime_error("hand-over failed");
+    }
     std::unique_lock lock(Mailbox);
-    Pending = job;
-    JobDone = false;
-    JobFailed = false;
-    QCoreApplication::postEvent(this, new QEvent(HandOverEvent()));
     Answered.wait(lock, [this] { return JobDone; });
     if (JobFailed) {
         throw std::runtime_error("paint failed");
     }
 }
 
-bool TTransThread::event(QEvent* event) {
-    // The worker posts under this lock, so taking it first also orders the event's creation
-    // before this read of it.
-    std::unique_lock lock(Mailbox);
-    if (event->type() != HandOverEvent()) {
-        lock.unlock();
-        return QObject::event(event);
+// GUI thread, from the event loop when the worker has rung.
+void TTransThread::AnswerBell() {
+    // Resets the counter; it holds one ring, or none after a spurious wake.
+    std::uint64_t rings = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(Bell, &rings, sizeof rings);
+    Job job;
+    {
+        std::lock_guard lock(Mailbox);
+        if (!JobPosted) {
+            return;
+        }
+        JobPosted = false;
+        job = Pending;
     }
+    bool failed = false;
     try {
-        RunJob(Pending);
+        RunJob(job);
     } catch (...) {
-        JobFailed = true;
+        failed = true;
     }
-    JobDone = true;
+    {
+        std::lock_guard lock(Mailbox);
+        JobFailed = failed;
+        JobDone = true;
+    }
     Answered.notify_one();
-    return true;
 }
 
 void TTransThread::RunJob(const Job& job) {
@@ -278,7 +318,8 @@ void TTransThread::RunFrames(const std::function<FrameOutcome()>& frame) {
 bool EngineCourier::event(QEvent* event) {
     bool ended = false;
     {
-        // Workers post their end under this lock; see TTransThread::event.
+        // Workers post their end under this lock, so taking it first also orders the event's
+        // creation before this read of it.
         std::lock_guard lock(EndedLock);
         ended = event->type() == WorkerEndedEvent();
     }

@@ -14,9 +14,11 @@
 // TransitionHandle that StartTransition returns; only one worker runs at a time, and a start
 // while one is running is refused.
 //
-// The hand-over is a posted event answered through a mutex and condition variable of the
-// worker's own, which is a blocking queued call like Qt's, with the ordering visible to the
-// thread sanitizer. The GUI thread must keep its event loop running while a worker lives.
+// The hand-over is one request slot of the worker's own, guarded by a mutex: the worker fills
+// it, rings an event counter that the GUI thread's event loop watches and waits on a condition
+// variable until the GUI thread has run the request. Nothing is allocated per paint, and the
+// ordering stays visible to the thread sanitizer. The GUI thread must keep its event loop
+// running while a worker lives.
 #pragma once
 
 #include <QImage>
@@ -32,6 +34,8 @@
 
 #include "core/Random.h"
 #include "gfx/Bitmap.h"
+
+class QSocketNotifier;
 
 namespace glimmer {
 
@@ -176,9 +180,6 @@ public:
 
     ~TTransThread() override;
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     friend TransitionHandle StartTransition(TransitionSurface&, const QImage&, int, int, int, bool,
                                             TransitionOptions);
@@ -199,7 +200,9 @@ private:
     void Start();
     void Execute();
     void Paint(const QImage& source);
+    bool OpenBell();
     void HandOver(const Job& job);
+    void AnswerBell();
     void RunJob(const Job& job);
     void Finish();
 
@@ -213,11 +216,16 @@ private:
     TransitionReport Report;
     std::thread Worker;
 
+    // The hand-over: the worker writes Pending and rings Bell (an event counter, written with no
+    // allocation); the GUI thread's notifier on it runs the job and answers.
     std::mutex Mailbox;
     std::condition_variable Answered;
     Job Pending;
+    bool JobPosted = false;
     bool JobDone = false;
     bool JobFailed = false;
+    int Bell = -1;
+    QSocketNotifier* BellNotifier = nullptr;  // GUI thread; a child of this object
 };
 
 }  // namespace glimmer
