@@ -242,8 +242,9 @@ TEST_P(WallpaperMessageOnScreen, IsAtItsPlaceOnAPaddedBoxInTheGrownDialogFont) {
     EXPECT_LE(message.InkLeft, 100 * s + 3 * s) << message;
     EXPECT_GE(message.InkTop, 200 * s) << message;
     EXPECT_LE(message.InkTop, 200 * s + pixels * s / 2) << message;
-    // From the top of "S" and "l" to the bottom of "g" and "p": nearly the whole font size.
-    EXPECT_GE(message.InkHeight(), 0.85 * pixels * s) << message << ", font " << pixels << " px";
+    // From the top of "S" and "l" to the bottom of "g" and "p": some 0.97 of the font's size in
+    // the dialogs' face.
+    EXPECT_GE(message.InkHeight(), 0.9 * pixels * s) << message << ", font " << pixels << " px";
     // Padding of at least a quarter of the text size on every side.
     const int padding = pixels * s / 4;
     EXPECT_GE(message.InkLeft - message.BoxLeft, padding) << message;
