@@ -18,6 +18,7 @@
 #include "app/RunContext.h"
 #include "app/ScreenSaver.h"
 #include "app/TransitionLog.h"
+#include "config/DialogFont.h"
 #include "core/Random.h"
 #include "display/CurrentImageWallpaper.h"
 #include "display/DesktopCapture.h"
@@ -26,8 +27,46 @@
 #include "display/ItemLoader.h"
 #include "package/Windows1252.h"
 #include "transitions/TransitionEngine.h"
+#include "transitions/TransitionSurface.h"
 
 namespace glimmer {
+
+// The main image control as a transition paints it. Once the wallpaper message is written on the
+// picture a transition is heading for, every frame of that transition, and its final paint, ends
+// with the message's box copied again from that picture: the frames would otherwise paint over
+// it, and the final paint would show the picture as it was before the message.
+class MessageKeepingSurface final : public TransitionSurface {
+public:
+    explicit MessageKeepingSurface(ImageControl& image) : Image(image) {}
+
+    // box is in the stored picture's device pixels; shown at once.
+    void Keep(const QRect& box) {
+        Box = {box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+        PaintBox();
+        Image.FrameComplete(false);
+    }
+    void Forget() { Box = {}; }
+
+    QImage::Format PixelFormat() const override { return Image.PixelFormat(); }
+    void ReadInto(QImage& snapshot) const override { Image.ReadInto(snapshot); }
+    void CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) override {
+        Image.CopyRect(source, sourceRect, destRect);
+    }
+    void FrameComplete(bool finalPaint) override {
+        PaintBox();
+        Image.FrameComplete(finalPaint);
+    }
+
+private:
+    void PaintBox() {
+        if (!Box.IsEmpty()) {
+            Image.CopyRect(Image.Picture(), Box, Box);
+        }
+    }
+
+    ImageControl& Image;
+    Rect Box;
+};
 
 namespace {
 
@@ -93,6 +132,7 @@ void FullScreenRun::Start() {
     Image32.setGeometry(Window.rect());
     ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
     ImageTargets = {&Image32};
+    MainSurface = std::make_unique<MessageKeepingSurface>(Image32);
     // The host ends a hosted run; it has no exit test of its own.
     if (!ScreenSaver.Hosted() && !Miniature) {
         InstallExitTest();
@@ -245,10 +285,11 @@ void FullScreenRun::FinishScreenSaver(bool finish) {
 }
 
 void FullScreenRun::SetCurrentImageAsWallpaper() {
-    if (Context.Wallpaper == nullptr || !Show) {
+    if (Context.Wallpaper == nullptr || !Show || Show->State.WallpaperItem < 0) {
         return;
     }
-    const auto done = glimmer::SetCurrentImageAsWallpaper(Data, Show->State.WallpaperItem, Image32,
+    ShowWallpaperMessage();
+    const auto done = glimmer::SetCurrentImageAsWallpaper(Data, Show->State.WallpaperItem,
                                                           Data.Header.Stretch, *Context.Wallpaper);
     if (done) {
         return;
@@ -262,6 +303,25 @@ void FullScreenRun::SetCurrentImageAsWallpaper() {
                         QString::fromStdString(done.Error().Detail), QMessageBox::Ok, &Window);
         box.exec();
         Resume();
+    }
+}
+
+// The message is written in the dialog font, grown with the screen so that it reads from where
+// the user sits.
+void FullScreenRun::ShowWallpaperMessage() {
+    QImage picture = Image32.Picture();
+    const QFont font = DialogFont(WallpaperMessagePixels(DialogFontPixels, Window.height()));
+    const QRect box = DrawWallpaperMessage(picture, Image32.devicePixelRatioF(), font);
+    if (box.isEmpty()) {
+        return;
+    }
+    if (CurrentTransition.Running() && TransitionTarget == &Image32) {
+        // The stored picture is the one the transition is heading for: it gets the message
+        // without being shown at once, and the transition's frames keep the message on top.
+        Image32.SetPicture(picture, false);
+        MainSurface->Keep(box);
+    } else {
+        Image32.SetPicture(picture);
     }
 }
 
@@ -345,7 +405,12 @@ void FullScreenRun::StartItemTransition(ImageControl& target, const ComposedItem
             AfterTransition();
         }
     };
-    CurrentTransition = StartTransition(target, target.Picture(), composed.Effect,
+    // A new item takes the place of the message.
+    MainSurface->Forget();
+    TransitionSurface& surface =
+        &target == &Image32 ? static_cast<TransitionSurface&>(*MainSurface) : target;
+    TransitionTarget = &target;
+    CurrentTransition = StartTransition(surface, target.Picture(), composed.Effect,
                                         SlideshowFrameDelayMs, steps, false, std::move(options));
 }
 

@@ -31,6 +31,7 @@ namespace glimmer {
 class FullScreenMedia;
 class ImageControl;
 class ItemLoader;
+class MessageKeepingSurface;
 class Playlist;
 class TScreenSaver;
 struct ComposedItem;
@@ -114,6 +115,9 @@ private:
     qreal BackgroundRatio() const;
     void ShowPicture(int index, const ComposedItem& composed);
     void StartItemTransition(ImageControl& target, const ComposedItem& composed);
+    // Writes the wallpaper message on the main picture and keeps it on screen until the next
+    // item comes, through a transition under way too.
+    void ShowWallpaperMessage();
     void AfterTransition();
     void RelayoutShownItem();
 
@@ -141,6 +145,9 @@ private:
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<Slideshow> Show;
     TransitionHandle CurrentTransition;  // the slideshow's transition, the last one started
+    const ImageControl* TransitionTarget = nullptr;  // where CurrentTransition paints
+    // What a transition of the main picture paints on; made at the start.
+    std::unique_ptr<MessageKeepingSurface> MainSurface;
     std::unique_ptr<FullScreenMedia> SoundsAndClips;
 };
 

@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "display/Background.h"
-#include "display/ImageControl.h"
 #include "gfx/PictureLoader.h"
 #include "package/ExtractEntry.h"
 #include "package/PackageReader.h"
@@ -24,6 +23,14 @@ namespace glimmer {
 namespace {
 
 constexpr qint64 CopyChunkBytes = 1024 * 1024;
+
+// The height of the screen the program was designed on, where the dialog font reads well.
+constexpr int DesignScreenHeight = 768;
+// The top left of the message's text, in logical pixels.
+constexpr QPoint MessageOrigin(100, 200);
+const QColor MessageText(Qt::black);
+const QColor MessageBox(Qt::white);
+const QColor MessageEdge(0x40, 0x40, 0x40);
 
 // Every failure reads "The picture cannot be set as wallpaper: " and its cause.
 Unexpected<Error> Failed(const Error& cause) {
@@ -48,29 +55,6 @@ public:
 private:
     std::string Path;
 };
-
-// Black text on a white box, as a plain canvas writes it: readable on any picture.
-void DrawMessage(ImageControl& image) {
-    QImage picture = image.Picture();
-    if (picture.isNull()) {
-        return;
-    }
-    {
-        QPainter painter(&picture);
-        // The picture has the control's device pixels; the place and the font are logical.
-        painter.scale(image.devicePixelRatioF(), image.devicePixelRatioF());
-        painter.setFont(image.font());
-        const QFontMetrics metrics = painter.fontMetrics();
-        const QString text = QString::fromLatin1(WallpaperMessage.data(),
-                                                 static_cast<qsizetype>(WallpaperMessage.size()));
-        const QPoint origin(100, 200);  // the top left of the text, not its baseline
-        painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(text), metrics.height())),
-                         Qt::white);
-        painter.setPen(Qt::black);
-        painter.drawText(origin + QPoint(0, metrics.ascent()), text);
-    }
-    image.SetPicture(picture);
-}
 
 // Copies source to target unchanged, through a file beside target that replaces it at the end.
 Expected<Ok, Error> CopyFile(const QString& source, const QString& target) {
@@ -172,13 +156,43 @@ WallpaperStyle WallpaperStyleFor(int stretch) {
     return stretch == 1 ? WallpaperStyle::Stretched : WallpaperStyle::Centred;
 }
 
+int WallpaperMessagePixels(int dialogPixels, int screenHeight) {
+    const int scaled = (dialogPixels * screenHeight + DesignScreenHeight / 2) / DesignScreenHeight;
+    return std::max(dialogPixels, scaled);
+}
+
+QRect DrawWallpaperMessage(QImage& picture, qreal ratio, const QFont& font) {
+    if (picture.isNull()) {
+        return {};
+    }
+    const QString text = QString::fromLatin1(WallpaperMessage.data(),
+                                             static_cast<qsizetype>(WallpaperMessage.size()));
+    const QFontMetrics metrics(font);
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : metrics.height();
+    const int padding = (size + 1) / 2;
+    const QRect textBox(MessageOrigin, QSize(metrics.horizontalAdvance(text), metrics.height()));
+    const QRect box = textBox.adjusted(-padding, -padding, padding, padding);
+    {
+        QPainter painter(&picture);
+        // The picture has device pixels; the place and the font are logical, and the text is
+        // drawn at the device resolution.
+        painter.scale(ratio, ratio);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.fillRect(box, MessageEdge);
+        painter.fillRect(box.adjusted(1, 1, -1, -1), MessageBox);
+        painter.setFont(font);
+        painter.setPen(MessageText);
+        painter.drawText(MessageOrigin + QPoint(0, metrics.ascent()), text);
+    }
+    const QRectF device(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio);
+    return device.toAlignedRect().intersected(picture.rect());
+}
+
 Expected<Ok, Error> SetCurrentImageAsWallpaper(const Package& package, int wallpaperItem,
-                                               ImageControl& image, int stretch,
-                                               WallpaperSetter& wallpaper) {
+                                               int stretch, WallpaperSetter& wallpaper) {
     if (wallpaperItem < 0) {
         return Ok{};
     }
-    DrawMessage(image);
     if (static_cast<std::size_t>(wallpaperItem) >= package.Items.size()) {
         return Failed("there is no item " + std::to_string(wallpaperItem));
     }

@@ -1,14 +1,14 @@
 // F2's wallpaper operation on real package files, with a desktop that records what it is asked:
 // the file written (converted or copied), its fixed name and place, the style from Stretch, the
-// message on the picture on screen, and failures that change nothing.
+// message drawn on a picture, and failures that change nothing.
 #include "display/CurrentImageWallpaper.h"
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <filesystem>
 
-#include "display/ImageControl.h"
 #include "display/PackageFixture.h"
 #include "gfx/TestPictures.h"
 #include "package/TempFolder.h"
@@ -41,22 +41,19 @@ bool TempHoldsWallpaperItem() {
     return false;
 }
 
-// A run's package of the given items, and its main image control showing a grey screen.
+// A run's package of the given items.
 struct WallpaperRun {
     std::unique_ptr<test::PackageOnDisk> File;
-    ImageControl Image;
     RecordingWallpaperSetter Desktop;
 
     explicit WallpaperRun(std::vector<ItemInput> items) {
         PackageContent content = test::PlainContent(0);
         content.Items = std::move(items);
         File = test::WriteTestPackage(content);
-        Image.resize(400, 300);
-        Image.SetPicture(Solid(400, 300, Grey));
     }
 
     Expected<Ok, Error> PressF2(int item, int stretch = 0) {
-        return SetCurrentImageAsWallpaper(File->Data, item, Image, stretch, Desktop);
+        return SetCurrentImageAsWallpaper(File->Data, item, stretch, Desktop);
     }
 };
 
@@ -122,13 +119,11 @@ TEST(Wallpaper, BitmapItemIsCopiedByteForByte) {
 TEST(Wallpaper, NegativeItemDoesNothing) {
     std::filesystem::remove(ExpectedWallpaperFile());
     WallpaperRun run({Item(Encode(Solid(8, 8, Red), "bmp"), ".bmp", false)});
-    const QImage before = run.Image.Picture();
 
     EXPECT_TRUE(run.PressF2(-1));
 
     EXPECT_TRUE(run.Desktop.Calls.empty());
     EXPECT_FALSE(std::filesystem::exists(ExpectedWallpaperFile()));
-    EXPECT_EQ(run.Image.Picture(), before);
 }
 
 TEST(Wallpaper, StretchOneStretchesEveryOtherValueCentres) {
@@ -165,26 +160,61 @@ TEST(Wallpaper, SecondPictureReplacesTheFirstUnderTheSameName) {
               1);
 }
 
-TEST(Wallpaper, MessageIsWrittenOnThePictureOnScreen) {
-    WallpaperRun run({Item(Encode(Solid(8, 8, Red), "bmp"), ".bmp", false)});
+struct MessageCase {
+    qreal Ratio;  // device pixels per logical pixel of the picture
+    int Pixels;   // the font's size
+};
 
-    ASSERT_TRUE(run.PressF2(0));
+void PrintTo(const MessageCase& row, std::ostream* out) {
+    *out << "scale " << row.Ratio << ", " << row.Pixels << " px";
+}
 
-    const QImage& stored = run.Image.Picture();
-    // A white box whose top left corner is (100, 200), with dark text in it.
-    EXPECT_EQ(Rgb(stored, 99, 200), Grey & 0xFFFFFFu);
-    EXPECT_EQ(Rgb(stored, 100, 199), Grey & 0xFFFFFFu);
-    EXPECT_EQ(Rgb(stored, 100, 200), 0xFFFFFFu);
-    int dark = 0;
-    for (int y = 200; y < 230; ++y) {
-        for (int x = 100; x < 300; ++x) {
-            dark += qGray(stored.pixel(x, y)) < 64 ? 1 : 0;
+class MessageOnPicture : public testing::TestWithParam<MessageCase> {};
+
+// Dark text whose top left is at (100, 200) logical, at the device resolution, on a white box
+// with a dark edge reaching half the text size beyond it; the rest of the picture is untouched.
+TEST_P(MessageOnPicture, IsWrittenOnAPaddedBoxAtItsLogicalPlace) {
+    const auto [ratio, pixels] = GetParam();
+    const QSize size = QSize(700, 400) * ratio;
+    QImage picture = Solid(size.width(), size.height(), Grey);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+
+    const QRect box = DrawWallpaperMessage(picture, ratio, font);
+
+    const auto at = [&](qreal logical) { return static_cast<int>(logical * ratio); };
+    const int padding = (pixels + 1) / 2;
+    EXPECT_LE(box.left(), at(100 - padding));
+    EXPECT_LE(box.top(), at(200 - padding));
+    EXPECT_EQ(Rgb(picture, box.left(), box.top()), 0x404040u);
+    EXPECT_EQ(Rgb(picture, box.left() - 1, box.top()), Grey & 0xFFFFFFu);
+    EXPECT_EQ(Rgb(picture, box.right() + 1, box.bottom()), Grey & 0xFFFFFFu);
+    EXPECT_EQ(Rgb(picture, box.left() + at(2), box.top() + at(2)), 0xFFFFFFu);
+    // The text's ink: where it starts, and that it is as tall as the font at the device
+    // resolution (from the top of "S" and "l" to the bottom of "g" and "p").
+    QRect ink;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left() + at(2); x <= box.right() - at(2); ++x) {
+            if (qGray(picture.pixel(x, y)) < 64) {
+                ink |= QRect(x, y, 1, 1);
+            }
         }
     }
-    EXPECT_GT(dark, 20);
-    // Shown at once, not only stored.
-    EXPECT_EQ(run.Image.OnScreen(), stored);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), at(100) - 1);
+    EXPECT_GE(ink.top(), at(200));
+    EXPECT_GE(ink.height(), 0.8 * pixels * ratio);
+    EXPECT_GE(box.right() - ink.right(), at(padding) - 1);
+    EXPECT_GE(box.bottom() - ink.bottom(), at(padding) - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MessageOnPicture,
+                         testing::Values(MessageCase{1, 11}, MessageCase{1, 31}, MessageCase{2, 11},
+                                         MessageCase{2, 15}),
+                         [](const testing::TestParamInfo<MessageCase>& row) {
+                             return "Scale" + std::to_string(static_cast<int>(row.param.Ratio)) +
+                                    "Font" + std::to_string(row.param.Pixels);
+                         });
 
 TEST(Wallpaper, FailureLeavesTheEarlierWallpaperAndTheDesktopAlone) {
     const Bytes earlier = Encode(Solid(8, 8, Red), "bmp");
