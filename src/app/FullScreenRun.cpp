@@ -25,48 +25,12 @@
 #include "display/DevicePixels.h"
 #include "display/ImageControl.h"
 #include "display/ItemLoader.h"
+#include "display/MessageKeepingSurface.h"
 #include "package/Windows1252.h"
 #include "transitions/TransitionEngine.h"
 #include "transitions/TransitionSurface.h"
 
 namespace glimmer {
-
-// The main image control as a transition paints it. Once the wallpaper message is written on the
-// picture a transition is heading for, every frame of that transition, and its final paint, ends
-// with the message's box copied again from that picture: the frames would otherwise paint over
-// it, and the final paint would show the picture as it was before the message.
-class MessageKeepingSurface final : public TransitionSurface {
-public:
-    explicit MessageKeepingSurface(ImageControl& image) : Image(image) {}
-
-    // box is in the stored picture's device pixels; shown at once.
-    void Keep(const QRect& box) {
-        Box = {box.left(), box.top(), box.right() + 1, box.bottom() + 1};
-        PaintBox();
-        Image.FrameComplete(false);
-    }
-    void Forget() { Box = {}; }
-
-    QImage::Format PixelFormat() const override { return Image.PixelFormat(); }
-    void ReadInto(QImage& snapshot) const override { Image.ReadInto(snapshot); }
-    void CopyRect(const QImage& source, const Rect& sourceRect, const Rect& destRect) override {
-        Image.CopyRect(source, sourceRect, destRect);
-    }
-    void FrameComplete(bool finalPaint) override {
-        PaintBox();
-        Image.FrameComplete(finalPaint);
-    }
-
-private:
-    void PaintBox() {
-        if (!Box.IsEmpty()) {
-            Image.CopyRect(Image.Picture(), Box, Box);
-        }
-    }
-
-    ImageControl& Image;
-    Rect Box;
-};
 
 namespace {
 
@@ -309,20 +273,8 @@ void FullScreenRun::SetCurrentImageAsWallpaper() {
 // The message is written in the dialog font, grown with the screen so that it reads from where
 // the user sits.
 void FullScreenRun::ShowWallpaperMessage() {
-    QImage picture = Image32.Picture();
     const QFont font = DialogFont(WallpaperMessagePixels(DialogFontPixels, Window.height()));
-    const QRect box = DrawWallpaperMessage(picture, Image32.devicePixelRatioF(), font);
-    if (box.isEmpty()) {
-        return;
-    }
-    if (CurrentTransition.Running() && TransitionTarget == &Image32) {
-        // The stored picture is the one the transition is heading for: it gets the message
-        // without being shown at once, and the transition's frames keep the message on top.
-        Image32.SetPicture(picture, false);
-        MainSurface->Keep(box);
-    } else {
-        Image32.SetPicture(picture);
-    }
+    MainSurface->ShowMessage(font, CurrentTransition.Running() && TransitionTarget == &Image32);
 }
 
 void FullScreenRun::LoadImage(int index, bool fromDesktop) {
