@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "gfx/Blend.h"
+#include "gfx/HeifDecoder.h"
 #include "gfx/JpegDecoder.h"
 #include "gfx/Metafile.h"
 
@@ -19,22 +20,17 @@ struct ExtensionRow {
     PictureFormat Format;
 };
 
-constexpr std::array<ExtensionRow, 16> ExtensionTable = {{
-    {"bmp", PictureFormat::Bitmap},
-    {"dib", PictureFormat::Bitmap},
-    {"rle", PictureFormat::Bitmap},
-    {"ico", PictureFormat::Icon},
-    {"wmf", PictureFormat::Metafile},
-    {"emf", PictureFormat::EnhancedMetafile},
-    {"jpg", PictureFormat::Jpeg},
-    {"jpeg", PictureFormat::Jpeg},
-    {"jpe", PictureFormat::Jpeg},
-    {"jfif", PictureFormat::Jpeg},
-    {"gif", PictureFormat::Gif},
-    {"png", PictureFormat::Png},
-    {"tif", PictureFormat::Tiff},
-    {"tiff", PictureFormat::Tiff},
-    {"fax", PictureFormat::Tiff},
+constexpr std::array<ExtensionRow, 21> ExtensionTable = {{
+    {"bmp", PictureFormat::Bitmap},   {"dib", PictureFormat::Bitmap},
+    {"rle", PictureFormat::Bitmap},   {"ico", PictureFormat::Icon},
+    {"wmf", PictureFormat::Metafile}, {"emf", PictureFormat::EnhancedMetafile},
+    {"jpg", PictureFormat::Jpeg},     {"jpeg", PictureFormat::Jpeg},
+    {"jpe", PictureFormat::Jpeg},     {"jfif", PictureFormat::Jpeg},
+    {"gif", PictureFormat::Gif},      {"png", PictureFormat::Png},
+    {"tif", PictureFormat::Tiff},     {"tiff", PictureFormat::Tiff},
+    {"fax", PictureFormat::Tiff},     {"webp", PictureFormat::WebP},
+    {"heic", PictureFormat::Heif},    {"heif", PictureFormat::Heif},
+    {"avif", PictureFormat::Heif},    {"svg", PictureFormat::Svg},
     {"", PictureFormat::None},
 }};
 
@@ -51,6 +47,10 @@ const char* ReaderFormat(PictureFormat format) {
             return "png";
         case PictureFormat::Tiff:
             return "tiff";
+        case PictureFormat::WebP:
+            return "webp";
+        case PictureFormat::Svg:
+            return "svg";
         default:
             return nullptr;
     }
@@ -69,6 +69,17 @@ Expected<QImage, Error> ReadWithQt(const std::string& path, PictureFormat format
     // Only the extension's decoder may read the file, as the extension table says.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
+    if (format == PictureFormat::Svg) {
+        // A drawing is rendered at the size it declares, which may be anything: the bound is
+        // checked before the drawing's pixels are allocated.
+        const QSize declared = reader.size();
+        if (declared.isValid() &&
+            static_cast<qint64>(declared.width()) * declared.height() * 4 > MaxPictureBytes) {
+            return Fail("the drawing's size of " + std::to_string(declared.width()) + " x " +
+                        std::to_string(declared.height()) +
+                        " pixels is larger than the loader accepts");
+        }
+    }
     QImage picture;
     if (format == PictureFormat::Icon && reader.imageCount() > 1) {
         // An icon file holds several sizes; the largest shows best. The count comes from the
@@ -172,6 +183,11 @@ Expected<PictureSource, Error> PictureSource::Open(const std::string& path,
                                       source.Format == PictureFormat::Metafile ? MetafileKind::Wmf
                                                                                : MetafileKind::Emf,
                                       MaxPictureBytes));
+            source.Natural = source.Decoded.size();
+            break;
+        }
+        case PictureFormat::Heif: {
+            TRY_ASSIGN(source.Decoded, DecodeHeif(path, MaxPictureBytes));
             source.Natural = source.Decoded.size();
             break;
         }

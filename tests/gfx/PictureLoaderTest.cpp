@@ -31,7 +31,10 @@ TEST(PictureFormatOf, FollowsTheExtensionTableInAnyCase) {
         {".tif", PictureFormat::Tiff},     {".TIFF", PictureFormat::Tiff},
         {".fax", PictureFormat::Tiff},     {".mpeg", PictureFormat::None},
         {".txt", PictureFormat::None},     {"", PictureFormat::None},
-        {".", PictureFormat::None},        {".webp", PictureFormat::None},
+        {".", PictureFormat::None},        {".webp", PictureFormat::WebP},
+        {".HEIC", PictureFormat::Heif},    {".heif", PictureFormat::Heif},
+        {".avif", PictureFormat::Heif},    {".svg", PictureFormat::Svg},
+        {".svgz", PictureFormat::None},
     };
     for (const auto& [extension, format] : cases) {
         EXPECT_EQ(PictureFormatOf(extension), format) << extension;
@@ -68,17 +71,38 @@ TEST_P(Formats, DecodesTheFileToAnOpaque32BitPicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader, Formats,
-    testing::Values(FormatCase{".png", [](const QImage& p) { return test::Encode(p, "png"); }, 0},
-                    FormatCase{".bmp", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
-                    FormatCase{".dib", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
-                    FormatCase{".rle", test::EncodeRle8Bitmap, 0},
-                    FormatCase{".gif", test::EncodeGif, 0},
-                    FormatCase{".tif", [](const QImage& p) { return test::Encode(p, "tiff"); }, 0},
-                    FormatCase{".ico", [](const QImage& p) { return test::EncodeIcon({p}); }, 0},
-                    FormatCase{".jpg", [](const QImage& p) { return test::Encode(p, "jpg"); }, 12}),
+    testing::Values(
+        FormatCase{".png", [](const QImage& p) { return test::Encode(p, "png"); }, 0},
+        FormatCase{".bmp", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+        FormatCase{".dib", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+        FormatCase{".rle", test::EncodeRle8Bitmap, 0}, FormatCase{".gif", test::EncodeGif, 0},
+        FormatCase{".tif", [](const QImage& p) { return test::Encode(p, "tiff"); }, 0},
+        FormatCase{".ico", [](const QImage& p) { return test::EncodeIcon({p}); }, 0},
+        FormatCase{".jpg", [](const QImage& p) { return test::Encode(p, "jpg"); }, 12},
+        FormatCase{".webp", [](const QImage& p) { return test::Encode(p, "webp"); }, 12},
+        FormatCase{".heic", [](const QImage& p) { return test::EncodeHeif(p); }, 12},
+        FormatCase{".avif", [](const QImage& p) { return test::EncodeHeif(p, true); }, 12},
+        FormatCase{".svg", test::EncodeSvg, 0}),
     [](const testing::TestParamInfo<FormatCase>& row) {
         return std::string(row.param.Extension + 1);
     });
+
+// A drawing may declare any size; one whose pixels would pass the loader's bound is refused
+// before they are allocated, whichever way the size is given.
+TEST(PictureLoader, RefusesDrawingsLargerThanTheBound) {
+    TempDir folder;
+    for (const std::string size :
+         {R"(width="100000" height="100000")", R"(viewBox="0 0 2000000 1000")"}) {
+        const std::string file = folder.File("huge.svg");
+        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size +
+                                "><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+        test::WriteFile(file, Bytes(svg.begin(), svg.end()));
+        auto picture = LoadPicture(file, ".svg");
+        ASSERT_FALSE(picture) << size;
+        EXPECT_NE(picture.Error().Detail.find("larger than the loader accepts"), std::string::npos)
+            << picture.Error().Detail;
+    }
+}
 
 TEST(PictureLoader, TakesTheLargestImageOfAnIcon) {
     TempDir folder;
@@ -125,6 +149,10 @@ TEST(PictureLoader, FailsOnFilesItsDecoderCannotRead) {
         {".rle", garbage},
         {".wmf", garbage},
         {".emf", garbage},
+        {".webp", png},
+        {".heic", png},
+        {".avif", garbage},
+        {".svg", garbage},
         {".jpg", Bytes()},
         {".txt", png},
         {".avi", png},

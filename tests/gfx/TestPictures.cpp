@@ -3,8 +3,11 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
+
+#include "support/Process.h"
 
 namespace glimmer::test {
 
@@ -296,6 +299,49 @@ Bytes EncodeIcon(const std::vector<QImage>& pictures) {
         out.insert(out.end(), entry.begin(), entry.end());
     }
     return out;
+}
+
+}  // namespace glimmer::test
+
+namespace glimmer::test {
+
+Bytes EncodeHeif(const QImage& picture, bool avif) {
+    TempDir folder;
+    const std::string source = folder.File("source.png");
+    const std::string target = folder.File(avif ? "picture.avif" : "picture.heic");
+    WriteFile(source, Encode(picture, "png"));
+    std::vector<std::string> command = {"heif-enc", "-q", "100", "-o", target, source};
+    if (avif) {
+        command.insert(command.begin() + 1, "--avif");
+    }
+    const ProcessResult result = Run(command, std::chrono::seconds(60));
+    if (!result.Exited || result.ExitCode != 0) {
+        throw std::runtime_error("heif-enc could not write " + target + ": " + result.Stderr);
+    }
+    return ReadFile(target);
+}
+
+Bytes EncodeSvg(const QImage& picture) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(picture.width()) + "\" height=\"" +
+                      std::to_string(picture.height()) + "\">";
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width();) {
+            const QRgb colour = picture.pixel(x, y);
+            int end = x + 1;
+            while (end < picture.width() && picture.pixel(end, y) == colour) {
+                ++end;
+            }
+            char fill[8];
+            std::snprintf(fill, sizeof fill, "#%06x", colour & 0xFFFFFFu);
+            svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                   "\" width=\"" + std::to_string(end - x) + "\" height=\"1\" fill=\"" + fill +
+                   "\" shape-rendering=\"crispEdges\"/>";
+            x = end;
+        }
+    }
+    svg += "</svg>";
+    return Bytes(svg.begin(), svg.end());
 }
 
 }  // namespace glimmer::test
