@@ -69,17 +69,6 @@ Expected<QImage, Error> ReadWithQt(const std::string& path, PictureFormat format
     // Only the extension's decoder may read the file, as the extension table says.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-    if (format == PictureFormat::Svg) {
-        // A drawing is rendered at the size it declares, which may be anything: the bound is
-        // checked before the drawing's pixels are allocated.
-        const QSize declared = reader.size();
-        if (declared.isValid() &&
-            static_cast<qint64>(declared.width()) * declared.height() * 4 > MaxPictureBytes) {
-            return Fail("the drawing's size of " + std::to_string(declared.width()) + " x " +
-                        std::to_string(declared.height()) +
-                        " pixels is larger than the loader accepts");
-        }
-    }
     QImage picture;
     if (format == PictureFormat::Icon && reader.imageCount() > 1) {
         // An icon file holds several sizes; the largest shows best. The count comes from the

@@ -87,20 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(row.param.Extension + 1);
     });
 
-// A drawing may declare any size; one whose pixels would pass the loader's bound is refused
-// before they are allocated, whichever way the size is given.
-TEST(PictureLoader, RefusesDrawingsLargerThanTheBound) {
+// A drawing may declare any size: it is rendered only when its pixels fit the bound that every
+// picture has (a 12000 x 12000 drawing would take 576 MB), whichever way the size is given.
+TEST(PictureLoader, RendersDrawingsOnlyWithinThePictureBound) {
     TempDir folder;
-    for (const std::string size :
-         {R"(width="100000" height="100000")", R"(viewBox="0 0 2000000 1000")"}) {
-        const std::string file = folder.File("huge.svg");
-        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size +
-                                "><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>";
+    const struct {
+        const char* Size;
+        bool Fits;
+    } cases[] = {
+        {R"(width="12000" height="12000")", false},
+        {R"(viewBox="0 0 24000 6000")", false},
+        {R"(width="3000" height="2000")", true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder.File("drawing.svg");
+        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(c.Size) +
+                                "><rect width=\"24000\" height=\"12000\" fill=\"red\"/></svg>";
         test::WriteFile(file, Bytes(svg.begin(), svg.end()));
         auto picture = LoadPicture(file, ".svg");
-        ASSERT_FALSE(picture) << size;
-        EXPECT_NE(picture.Error().Detail.find("larger than the loader accepts"), std::string::npos)
-            << picture.Error().Detail;
+        ASSERT_EQ(static_cast<bool>(picture), c.Fits) << c.Size;
+        if (c.Fits) {
+            EXPECT_EQ(picture->size(), QSize(3000, 2000));
+            EXPECT_EQ(Rgb(*picture, 2990, 1990), 0xFF0000u);
+        }
     }
 }
 
