@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <functional>
 
+#include "gfx/HeifPictures.h"
 #include "gfx/JpegDecoder.h"
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
@@ -86,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FormatCase>& row) {
         return std::string(row.param.Extension + 1);
     });
+
+// A HEIF photo taken sideways is stored with a rotation transform, which is part of the picture:
+// it comes out upright without any turning at build time.
+TEST(PictureLoader, TurnsHeifPhotosByTheirTransform) {
+    TempDir folder;
+    const std::string file = folder.File("sideways.heic");
+    const Bytes stored = test::EncodeHeif(TwoHalves(48, 32, Red, Blue));
+    const struct {
+        int QuarterTurns;
+        QRgb Top;
+        QRgb Bottom;
+    } cases[] = {{1, Blue, Red}, {3, Red, Blue}};  // anticlockwise: the right half goes up
+    for (const auto& c : cases) {
+        test::WriteFile(file, test::WithHeifRotation(stored, c.QuarterTurns));
+        auto picture = LoadPicture(file, ".heic");
+        ASSERT_TRUE(picture) << picture.Error().Detail;
+        ASSERT_EQ(picture->size(), QSize(32, 48)) << c.QuarterTurns;
+        for (const auto& [y, expected] : {std::pair{4, c.Top}, {43, c.Bottom}}) {
+            const QRgb got = picture->pixel(16, y);
+            EXPECT_NEAR(qRed(got), qRed(expected), 12) << c.QuarterTurns << ", " << y;
+            EXPECT_NEAR(qBlue(got), qBlue(expected), 12) << c.QuarterTurns << ", " << y;
+        }
+    }
+}
 
 // A drawing may declare any size: it is rendered only when its pixels fit the bound that every
 // picture has (a 12000 x 12000 drawing would take 576 MB), whichever way the size is given.

@@ -7,8 +7,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "support/Process.h"
-
 namespace glimmer::test {
 
 namespace {
@@ -304,22 +302,6 @@ Bytes EncodeIcon(const std::vector<QImage>& pictures) {
 }  // namespace glimmer::test
 
 namespace glimmer::test {
-
-Bytes EncodeHeif(const QImage& picture, bool avif) {
-    TempDir folder;
-    const std::string source = folder.File("source.png");
-    const std::string target = folder.File(avif ? "picture.avif" : "picture.heic");
-    WriteFile(source, Encode(picture, "png"));
-    std::vector<std::string> command = {"heif-enc", "-q", "100", "-o", target, source};
-    if (avif) {
-        command.insert(command.begin() + 1, "--avif");
-    }
-    const ProcessResult result = Run(command, std::chrono::seconds(60));
-    if (!result.Exited || result.ExitCode != 0) {
-        throw std::runtime_error("heif-enc could not write " + target + ": " + result.Stderr);
-    }
-    return ReadFile(target);
-}
 
 Bytes EncodeSvg(const QImage& picture) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +

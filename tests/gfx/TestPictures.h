@@ -39,10 +39,6 @@ Bytes EncodeRle8Bitmap(const QImage& picture);
 // An icon file holding each picture as a 32-bit bitmap entry, in the order given.
 Bytes EncodeIcon(const std::vector<QImage>& pictures);
 
-// picture as a HEIC photo (HEVC) or, when avif, an AVIF picture (AV1), written by libheif's
-// heif-enc at its best quality.
-Bytes EncodeHeif(const QImage& picture, bool avif = false);
-
 // An SVG drawing of the picture's size with one rectangle per pixel run of equal colour: a
 // two-block picture becomes a two-rectangle drawing.
 Bytes EncodeSvg(const QImage& picture);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/HeifPictures.h"
 #include "gfx/TestPictures.h"
 #include "tools/PackTool.h"
 
