@@ -26,8 +26,9 @@ namespace glimmer {
 namespace {
 
 // The item extensions, upper-cased, that play as video clips rather than load as pictures.
-constexpr std::array<std::string_view, 5> VideoExtensions = {".ASF", ".WMV", ".AVI", ".MPEG",
-                                                             ".MPG"};
+// MP4 and MOV hold H.264 or HEVC from phones and cameras; WebM and MKV hold VP8, VP9 or AV1.
+constexpr std::array<std::string_view, 9> VideoExtensions = {
+    ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG", ".MP4", ".MOV", ".WEBM", ".MKV"};
 
 std::string Upper(const std::string& text) {
     std::string upper = text;

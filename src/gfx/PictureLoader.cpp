@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "gfx/Blend.h"
+#include "gfx/HeifDecoder.h"
 #include "gfx/JpegDecoder.h"
 #include "gfx/Metafile.h"
 
@@ -19,22 +20,17 @@ struct ExtensionRow {
     PictureFormat Format;
 };
 
-constexpr std::array<ExtensionRow, 16> ExtensionTable = {{
-    {"bmp", PictureFormat::Bitmap},
-    {"dib", PictureFormat::Bitmap},
-    {"rle", PictureFormat::Bitmap},
-    {"ico", PictureFormat::Icon},
-    {"wmf", PictureFormat::Metafile},
-    {"emf", PictureFormat::EnhancedMetafile},
-    {"jpg", PictureFormat::Jpeg},
-    {"jpeg", PictureFormat::Jpeg},
-    {"jpe", PictureFormat::Jpeg},
-    {"jfif", PictureFormat::Jpeg},
-    {"gif", PictureFormat::Gif},
-    {"png", PictureFormat::Png},
-    {"tif", PictureFormat::Tiff},
-    {"tiff", PictureFormat::Tiff},
-    {"fax", PictureFormat::Tiff},
+constexpr std::array<ExtensionRow, 21> ExtensionTable = {{
+    {"bmp", PictureFormat::Bitmap},   {"dib", PictureFormat::Bitmap},
+    {"rle", PictureFormat::Bitmap},   {"ico", PictureFormat::Icon},
+    {"wmf", PictureFormat::Metafile}, {"emf", PictureFormat::EnhancedMetafile},
+    {"jpg", PictureFormat::Jpeg},     {"jpeg", PictureFormat::Jpeg},
+    {"jpe", PictureFormat::Jpeg},     {"jfif", PictureFormat::Jpeg},
+    {"gif", PictureFormat::Gif},      {"png", PictureFormat::Png},
+    {"tif", PictureFormat::Tiff},     {"tiff", PictureFormat::Tiff},
+    {"fax", PictureFormat::Tiff},     {"webp", PictureFormat::WebP},
+    {"heic", PictureFormat::Heif},    {"heif", PictureFormat::Heif},
+    {"avif", PictureFormat::Heif},    {"svg", PictureFormat::Svg},
     {"", PictureFormat::None},
 }};
 
@@ -51,6 +47,10 @@ const char* ReaderFormat(PictureFormat format) {
             return "png";
         case PictureFormat::Tiff:
             return "tiff";
+        case PictureFormat::WebP:
+            return "webp";
+        case PictureFormat::Svg:
+            return "svg";
         default:
             return nullptr;
     }
@@ -172,6 +172,11 @@ Expected<PictureSource, Error> PictureSource::Open(const std::string& path,
                                       source.Format == PictureFormat::Metafile ? MetafileKind::Wmf
                                                                                : MetafileKind::Emf,
                                       MaxPictureBytes));
+            source.Natural = source.Decoded.size();
+            break;
+        }
+        case PictureFormat::Heif: {
+            TRY_ASSIGN(source.Decoded, DecodeHeif(path, MaxPictureBytes));
             source.Natural = source.Decoded.size();
             break;
         }

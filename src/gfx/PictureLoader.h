@@ -8,6 +8,11 @@
 //   png                  PNG                                     (QImageReader)
 //   tif tiff fax         TIFF                                    (QImageReader, image formats
 //   plugin)
+//   webp                 WebP, the first frame                   (QImageReader, image formats
+//   plugin)
+//   heic heif avif       HEIF and AVIF photos, turned by their   (libheif)
+//                        own transforms
+//   svg                  SVG drawing, at its declared size       (QImageReader, QtSvg plugin)
 //
 // Anything else is not a picture. Files are outside input: only the decoder of the extension is
 // tried, sizes are checked before pixels are allocated, and a file that cannot be decoded is a
@@ -27,7 +32,20 @@
 
 namespace glimmer {
 
-enum class PictureFormat { None, Bitmap, Icon, Metafile, EnhancedMetafile, Jpeg, Gif, Png, Tiff };
+enum class PictureFormat {
+    None,
+    Bitmap,
+    Icon,
+    Metafile,
+    EnhancedMetafile,
+    Jpeg,
+    Gif,
+    Png,
+    Tiff,
+    WebP,
+    Heif,
+    Svg
+};
 
 // The format for an extension, with or without its dot, in any letter case.
 PictureFormat PictureFormatOf(std::string_view extension);

@@ -8,9 +8,10 @@ namespace glimmer {
 
 namespace {
 
-// WAV, MP3, Ogg Vorbis, Windows Media Audio and MIDI, through the media back end's decoders.
-constexpr std::array<std::string_view, 6> SoundExtensions = {".wav", ".mp3", ".ogg",
-                                                             ".wma", ".mid", ".midi"};
+// WAV, MP3, Ogg Vorbis, Windows Media Audio, MIDI, FLAC, Opus and AAC in MP4 (.m4a), through
+// the media back end's decoders.
+constexpr std::array<std::string_view, 9> SoundExtensions = {
+    ".wav", ".mp3", ".ogg", ".wma", ".mid", ".midi", ".flac", ".opus", ".m4a"};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <functional>
 
+#include "gfx/HeifPictures.h"
 #include "gfx/JpegDecoder.h"
 #include "gfx/PictureLoader.h"
 #include "gfx/TestPictures.h"
@@ -31,7 +32,10 @@ TEST(PictureFormatOf, FollowsTheExtensionTableInAnyCase) {
         {".tif", PictureFormat::Tiff},     {".TIFF", PictureFormat::Tiff},
         {".fax", PictureFormat::Tiff},     {".mpeg", PictureFormat::None},
         {".txt", PictureFormat::None},     {"", PictureFormat::None},
-        {".", PictureFormat::None},        {".webp", PictureFormat::None},
+        {".", PictureFormat::None},        {".webp", PictureFormat::WebP},
+        {".HEIC", PictureFormat::Heif},    {".heif", PictureFormat::Heif},
+        {".avif", PictureFormat::Heif},    {".svg", PictureFormat::Svg},
+        {".svgz", PictureFormat::None},
     };
     for (const auto& [extension, format] : cases) {
         EXPECT_EQ(PictureFormatOf(extension), format) << extension;
@@ -68,17 +72,71 @@ TEST_P(Formats, DecodesTheFileToAnOpaque32BitPicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader, Formats,
-    testing::Values(FormatCase{".png", [](const QImage& p) { return test::Encode(p, "png"); }, 0},
-                    FormatCase{".bmp", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
-                    FormatCase{".dib", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
-                    FormatCase{".rle", test::EncodeRle8Bitmap, 0},
-                    FormatCase{".gif", test::EncodeGif, 0},
-                    FormatCase{".tif", [](const QImage& p) { return test::Encode(p, "tiff"); }, 0},
-                    FormatCase{".ico", [](const QImage& p) { return test::EncodeIcon({p}); }, 0},
-                    FormatCase{".jpg", [](const QImage& p) { return test::Encode(p, "jpg"); }, 12}),
+    testing::Values(
+        FormatCase{".png", [](const QImage& p) { return test::Encode(p, "png"); }, 0},
+        FormatCase{".bmp", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+        FormatCase{".dib", [](const QImage& p) { return test::Encode(p, "bmp"); }, 0},
+        FormatCase{".rle", test::EncodeRle8Bitmap, 0}, FormatCase{".gif", test::EncodeGif, 0},
+        FormatCase{".tif", [](const QImage& p) { return test::Encode(p, "tiff"); }, 0},
+        FormatCase{".ico", [](const QImage& p) { return test::EncodeIcon({p}); }, 0},
+        FormatCase{".jpg", [](const QImage& p) { return test::Encode(p, "jpg"); }, 12},
+        FormatCase{".webp", [](const QImage& p) { return test::Encode(p, "webp"); }, 12},
+        FormatCase{".heic", [](const QImage& p) { return test::EncodeHeif(p); }, 12},
+        FormatCase{".avif", [](const QImage& p) { return test::EncodeHeif(p, true); }, 12},
+        FormatCase{".svg", test::EncodeSvg, 0}),
     [](const testing::TestParamInfo<FormatCase>& row) {
         return std::string(row.param.Extension + 1);
     });
+
+// A HEIF photo taken sideways is stored with a rotation transform, which is part of the picture:
+// it comes out upright without any turning at build time.
+TEST(PictureLoader, TurnsHeifPhotosByTheirTransform) {
+    TempDir folder;
+    const std::string file = folder.File("sideways.heic");
+    const Bytes stored = test::EncodeHeif(TwoHalves(48, 32, Red, Blue));
+    const struct {
+        int QuarterTurns;
+        QRgb Top;
+        QRgb Bottom;
+    } cases[] = {{1, Blue, Red}, {3, Red, Blue}};  // anticlockwise: the right half goes up
+    for (const auto& c : cases) {
+        test::WriteFile(file, test::WithHeifRotation(stored, c.QuarterTurns));
+        auto picture = LoadPicture(file, ".heic");
+        ASSERT_TRUE(picture) << picture.Error().Detail;
+        ASSERT_EQ(picture->size(), QSize(32, 48)) << c.QuarterTurns;
+        for (const auto& [y, expected] : {std::pair{4, c.Top}, {43, c.Bottom}}) {
+            const QRgb got = picture->pixel(16, y);
+            EXPECT_NEAR(qRed(got), qRed(expected), 12) << c.QuarterTurns << ", " << y;
+            EXPECT_NEAR(qBlue(got), qBlue(expected), 12) << c.QuarterTurns << ", " << y;
+        }
+    }
+}
+
+// A drawing may declare any size: it is rendered only when its pixels fit the bound that every
+// picture has (a 12000 x 12000 drawing would take 576 MB), whichever way the size is given.
+TEST(PictureLoader, RendersDrawingsOnlyWithinThePictureBound) {
+    TempDir folder;
+    const struct {
+        const char* Size;
+        bool Fits;
+    } cases[] = {
+        {R"(width="12000" height="12000")", false},
+        {R"(viewBox="0 0 24000 6000")", false},
+        {R"(width="3000" height="2000")", true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder.File("drawing.svg");
+        const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(c.Size) +
+                                "><rect width=\"24000\" height=\"12000\" fill=\"red\"/></svg>";
+        test::WriteFile(file, Bytes(svg.begin(), svg.end()));
+        auto picture = LoadPicture(file, ".svg");
+        ASSERT_EQ(static_cast<bool>(picture), c.Fits) << c.Size;
+        if (c.Fits) {
+            EXPECT_EQ(picture->size(), QSize(3000, 2000));
+            EXPECT_EQ(Rgb(*picture, 2990, 1990), 0xFF0000u);
+        }
+    }
+}
 
 TEST(PictureLoader, TakesTheLargestImageOfAnIcon) {
     TempDir folder;
@@ -125,6 +183,10 @@ TEST(PictureLoader, FailsOnFilesItsDecoderCannotRead) {
         {".rle", garbage},
         {".wmf", garbage},
         {".emf", garbage},
+        {".webp", png},
+        {".heic", png},
+        {".avif", garbage},
+        {".svg", garbage},
         {".jpg", Bytes()},
         {".txt", png},
         {".avi", png},

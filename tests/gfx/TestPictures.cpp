@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -296,6 +297,33 @@ Bytes EncodeIcon(const std::vector<QImage>& pictures) {
         out.insert(out.end(), entry.begin(), entry.end());
     }
     return out;
+}
+
+}  // namespace glimmer::test
+
+namespace glimmer::test {
+
+Bytes EncodeSvg(const QImage& picture) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(picture.width()) + "\" height=\"" +
+                      std::to_string(picture.height()) + "\">";
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width();) {
+            const QRgb colour = picture.pixel(x, y);
+            int end = x + 1;
+            while (end < picture.width() && picture.pixel(end, y) == colour) {
+                ++end;
+            }
+            char fill[8];
+            std::snprintf(fill, sizeof fill, "#%06x", colour & 0xFFFFFFu);
+            svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                   "\" width=\"" + std::to_string(end - x) + "\" height=\"1\" fill=\"" + fill +
+                   "\" shape-rendering=\"crispEdges\"/>";
+            x = end;
+        }
+    }
+    svg += "</svg>";
+    return Bytes(svg.begin(), svg.end());
 }
 
 }  // namespace glimmer::test

@@ -39,6 +39,10 @@ Bytes EncodeRle8Bitmap(const QImage& picture);
 // An icon file holding each picture as a 32-bit bitmap entry, in the order given.
 Bytes EncodeIcon(const std::vector<QImage>& pictures);
 
+// An SVG drawing of the picture's size with one rectangle per pixel run of equal colour: a
+// two-block picture becomes a two-rectangle drawing.
+Bytes EncodeSvg(const QImage& picture);
+
 // The pixel at (x, y) without its alpha byte.
 inline QRgb Rgb(const QImage& picture, int x, int y) {
     return picture.pixel(x, y) & 0x00FFFFFFu;

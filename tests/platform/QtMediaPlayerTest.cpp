@@ -97,6 +97,10 @@ const FormatCase Formats[] = {
     {"Ogg", MediaKind::Ogg, "ogg"},           {"Wma", MediaKind::Wma, "wma"},
     {"AviMpeg4", MediaKind::AviMpeg4, "avi"}, {"AviMjpeg", MediaKind::AviMjpeg, "avi"},
     {"Mpg", MediaKind::Mpg, "mpg"},           {"Wmv", MediaKind::Wmv, "wmv"},
+    {"Flac", MediaKind::Flac, "flac"},        {"Opus", MediaKind::Opus, "opus"},
+    {"M4a", MediaKind::M4a, "m4a"},           {"Mp4H264", MediaKind::Mp4H264, "mp4"},
+    {"MovHevc", MediaKind::MovHevc, "mov"},   {"WebmVp9", MediaKind::WebmVp9, "webm"},
+    {"MkvH264", MediaKind::MkvH264, "mkv"},
 };
 
 class EachFormat : public MediaPlayerTest, public testing::WithParamInterface<FormatCase> {};

@@ -30,6 +30,12 @@ std::vector<std::string> Encoder(MediaKind kind) {
             return {"-c:a", "libvorbis", "-f", "ogg"};
         case MediaKind::Wma:
             return {"-c:a", "wmav2", "-f", "asf"};
+        case MediaKind::Flac:
+            return {"-c:a", "flac", "-f", "flac"};
+        case MediaKind::Opus:
+            return {"-c:a", "libopus", "-f", "opus"};
+        case MediaKind::M4a:
+            return {"-c:a", "aac", "-f", "ipod"};
         case MediaKind::AviMpeg4:
             return {"-c:v",    "mpeg4", "-q:v",       "4",  "-pix_fmt",
                     "yuv420p", "-c:a",  "libmp3lame", "-f", "avi"};
@@ -42,6 +48,18 @@ std::vector<std::string> Encoder(MediaKind kind) {
             return {"-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-f", "mpeg"};
         case MediaKind::Wmv:
             return {"-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-f", "asf"};
+        case MediaKind::Mp4H264:
+            return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mp4"};
+        case MediaKind::MovHevc:
+            // Tagged hvc1, as phones and cameras write HEVC into MOV.
+            return {"-c:v",     "libx265", "-x265-params", "log-level=error",
+                    "-pix_fmt", "yuv420p", "-tag:v",       "hvc1",
+                    "-c:a",     "aac",     "-f",           "mov"};
+        case MediaKind::WebmVp9:
+            return {"-c:v",     "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                    "-pix_fmt", "yuv420p",    "-c:a",      "libopus",  "-f",        "webm"};
+        case MediaKind::MkvH264:
+            return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "flac", "-f", "matroska"};
         case MediaKind::Wav:
             break;
     }
@@ -56,7 +74,9 @@ std::string Seconds(double seconds) {
 
 bool IsClip(MediaKind kind) {
     return kind == MediaKind::AviMpeg4 || kind == MediaKind::AviMjpeg ||
-           kind == MediaKind::AviH264 || kind == MediaKind::Mpg || kind == MediaKind::Wmv;
+           kind == MediaKind::AviH264 || kind == MediaKind::Mpg || kind == MediaKind::Wmv ||
+           kind == MediaKind::Mp4H264 || kind == MediaKind::MovHevc || kind == MediaKind::WebmVp9 ||
+           kind == MediaKind::MkvH264;
 }
 
 void WriteToneWav(const std::string& path, double seconds, int frequency) {

@@ -7,7 +7,24 @@
 
 namespace glimmer::test {
 
-enum class MediaKind { Wav, Mp3, Ogg, Wma, AviMpeg4, AviMjpeg, AviH264, Mpg, Wmv };
+enum class MediaKind {
+    Wav,
+    Mp3,
+    Ogg,
+    Wma,
+    Flac,
+    Opus,
+    M4a,
+    AviMpeg4,
+    AviMjpeg,
+    AviH264,
+    Mpg,
+    Wmv,
+    Mp4H264,
+    MovHevc,
+    WebmVp9,
+    MkvH264
+};
 
 struct MediaRecipe {
     MediaKind Kind = MediaKind::Wav;

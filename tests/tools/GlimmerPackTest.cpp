@@ -500,9 +500,9 @@ TEST_P(BuildErrorTest, GivesOneLineAndLeavesTheOutputAlone) {
     File("broken.jpg", Noise(500, 13));
     File("broken.png", Noise(300, 14));
     File("photo.webp", Noise(200, 15));
-    File("drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
-    File("clip.mp4", Noise(200, 16));
-    File("song.flac", Noise(200, 17));
+    File("photo.heic", Noise(200, 16));
+    File("photo.psd", Noise(200, 18));
+    File("song.aiff", Noise(200, 17));
     File("notes", "a file without an extension");
     const fs::path output = File("saver", "the previous build");
     const fs::path manifest = File("manifest.json", bad.Json);
@@ -551,20 +551,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "items[0].MaskIndex"},
         BadManifest{"BrokenJson", "{\"items\": [\n{\"file\": \"good.jpg\",}]}", "line 2"},
         // Entries the runtime cannot use: it would show only the background for them.
-        BadManifest{"WebpItem", R"({"items": [{"file": "good.jpg"}, {"file": "photo.webp"}]})",
-                    "items[1]: photo.webp: the format .webp is not supported"},
-        BadManifest{"SvgItem", R"({"items": [{"file": "drawing.svg"}]})",
-                    "items[0]: drawing.svg: the format .svg is not supported"},
-        BadManifest{"Mp4Item", R"({"items": [{"file": "clip.mp4"}]})",
-                    "items[0]: clip.mp4: the format .mp4 is not supported"},
+        BadManifest{"PsdItem", R"({"items": [{"file": "good.jpg"}, {"file": "photo.psd"}]})",
+                    "items[1]: photo.psd: the format .psd is not supported"},
+        BadManifest{"DamagedWebp", R"({"items": [{"file": "photo.webp"}]})",
+                    "items[0]: photo.webp: cannot be shown as a .webp picture"},
+        BadManifest{"DamagedHeic", R"({"items": [{"file": "photo.heic"}]})",
+                    "items[0]: photo.heic: cannot be shown as a .heic picture"},
         BadManifest{"ItemWithoutExtension", R"({"items": [{"file": "notes"}]})",
                     "items[0]: notes: has no extension"},
-        BadManifest{"ExtGivenThatIsNoFormat",
-                    R"({"items": [{"file": "good.jpg", "Ext": ".webp"}]})",
-                    "items[0]: good.jpg: the format .webp is not supported"},
-        BadManifest{"FlacSound",
-                    R"({"items": [{"file": "good.jpg"}], "sounds": [{"file": "song.flac"}]})",
-                    "sounds[0]: song.flac: the format .flac is not supported"},
+        BadManifest{"ExtGivenThatIsNoFormat", R"({"items": [{"file": "good.jpg", "Ext": ".psd"}]})",
+                    "items[0]: good.jpg: the format .psd is not supported"},
+        BadManifest{"AiffSound",
+                    R"({"items": [{"file": "good.jpg"}], "sounds": [{"file": "song.aiff"}]})",
+                    "sounds[0]: song.aiff: the format .aiff is not supported"},
         BadManifest{"DamagedPicture", R"({"items": [{"file": "broken.jpg"}]})",
                     "items[0]: broken.jpg: cannot be shown as a .jpg picture"},
         BadManifest{"PictureOfAnotherFormat", R"({"items": [{"file": "good.jpg", "Ext": ".png"}]})",
@@ -625,24 +624,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GlimmerPackTest, EveryUnusableEntryGetsALineOfItsOwn) {
     File("good.jpg", PictureFile("JPG"));
-    File("photo.webp", Noise(200, 15));
-    File("song.flac", Noise(200, 17));
+    File("photo.psd", Noise(200, 15));
+    File("song.aiff", Noise(200, 17));
     const fs::path manifest =
-        Manifest({{"items", QJsonArray{QJsonObject{{"file", "photo.webp"}},
+        Manifest({{"items", QJsonArray{QJsonObject{{"file", "photo.psd"}},
                                        QJsonObject{{"file", "good.jpg"}}}},
-                  {"sounds", QJsonArray{QJsonObject{{"file", "song.flac"}}}}});
+                  {"sounds", QJsonArray{QJsonObject{{"file", "song.aiff"}}}}});
     const PackRun run = Pack({"build", manifest.string(), "-o", (Folder / "saver").string(),
                               "--runtime", Runtime.string()});
     EXPECT_EQ(run.Status, 1);
     const std::string prefix = "glimmer-pack: " + manifest.string();
     EXPECT_EQ(run.Err,
               prefix +
-                  ": items[0]: photo.webp: the format .webp is not supported; items are pictures "
+                  ": items[0]: photo.psd: the format .psd is not supported; items are pictures "
                   "(.bmp, .dib, .rle, .ico, .wmf, .emf, .jpg, .jpeg, .jpe, .jfif, .gif, .png, "
-                  ".tif, .tiff, .fax) or video clips (.asf, .wmv, .avi, .mpeg, .mpg)\n" +
+                  ".tif, .tiff, .fax, .webp, .heic, .heif, .avif, .svg) or video clips (.asf, "
+                  ".wmv, .avi, .mpeg, .mpg, .mp4, .mov, .webm, .mkv)\n" +
                   prefix +
-                  ": sounds[0]: song.flac: the format .flac is not supported; sounds are .wav, "
-                  ".mp3, .ogg, .wma, .mid, .midi\n");
+                  ": sounds[0]: song.aiff: the format .aiff is not supported; sounds are .wav, "
+                  ".mp3, .ogg, .wma, .mid, .midi, .flac, .opus, .m4a\n");
     EXPECT_FALSE(fs::exists(Folder / "saver"));
 }
 

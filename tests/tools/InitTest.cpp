@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/HeifPictures.h"
+#include "gfx/TestPictures.h"
 #include "tools/PackTool.h"
 
 namespace glimmer::test {
@@ -78,8 +80,8 @@ TEST_F(InitTest, ListsWhatTheRuntimePlaysInNameOrderAndBuildsAtOnce) {
     Put("notes.txt", PatternBytes(50, 5));
     Put("raw.cr2", PatternBytes(50, 6));
     Put(".hidden.jpg", Picture("JPG"));
-    Put("photo.webp", PatternBytes(60, 7));
-    Put("track.flac", PatternBytes(60, 8));
+    Put("photo.psd", PatternBytes(60, 7));
+    Put("track.aiff", PatternBytes(60, 8));
     fs::create_directory(Photos / "older.jpg");  // a folder, whatever its name
     Put("older.jpg/inside.jpg", Picture("JPG"));
     // A link may lead anywhere, to a private file too: it is never followed.
@@ -99,9 +101,9 @@ TEST_F(InitTest, ListsWhatTheRuntimePlaysInNameOrderAndBuildsAtOnce) {
         "  link.jpg: a symbolic link; only files inside the folder are listed\n"
         "  notes.txt: not a picture, video clip or sound that glimmer-saver plays\n"
         "  older.jpg: a folder\n"
-        "  photo.webp: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  photo.psd: not a picture, video clip or sound that glimmer-saver plays\n"
         "  raw.cr2: not a picture, video clip or sound that glimmer-saver plays\n"
-        "  track.flac: not a picture, video clip or sound that glimmer-saver plays\n"
+        "  track.aiff: not a picture, video clip or sound that glimmer-saver plays\n"
         "  up.jpg: a symbolic link; only files inside the folder are listed\n";
     EXPECT_NE(init.Stdout.find(skipped), std::string::npos) << init.Stdout;
 
@@ -137,6 +139,67 @@ TEST_F(InitTest, ListsWhatTheRuntimePlaysInNameOrderAndBuildsAtOnce) {
         } else if (value.isDouble()) {
             EXPECT_EQ(stored.toInteger(), value.toInteger()) << it.key().toStdString();
         }
+    }
+}
+
+// Phones' photos, drawings and clips: listed by init, decoded by build's checks, packed under
+// their own extensions.
+TEST_F(InitTest, ListsAndBuildsTodaysFormats) {
+    const QImage picture = TwoHalves(24, 16, qRgb(200, 30, 30), qRgb(30, 30, 200));
+    Put("a.webp", Encode(picture, "webp"));
+    Put("b.HEIC", EncodeHeif(picture));
+    Put("c.heif", EncodeHeif(picture));
+    Put("d.avif", EncodeHeif(picture, true));
+    Put("e.svg", EncodeSvg(picture));
+    const std::vector<std::string> clips{"f.mp4", "g.MOV", "h.webm", "i.mkv"};
+    const std::vector<std::string> sounds{"j.flac", "k.opus", "l.m4a"};
+    for (const std::string& name : clips) {
+        Put(name, PatternBytes(300, 9));
+    }
+    for (const std::string& name : sounds) {
+        Put(name, PatternBytes(300, 10));
+    }
+
+    const ProcessResult init = Init();
+    ASSERT_EQ(init.ExitCode, 0) << init.Stderr;
+    EXPECT_NE(init.Stdout.find("5 pictures, 4 video clips, 3 sounds"), std::string::npos)
+        << init.Stdout;
+    EXPECT_EQ(init.Stdout.find("Skipped"), std::string::npos) << init.Stdout;
+    const QJsonObject manifest = ReadJson(Photos / "manifest.json");
+    std::vector<std::string> items{"a.webp", "b.HEIC", "c.heif", "d.avif", "e.svg"};
+    items.insert(items.end(), clips.begin(), clips.end());
+    EXPECT_EQ(Files(manifest["items"].toArray()), items);
+    EXPECT_EQ(Files(manifest["sounds"].toArray()), sounds);
+
+    const ProcessResult build = Tool.Build(Photos / "manifest.json", "today");
+    ASSERT_EQ(build.ExitCode, 0) << build.Stderr;
+    const ProcessResult list = Tool.Pack({"list", (Tool.Folder() / "today").string(), "--json"});
+    ASSERT_EQ(list.ExitCode, 0) << list.Stderr;
+    const QJsonObject listed =
+        QJsonDocument::fromJson(QByteArray::fromStdString(list.Stdout)).object();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(listed["items"][static_cast<qsizetype>(i)]["Ext"].toString().toStdString(),
+                  fs::path(items[i]).extension().string());
+    }
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(listed["sounds"][static_cast<qsizetype>(i)]["Ext"].toString().toStdString(),
+                  fs::path(sounds[i]).extension().string());
+    }
+}
+
+// A damaged file of a new picture format stops the build as any other picture's would.
+TEST_F(InitTest, BuildRefusesDamagedPicturesOfTodaysFormats) {
+    for (const char* name : {"a.webp", "b.heic", "c.avif", "d.svg"}) {
+        Put(name, PatternBytes(400, 11));
+    }
+    ASSERT_EQ(Init().ExitCode, 0);
+    const ProcessResult build = Tool.Build(Photos / "manifest.json", "broken");
+    EXPECT_EQ(build.ExitCode, 1);
+    for (const char* line : {"items[0]: a.webp: cannot be shown as a .webp picture",
+                             "items[1]: b.heic: cannot be shown as a .heic picture",
+                             "items[2]: c.avif: cannot be shown as a .avif picture",
+                             "items[3]: d.svg: cannot be shown as a .svg picture"}) {
+        EXPECT_NE(build.Stderr.find(line), std::string::npos) << build.Stderr;
     }
 }
 

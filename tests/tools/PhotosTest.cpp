@@ -160,7 +160,8 @@ struct ExifBlock {
     unsigned EntryCount = 2;
     unsigned OrientationType = 3;
 
-    Bytes Segment() const {
+    // The block itself: a TIFF header and IFD0, as WebP's EXIF chunk holds it.
+    Bytes Tiff() const {
         const std::string make = "Glimmer Camera";
         Bytes tiff{BigEndian ? std::uint8_t('M') : std::uint8_t('I'),
                    BigEndian ? std::uint8_t('M') : std::uint8_t('I')};
@@ -180,7 +181,11 @@ struct ExifBlock {
         Put32(tiff, 0, BigEndian);  // no next IFD
         tiff.insert(tiff.end(), make.begin(), make.end());
         tiff.push_back(0);
+        return tiff;
+    }
 
+    Bytes Segment() const {
+        const Bytes tiff = Tiff();
         Bytes segment{0xFF, 0xE1};
         Put16(segment, static_cast<unsigned>(2 + 6 + tiff.size()), true);
         const std::string signature("Exif\0\0", 6);
@@ -189,6 +194,30 @@ struct ExifBlock {
         return segment;
     }
 };
+
+// A simple WebP (one VP8 or VP8L chunk) made an extended one that carries exif in an EXIF chunk.
+Bytes WebpWithExif(const Bytes& webp, const Bytes& exif, QSize size) {
+    Bytes out{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
+    Put32(out, 10, false);
+    out.insert(out.end(), {0x08, 0, 0, 0});  // flags: EXIF present
+    for (const int extent : {size.width() - 1, size.height() - 1}) {
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(extent), static_cast<std::uint8_t>(extent >> 8),
+                    static_cast<std::uint8_t>(extent >> 16)});
+    }
+    out.insert(out.end(), webp.begin() + 12, webp.end());
+    out.insert(out.end(), {'E', 'X', 'I', 'F'});
+    Put32(out, static_cast<unsigned>(exif.size()), false);
+    out.insert(out.end(), exif.begin(), exif.end());
+    if (exif.size() % 2 != 0) {
+        out.push_back(0);
+    }
+    const auto riffSize = static_cast<unsigned>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        out[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    }
+    return out;
+}
 
 // jpeg with segment after its SOI and JFIF header, where cameras put EXIF.
 Bytes WithSegment(const Bytes& jpeg, const Bytes& segment) {
@@ -305,6 +334,31 @@ TEST_P(OrientationTest, ComesOutUprightWithItsExifKept) {
             }
         }
         EXPECT_LE(worst, 2);
+    }
+}
+
+// WebP photos carry their orientation in an EXIF chunk, which Qt's reader ignores: a turned one
+// is packed turned upright, lossless ones losslessly.
+TEST_P(OrientationTest, WebpComesOutUpright) {
+    const OrientationCase& c = GetParam();
+    const QImage upright = UprightPicture(c.Upright);
+    const QImage stored = StoredPicture(upright, c.Orientation);
+    for (const int quality : {100, 90}) {  // 100: Qt writes lossless WebP
+        const Bytes photo =
+            WebpWithExif(Encode(stored, "webp", quality),
+                         ExifBlock{c.Orientation, c.BigEndian}.Tiff(), stored.size());
+        const Bytes packed = PackedItem(photo, "photo.webp");
+        EXPECT_EQ(LastStderr, "");
+        WriteFile(Tool.File("packed.webp"), packed);
+        const auto seen = LoadPicture(Tool.File("packed.webp"), ".webp");
+        ASSERT_TRUE(seen) << seen.Error().Detail;
+        EXPECT_EQ(seen->size(), c.Upright);
+        ExpectUprightCorners(*seen, "quality " + std::to_string(quality));
+        if (c.Orientation == 1) {
+            EXPECT_TRUE(packed == photo);
+        } else if (quality == 100) {
+            EXPECT_EQ(*seen, upright.convertToFormat(QImage::Format_RGB32));
+        }
     }
 }
 

@@ -160,6 +160,10 @@ bool IsMetadata(std::uint8_t marker) {
 
 }  // namespace
 
+std::optional<OrientationTag> FindOrientationInBlock(std::span<const std::uint8_t> tiff) {
+    return OrientationInBlock(tiff);
+}
+
 std::optional<OrientationTag> FindOrientation(std::span<const std::uint8_t> jpeg) {
     std::optional<OrientationTag> found;
     bool exifSeen = false;

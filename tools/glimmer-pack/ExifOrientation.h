@@ -24,6 +24,10 @@ struct OrientationTag {
 // file's segments or the block are damaged.
 std::optional<OrientationTag> FindOrientation(std::span<const std::uint8_t> jpeg);
 
+// The orientation tag of an EXIF block without its "Exif" signature (a TIFF header and IFD0),
+// as other formats than JPEG carry it; ValueOffset counts from the block's start.
+std::optional<OrientationTag> FindOrientationInBlock(std::span<const std::uint8_t> tiff);
+
 // How much of the file's start FindOrientation needs: through its first EXIF block, or through
 // the segments before the picture data when it has none. More than prefix holds when prefix ends
 // inside them; prefix's own size or less when it holds enough (or is damaged, or no JPEG).

@@ -32,8 +32,8 @@ constexpr std::string_view ManifestName = "manifest.json";
 enum class MediaKind { Picture, Video, Sound };
 
 // Formats stored without compression of their own, which deflate well in the package.
-constexpr std::array<std::string_view, 9> WorthDeflating = {".bmp", ".dib", ".tif", ".tiff", ".wmf",
-                                                            ".emf", ".wav", ".mid", ".midi"};
+constexpr std::array<std::string_view, 10> WorthDeflating = {
+    ".bmp", ".dib", ".tif", ".tiff", ".wmf", ".emf", ".svg", ".wav", ".mid", ".midi"};
 
 // The options a builder most often changes, written out at the packer's defaults so that they
 // are there to edit.

@@ -22,6 +22,7 @@
 #include "ExifOrientation.h"
 #include "PhotoFile.h"
 #include "PhotoJpeg.h"
+#include "PhotoWebp.h"
 #include "gfx/JpegDecoder.h"
 #include "package/TempFolder.h"
 
@@ -39,20 +40,24 @@ constexpr int ReencodeQuality = 92;
 // Nothing: the picture stays as it is. An error: it stays as it is, and the user is told why.
 using Preparation = Expected<std::optional<Bytes>, Error>;
 
-enum class PictureKind { Jpeg, Png, Bmp, Tiff, Other };
+enum class PictureKind { Jpeg, Png, Bmp, Tiff, Webp, Other };
 
 // Told by the first bytes, as the runtime's decoders do, not by the name.
 PictureKind SniffKind(const fs::path& file) {
-    std::array<unsigned char, 4> head{};
+    std::array<unsigned char, 12> head{};
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(head.data()), head.size());
-    if (in.gcount() < static_cast<std::streamsize>(head.size())) {
+    if (in.gcount() < 4) {
         return PictureKind::Other;
+    }
+    if (in.gcount() == 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+        std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
+        return PictureKind::Webp;
     }
     if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return PictureKind::Jpeg;
     }
-    if (head == std::array<unsigned char, 4>{0x89, 'P', 'N', 'G'}) {
+    if (std::memcmp(head.data(), "\x89PNG", 4) == 0) {
         return PictureKind::Png;
     }
     if (head[0] == 'B' && head[1] == 'M') {
@@ -199,6 +204,34 @@ Preparation ReduceLosslessPicture(const fs::path& file, const char* format, QSiz
     return std::optional<Bytes>(Bytes(written.begin(), written.end()));
 }
 
+// WebP: a photo stored turned is decoded, turned upright and written again, losslessly when it
+// was stored so, else at the re-encoding quality. The EXIF chunk is not carried over: Qt's
+// writer has no place for it, and its orientation would be wrong once the pixels are turned.
+Preparation TurnWebpUpright(const fs::path& file, const Announce& announce) {
+    std::ifstream in(file, std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto orientation = FindWebpOrientation(whole);
+    if (!orientation || orientation->Value == 1) {
+        return std::optional<Bytes>();
+    }
+    announce("turning upright");
+    QImageReader reader(QString::fromStdString(file.string()), "webp");
+    reader.setAllocationLimit(0);  // photos are larger than Qt's default limit allows
+    const QImage stored = reader.read();
+    if (stored.isNull()) {
+        return Fail(reader.errorString().toStdString());
+    }
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(orientation->Lossless ? 100 : ReencodeQuality);  // 100: lossless
+    if (!writer.write(Upright(stored, orientation->Value))) {
+        return Fail(writer.errorString().toStdString());
+    }
+    return std::optional<Bytes>(Bytes(written.begin(), written.end()));
+}
+
 Preparation PreparePicture(const fs::path& file, const PhotoOptions& options, JpegPreparer& jpeg,
                            const Announce& announce) {
     switch (SniffKind(file)) {
@@ -213,6 +246,8 @@ Preparation PreparePicture(const fs::path& file, const PhotoOptions& options, Jp
         case PictureKind::Tiff:
             return options.MaxSize ? ReduceLosslessPicture(file, "tiff", *options.MaxSize, announce)
                                    : std::optional<Bytes>();
+        case PictureKind::Webp:
+            return TurnWebpUpright(file, announce);
         case PictureKind::Other:
             break;
     }

@@ -13,6 +13,10 @@
 //   is decoded, turned and re-encoded once at quality 92 (or the original's own quality, when
 //   that is lower) instead: the right size and clean
 //   edges, at the cost of one generation of (invisible) loss.
+// - A WebP photo with an EXIF orientation other than upright is decoded, turned upright and
+//   written again as WebP (losslessly when it was stored losslessly, else at quality 92), without
+//   its EXIF chunk. HEIF and AVIF photos need nothing: their turn is part of the picture and is
+//   applied by the decoder.
 // - With a largest size, a picture larger than it is reduced to fit, keeping its aspect: a JPEG
 //   is decoded (DCT-scaled towards the target), turned upright, scaled smoothly and re-encoded
 //   at quality 92, or at the original's own quality when its tables are coarser, with its
