@@ -66,7 +66,10 @@ protected:
                          << ") and that folder";
         }
         ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            // A chroot whose root is no mount point: what the test mounts would reach the host.
+            GTEST_SKIP() << "the root folder is not a mount point, so mounts cannot be private";
+        }
         for (const fs::path& folder : {ProgramFolder, LocalFolder}) {
             ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=0755"), 0) << folder;
         }
