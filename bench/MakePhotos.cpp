@@ -20,13 +20,13 @@ int main(int argc, char** argv) {
     }
     const fs::path folder = argv[1];
     const int count = std::atoi(argv[2]);
-    glimmer::bench::PhotoLikeSpec spec;
-    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &spec.Width, &spec.Height) != 2) {
+    glimmer::bench::PhotoLikeRecipe recipe;
+    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &recipe.Width, &recipe.Height) != 2) {
         std::fprintf(stderr, "%s: the size is WIDTHxHEIGHT\n", argv[0]);
         return 2;
     }
     if (argc > 4) {
-        spec.Quality = std::atoi(argv[4]);
+        recipe.Quality = std::atoi(argv[4]);
     }
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
         if (claim < 0) {
             continue;
         }
-        spec.Seed = static_cast<std::uint32_t>(i + 1);
-        const auto bytes = glimmer::bench::PhotoLikeJpeg(spec);
+        recipe.Seed = static_cast<std::uint32_t>(i + 1);
+        const auto bytes = glimmer::bench::PhotoLikeJpeg(recipe);
         const bool written =
             ::write(claim, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         ::close(claim);

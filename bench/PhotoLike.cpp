@@ -109,10 +109,10 @@ std::uint8_t Clamp(float value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0.0F, 255.0F));
 }
 
-std::vector<std::uint8_t> Pixels(const PhotoLikeSpec& spec) {
-    const int width = spec.Width;
-    const int height = spec.Height;
-    Random random(spec.Seed);
+std::vector<std::uint8_t> Pixels(const PhotoLikeRecipe& recipe) {
+    const int width = recipe.Width;
+    const int height = recipe.Height;
+    Random random(recipe.Seed);
     const SmoothField light(width, height, std::max(8, width / 5), 3, 60, random);
     const SmoothField texture(width, height, 12, 1, 28, random);
     const SmoothField grain(width, height, 3, 1, 10, random);
@@ -188,20 +188,20 @@ struct HandleCloser {
 
 }  // namespace
 
-std::vector<std::uint8_t> PhotoLikeJpeg(const PhotoLikeSpec& spec) {
-    const std::vector<std::uint8_t> rgb = Pixels(spec);
+std::vector<std::uint8_t> PhotoLikeJpeg(const PhotoLikeRecipe& recipe) {
+    const std::vector<std::uint8_t> rgb = Pixels(recipe);
     const std::unique_ptr<void, HandleCloser> handle(tjInitCompress());
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(handle.get(), rgb.data(), spec.Width, spec.Width * 3, spec.Height, TJPF_RGB,
-                    &jpeg, &size, TJSAMP_420, spec.Quality, 0) != 0) {
+    if (tjCompress2(handle.get(), rgb.data(), recipe.Width, recipe.Width * 3, recipe.Height,
+                    TJPF_RGB, &jpeg, &size, TJSAMP_420, recipe.Quality, 0) != 0) {
         tjFree(jpeg);
         std::abort();  // a benchmark's own input: nothing sensible to go on with
     }
     // After the encoder's JFIF APP0 (SOI, then a segment of 2 + 16 bytes).
     const std::size_t insertAt = 2 + 2 + 16;
-    Random random(spec.Seed ^ 0xE41FU);
-    const std::vector<std::uint8_t> exif = ExifSegment(spec.Orientation, random);
+    Random random(recipe.Seed ^ 0xE41FU);
+    const std::vector<std::uint8_t> exif = ExifSegment(recipe.Orientation, random);
     std::vector<std::uint8_t> file;
     file.reserve(size + exif.size());
     file.insert(file.end(), jpeg, jpeg + size);

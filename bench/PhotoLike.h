@@ -13,7 +13,7 @@
 
 namespace glimmer::bench {
 
-struct PhotoLikeSpec {
+struct PhotoLikeRecipe {
     int Width = 6000;
     int Height = 4000;
     int Quality = 90;
@@ -21,6 +21,6 @@ struct PhotoLikeSpec {
     std::uint32_t Seed = 1;
 };
 
-std::vector<std::uint8_t> PhotoLikeJpeg(const PhotoLikeSpec& spec);
+std::vector<std::uint8_t> PhotoLikeJpeg(const PhotoLikeRecipe& recipe);
 
 }  // namespace glimmer::bench
