@@ -54,33 +54,10 @@ protected:
             GTEST_SKIP() << "XScreenSaver is not installed (scripts/setup installs it)";
         }
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
-        for (const char* folder : {"home", "tmp", "runtime", "build"}) {
-            fs::create_directories(Dir.Path() / folder);
-        }
-        fs::permissions(Dir.Path() / "runtime", fs::perms::owner_all);
-        Home = Dir.Path() / "home";
-        Tmp = Dir.Path() / "tmp";
+        Daemon.Prepare();
     }
 
     void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-
-    // A screen saver whose one item is a stretched solid red picture, built by glimmer-pack.
-    std::string BuildSolidRedSaver() {
-        const fs::path build = Dir.Path() / "build";
-        test::WriteFile((build / "red.bmp").string(), test::SolidBitmapFile(40, 30, 0xFF0000));
-        std::ofstream(build / "manifest.json")
-            << R"({"header": {"Seconds": 60}, "texts": {"Title": "Solid Red"},)"
-            << R"( "items": [{"file": "red.bmp", "ItemStretch": 1}]})";
-        const std::string saver = (build / "solid-red").string();
-        const auto built =
-            test::Run({GLIMMER_PACK_PATH, "build", (build / "manifest.json").string(), "-o", saver,
-                       "--runtime", GLIMMER_SAVER});
-        EXPECT_EQ(built.ExitCode, 0) << built.Stderr;
-        return saver;
-    }
 
     // Installs the saver into the test's home through glimmer-pack, over settings that make the
     // daemon show it at once.
@@ -97,45 +74,24 @@ protected:
         if (::getuid() == 0) {
             GiveToNobody(Home);
             GiveToNobody(Tmp);
-            GiveToNobody(Dir.Path() / "runtime");
         }
-    }
-
-    // A command run in the daemon's own clean environment, as nobody when the test runs as root.
-    std::vector<std::string> AsDaemonUser(const std::vector<std::string>& command) const {
-        std::vector<std::string> full;
-        if (::getuid() == 0) {
-            full = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        }
-        const char* display = std::getenv("DISPLAY");
-        const std::vector<std::string> environment = {
-            "env",
-            "-i",
-            "DISPLAY=" + std::string(display != nullptr ? display : ""),
-            "HOME=" + Home.string(),
-            "PATH=/usr/bin:/bin",
-            "TMPDIR=" + Tmp.string(),
-            "XDG_RUNTIME_DIR=" + (Dir.Path() / "runtime").string()};
-        full.insert(full.end(), environment.begin(), environment.end());
-        full.insert(full.end(), command.begin(), command.end());
-        return full;
     }
 
     test::ProcessResult Command(const std::string& verb) {
-        return test::Run(AsDaemonUser({"xscreensaver-command", verb}), 10s);
+        return test::Run(Daemon.AsDaemonUser({"xscreensaver-command", verb}), 10s);
     }
 
-    test::TempDir Dir;
-    fs::path Home;
-    fs::path Tmp;
+    test::SaverDaemonUser Daemon;
+    const fs::path& Home = Daemon.Home;
+    const fs::path& Tmp = Daemon.Tmp;
 };
 
 TEST_F(XScreenSaverHost, DaemonRunsTheInstalledSaverInItsWindowAndEndsItCleanly) {
-    InstallInFreshHome(BuildSolidRedSaver());
+    InstallInFreshHome(Daemon.BuildSolidRedSaver());
     const fs::path executable = Home / ".local/libexec/glimmer/solid-red";
     ASSERT_TRUE(fs::exists(executable));
 
-    test::Process daemon(AsDaemonUser({"xscreensaver", "-no-splash", "-verbose"}));
+    test::Process daemon(Daemon.AsDaemonUser({"xscreensaver", "-no-splash", "-verbose"}));
     ASSERT_TRUE(WaitUntil([&] { return Command("-version").ExitCode == 0; }, 10s))
         << "the daemon did not start";
 
