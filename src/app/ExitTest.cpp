@@ -1,5 +1,7 @@
 #include "app/ExitTest.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -51,7 +53,14 @@ ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions
     return verdict;
 }
 
-ExitFilter::ExitFilter(const ExitConditions& conditions, QPoint startCursorPos,
+std::optional<QPoint> CursorPosAtStart() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return std::nullopt;
+    }
+    return QCursor::pos();
+}
+
+ExitFilter::ExitFilter(const ExitConditions& conditions, std::optional<QPoint> startCursorPos,
                        VerdictHandler handler)
     : Conditions(conditions), StartCursorPos(startCursorPos), Handler(std::move(handler)) {}
 
@@ -124,12 +133,28 @@ void ExitFilter::FollowHeldKeys(QEvent* event, InputEvent& input) {
     }
 }
 
+bool ExitFilter::TakeFirstPointerPlace(QObject* watched, QEvent* event) {
+    if (StartCursorPos || !watched->isWindowType()) {
+        return false;
+    }
+    if (event->type() != QEvent::Enter && event->type() != QEvent::MouseMove) {
+        return false;
+    }
+    StartCursorPos = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
+    return true;
+}
+
 bool ExitFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (TakeFirstPointerPlace(watched, event)) {
+        return false;
+    }
     InputEvent input = ToInput(watched, event);
     // Keys are followed while suspended too: a key may be let go under the password question.
     FollowHeldKeys(event, input);
     if (!Suspended && input.Kind != InputKind::Other) {
-        Handler(JudgeInput(input, Conditions, StartCursorPos));
+        // Until the pointer has been seen, no move can be measured: the pointer has not moved
+        // over the run's windows.
+        Handler(JudgeInput(input, Conditions, StartCursorPos.value_or(input.Position)));
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace glimmer {
@@ -43,17 +44,24 @@ inline constexpr int MouseMoveThreshold = 5;
 ExitVerdict JudgeInput(const InputEvent& input, const ExitConditions& conditions,
                        QPoint startCursorPos);
 
+// Where the pointer is as the run starts, where the platform tells: a Wayland client learns it
+// only once the pointer is over one of its windows.
+std::optional<QPoint> CursorPosAtStart();
+
 class ExitFilter : public QObject {
     Q_OBJECT
 
 public:
     using VerdictHandler = std::function<void(const ExitVerdict&)>;
 
-    // conditions are read at every event, so the caller may change them.
-    ExitFilter(const ExitConditions& conditions, QPoint startCursorPos, VerdictHandler handler);
+    // conditions are read at every event, so the caller may change them. Without a start
+    // position, the first place where the pointer is reported over a window of the run becomes
+    // the start, and that report is no move.
+    ExitFilter(const ExitConditions& conditions, std::optional<QPoint> startCursorPos,
+               VerdictHandler handler);
 
     // Taken when the window shows; moves are measured from here and it is never updated.
-    void SetStartCursorPos(QPoint position) { StartCursorPos = position; }
+    void SetStartCursorPos(std::optional<QPoint> position) { StartCursorPos = position; }
 
     // While suspended (during the password question) every event is ignored.
     void SetSuspended(bool suspended) { Suspended = suspended; }
@@ -64,9 +72,11 @@ private:
     // Marks the repeats of a held key: a press of a key already down is one, whatever the
     // platform says (a desktop may repeat a held key as presses alone).
     void FollowHeldKeys(QEvent* event, InputEvent& input);
+    // Takes the pointer's first reported place as the start when there is none yet.
+    bool TakeFirstPointerPlace(QObject* watched, QEvent* event);
 
     const ExitConditions& Conditions;
-    QPoint StartCursorPos;
+    std::optional<QPoint> StartCursorPos;
     VerdictHandler Handler;
     bool Suspended = false;
     std::set<quint32> HeldKeys;  // native scan codes (or Qt keys) pressed and not yet released

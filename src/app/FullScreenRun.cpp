@@ -129,7 +129,7 @@ void FullScreenRun::InstallExitTest() {
     // A held F2 must not end the run before it is let go.
     Context.Host.ReportHeldKeysAsPresses();
     InputFilter = std::make_unique<ExitFilter>(
-        Conditions, QCursor::pos(),
+        Conditions, CursorPosAtStart(),
         [this](const ExitVerdict& verdict) { DeactivateScrSaver(verdict); });
     qApp->installEventFilter(InputFilter.get());
 }
@@ -142,7 +142,7 @@ void FullScreenRun::CoverFurtherMonitors() {
         }
         auto form = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
         form->setObjectName(QStringLiteral("SecondForm"));
-        form->setGeometry(monitor->geometry());
+        Context.Host.CoverMonitor(*form, *monitor);
         auto* image = new ImageControl(form.get());
         image->setObjectName(QStringLiteral("SecondImage"));
         image->setGeometry(QRect(QPoint(0, 0), monitor->geometry().size()));
@@ -157,7 +157,7 @@ void FullScreenRun::CoverFurtherMonitors() {
 
 void FullScreenRun::WindowShown() {
     if (InputFilter) {
-        InputFilter->SetStartCursorPos(QCursor::pos());
+        InputFilter->SetStartCursorPos(CursorPosAtStart());
     }
     QWindow* handle = Window.windowHandle();
     if (State == Stage::WaitingForScreen && handle != nullptr) {

@@ -17,6 +17,7 @@
 #include "platform/linux/DesktopLinkOpener.h"
 #include "platform/linux/DesktopWallpaper.h"
 #include "platform/linux/QtMediaPlayer.h"
+#include "platform/linux/WaylandScreenSaverHost.h"
 #include "platform/linux/X11DesktopSource.h"
 #include "platform/linux/X11ScreenSaverHost.h"
 
@@ -29,6 +30,21 @@ void UseOffscreenWithoutDisplay() {
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+}
+
+// In a Wayland session the runtime is a native client of the compositor (which alone can give
+// it every output), also where Qt would otherwise pick X11 through Xwayland; without Qt's
+// Wayland platform it falls back to X11.
+void PreferWaylandInWaylandSession() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("WAYLAND_DISPLAY") != nullptr) {
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
+}
+
+// A Wayland client cannot draw into another program's window: the modes that would embed the
+// run in a host's window are refused with one line.
+bool WantsEmbedding(const glimmer::CommandLine& commandLine) {
+    return commandLine.Mode == glimmer::SaverMode::Preview || commandLine.Hosted();
 }
 
 std::optional<std::string> Environment(const char* name) {
@@ -134,12 +150,21 @@ int main(int argc, char** argv) {
     }
 
     UseOffscreenWithoutDisplay();
+    PreferWaylandInWaylandSession();
     QApplication application(argc, argv);
     // The program's title ("Screen Saver", then the package's) is the main window's caption and
     // the caption of its message boxes. It is not Qt's application display name: on X11 Qt
     // appends that to every window's caption, and the About window's is "About" alone.
 
-    X11ScreenSaverHost host;
+    const bool wayland = OnWayland();
+    if (wayland && WantsEmbedding(*commandLine)) {
+        std::cerr << "glimmer-saver: there is no preview embedding on Wayland: a Wayland program "
+                     "cannot draw into another program's window\n";
+        return 2;
+    }
+    X11ScreenSaverHost x11Host;
+    WaylandScreenSaverHost waylandHost;
+    ScreenSaverHost& host = wayland ? static_cast<ScreenSaverHost&>(waylandHost) : x11Host;
     if (!HostedWindowExists(host, *commandLine, hostWindowVariable)) {
         return 2;
     }
@@ -152,7 +177,9 @@ int main(int argc, char** argv) {
     PlayerOnDemand player;
     RunContext context{
         *commandLine, packagePath, host, options, links, &wallpaper, player.Maker(*commandLine)};
+    // Xwayland's root window holds none of a Wayland desktop: a desktop start there begins on
+    // the background.
     X11DesktopSource desktop;
-    context.Desktop = &desktop;
+    context.Desktop = wayland ? nullptr : &desktop;
     return RunMainWindow(context);
 }

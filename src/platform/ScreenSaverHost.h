@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class QScreen;
 class QWidget;
 
 namespace glimmer {
@@ -36,6 +37,9 @@ public:
 
     // Maximised, borderless and above every other window, on the screen it is on.
     virtual void MakeFullScreen(QWidget& window) = 0;
+
+    // Puts a further window of a full-screen run over the whole of monitor, before it shows.
+    virtual void CoverMonitor(QWidget& window, QScreen& monitor) = 0;
 
     // Re-parents window into the foreign window host at (0, 0) with the given size. False when
     // host does not exist.

@@ -236,6 +236,11 @@ void X11ScreenSaverHost::MakeFullScreen(QWidget& window) {
     window.setWindowState(Qt::WindowFullScreen);
 }
 
+// A monitor of an X screen is a part of the one root window: the window takes its place there.
+void X11ScreenSaverHost::CoverMonitor(QWidget& window, QScreen& monitor) {
+    window.setGeometry(monitor.geometry());
+}
+
 std::optional<QSize> X11ScreenSaverHost::WindowSize(NativeWindowId window) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) {

@@ -21,6 +21,7 @@ public:
     void ShowCursor(bool show) override;
     int CursorCount() const override { return Cursor; }
     void MakeFullScreen(QWidget& window) override;
+    void CoverMonitor(QWidget& window, QScreen& monitor) override;
     bool EmbedInto(QWidget& window, NativeWindowId host, QSize size) override;
     std::optional<QSize> WindowSize(NativeWindowId window) override;
     std::optional<NativeWindowId> RootWindow() override;

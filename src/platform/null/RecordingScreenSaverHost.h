@@ -23,6 +23,7 @@ public:
     }
     int CursorCount() const override { return Cursor; }
     void MakeFullScreen(QWidget&) override { Calls.push_back("MakeFullScreen"); }
+    void CoverMonitor(QWidget&, QScreen&) override { Calls.push_back("CoverMonitor"); }
     bool EmbedInto(QWidget&, NativeWindowId host, QSize size) override {
         Calls.push_back("EmbedInto(" + std::to_string(host) + "," + std::to_string(size.width()) +
                         "x" + std::to_string(size.height()) + ")");

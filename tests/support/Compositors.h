@@ -1,0 +1,72 @@
+// Real Wayland compositors for tests: headless sway, KDE's KWin on its virtual back end and
+// GNOME's Mutter headless, each started by the test with outputs of a chosen size side by side,
+// in a D-Bus session of its own and as the saver-daemon user (compositors refuse to run as root).
+// Programs run as that user's clients of the compositor; input reaches them through the
+// compositor's own ways of taking input from programs, and screenshots come from grim where the
+// compositor lets a client copy its outputs (wlroots' screencopy: sway).
+#pragma once
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/SaverDaemons.h"
+
+namespace glimmer::test {
+
+enum class CompositorKind { Sway, KWin, Mutter };
+
+std::string NameOf(CompositorKind kind);
+
+class Compositor {
+public:
+    // Starts kind with outputs outputs of width x height, left to right. Ready() says whether
+    // it came up; Problem() says why not.
+    Compositor(CompositorKind kind, int outputs, int width, int height);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    bool Ready() const { return Problem().empty(); }
+    const std::string& Problem() const { return Failure; }
+    CompositorKind Kind() const { return Which; }
+
+    // command as a client of the compositor: the user's clean environment plus the compositor's
+    // Wayland display, its D-Bus session and variables (NAME=VALUE) of the caller's.
+    std::vector<std::string> AsClient(const std::vector<std::string>& command,
+                                      const std::vector<std::string>& variables = {}) const;
+
+    // The outputs' names, left to right, as the compositor names them.
+    const std::vector<std::string>& Outputs() const { return OutputNames; }
+
+    // Whether Screenshot works here, and a picture of one output (null when it failed).
+    bool TakesScreenshots() const { return Which == CompositorKind::Sway; }
+    QImage Screenshot(const std::string& output) const;
+
+    // Presses and releases a key (an XKB key name such as "space", "F2", "Return") into the
+    // window that has the keyboard. False when the compositor took no key.
+    bool PressKey(const std::string& key) const;
+
+    // What the compositor wrote so far (its log), for failure messages.
+    std::string Log() const;
+
+    SaverDaemonUser User;
+
+private:
+    void Start(int outputs, int width, int height);
+    bool WaitForDisplay();
+
+    CompositorKind Which;
+    std::string Failure;
+    std::string DisplayName;  // WAYLAND_DISPLAY, a socket in the user's runtime folder
+    std::string BusAddress;   // DBUS_SESSION_BUS_ADDRESS of the compositor's session
+    std::string SwaySocket;   // sway's IPC socket
+    std::vector<std::string> OutputNames;
+    std::unique_ptr<Process> Server;
+    std::unique_ptr<Process> KeyboardHolder;
+};
+
+}  // namespace glimmer::test
