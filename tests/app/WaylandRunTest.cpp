@@ -62,16 +62,34 @@ protected:
         return saver;
     }
 
+    // Whether output index shows the run: all red in a screenshot where the compositor takes
+    // them, else a full-screen window of the run's process exactly over it.
+    bool Covered(std::size_t index, int pid) const {
+        if (Session->TakesScreenshots()) {
+            return AllRed(Session->Screenshot(Session->Outputs()[index]));
+        }
+        const int left = static_cast<int>(index) * OutputWidth;
+        for (const auto& window : Session->Windows()) {
+            if (window.Pid == pid && window.FullScreen && window.X == left && window.Y == 0 &&
+                window.Width == OutputWidth && window.Height == OutputHeight) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<Compositor> Session;
 };
 
 TEST_P(WaylandRun, CoversEveryOutputAndAKeyEndsIt) {
-    if (!Session->TakesScreenshots()) {
-        GTEST_SKIP() << test::NameOf(GetParam()) << " lets no client copy its outputs";
+    if (!Session->TakesScreenshots() && !Session->ListsWindows()) {
+        GTEST_SKIP() << test::NameOf(GetParam())
+                     << " neither lets a client copy its outputs nor lists its windows";
     }
     test::Process saver(Session->AsClient({BuildRedSaver(), "/s"}));
-    for (const std::string& output : Session->Outputs()) {
-        EXPECT_TRUE(test::WaitUntil([&] { return AllRed(Session->Screenshot(output)); }, RunLimit))
+    for (std::size_t index = 0; index < Session->Outputs().size(); ++index) {
+        const std::string& output = Session->Outputs()[index];
+        EXPECT_TRUE(test::WaitUntil([&] { return Covered(index, saver.Id()); }, RunLimit))
             << output << " is not covered by the run\n"
             << Session->Log();
     }

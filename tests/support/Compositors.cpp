@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +39,46 @@ std::optional<std::string> EntryStartingWith(const fs::path& folder, const std::
         }
     }
     return std::nullopt;
+}
+
+// The Linux key code of the few XKB key names the tests press.
+int LinuxKeyCode(const std::string& key) {
+    static const std::pair<const char*, int> Codes[] = {
+        {"Escape", 1}, {"Return", 28}, {"space", 57}, {"F1", 59}, {"F2", 60}};
+    for (const auto& [name, code] : Codes) {
+        if (key == name) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+// The windows of sway's layout tree, read from its JSON by the few fields they need: every
+// node with a "pid" is a window; its "rect" and "fullscreen_mode" come before its children.
+void ReadSwayWindows(const std::string& tree, std::vector<Compositor::Window>& windows) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(tree), &error);
+    std::vector<QJsonObject> pending = {document.object()};
+    while (!pending.empty()) {
+        const QJsonObject node = pending.back();
+        pending.pop_back();
+        if (node.contains(QStringLiteral("pid"))) {
+            const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+            Compositor::Window window;
+            window.Pid = node.value(QStringLiteral("pid")).toInt();
+            window.X = rect.value(QStringLiteral("x")).toInt();
+            window.Y = rect.value(QStringLiteral("y")).toInt();
+            window.Width = rect.value(QStringLiteral("width")).toInt();
+            window.Height = rect.value(QStringLiteral("height")).toInt();
+            window.FullScreen = node.value(QStringLiteral("fullscreen_mode")).toInt() != 0;
+            windows.push_back(window);
+        }
+        for (const char* children : {"nodes", "floating_nodes"}) {
+            for (const QJsonValue child : node.value(QLatin1String(children)).toArray()) {
+                pending.push_back(child.toObject());
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -152,20 +195,41 @@ void Compositor::Start(int outputs, int width, int height) {
     std::istringstream(Slurp(busFile)) >> BusAddress;
     if (Which == CompositorKind::Sway) {
         SwaySocket = (runtime / EntryStartingWith(runtime, "sway-ipc.", "").value_or("")).string();
-        // The headless back end has no keyboard: one held for the whole session makes every
-        // client bind its keyboard at once, so that no key is lost to a keyboard that a
-        // short-lived input program brought and took away again.
-        KeyboardHolder = std::make_unique<Process>(AsClient({"wtype", "-s", "3600000"}));
-        const bool keyboard = WaitUntil(
-            [&] {
-                return Run(AsClient({"swaymsg", "-t", "get_inputs"})).Stdout.find("keyboard") !=
-                       std::string::npos;
-            },
-            StartLimit);
-        if (!keyboard) {
-            Failure = "sway took no virtual keyboard:\n" + Log();
-        }
+        HoldKeyboard({"wtype", "-s", "3600000"});
+    } else if (Which == CompositorKind::KWin) {
+        AllowKWinFakeInput();
+        HoldKeyboard({GLIMMER_KWIN_FAKE_INPUT, "hold", "-"});
     }
+}
+
+// The virtual back ends have no keyboard: one held for the whole session makes every client
+// bind its keyboard at once, so that no key is lost to a keyboard that a short-lived input
+// program brought and took away again.
+void Compositor::HoldKeyboard(const std::vector<std::string>& holder) {
+    KeyboardHolder = std::make_unique<Process>(AsClient(holder));
+    const bool held = WaitUntil(
+        [&] {
+            return Run(AsClient({"wayland-info"})).Stdout.find("keyboard") != std::string::npos;
+        },
+        StartLimit);
+    if (!held) {
+        Failure = NameOf(Which) + " took no keyboard from " + holder[0] + ":\n" + Log();
+    }
+}
+
+// KWin lets a program use its fake input only when a desktop entry of the program's executable
+// asks for it.
+void Compositor::AllowKWinFakeInput() {
+    const fs::path applications = User.Home / ".local" / "share" / "applications";
+    fs::create_directories(applications);
+    std::ofstream(applications / "glimmer-kwin-fake-input.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test input\nNoDisplay=true\n"
+        << "Exec=" << GLIMMER_KWIN_FAKE_INPUT << "\n"
+        << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+    if (::getuid() == 0) {
+        GiveToNobody(User.Home);
+    }
+    Run(AsClient({"kbuildsycoca5"}));
 }
 
 bool Compositor::WaitForDisplay() {
@@ -201,11 +265,60 @@ bool Compositor::PressKey(const std::string& key) const {
             const auto result = Run(AsClient({"wtype", "-k", key}));
             return result.Exited && result.ExitCode == 0;
         }
-        case CompositorKind::KWin:
+        case CompositorKind::KWin: {
+            const auto result =
+                Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "key", std::to_string(LinuxKeyCode(key))}));
+            return result.Exited && result.ExitCode == 0;
+        }
         case CompositorKind::Mutter:
             break;
     }
     return false;
+}
+
+std::vector<Compositor::Window> Compositor::Windows() const {
+    std::vector<Window> windows;
+    if (Which == CompositorKind::Sway) {
+        const std::string tree = Run(AsClient({"swaymsg", "-t", "get_tree", "-r"})).Stdout;
+        ReadSwayWindows(tree, windows);
+    } else if (Which == CompositorKind::KWin) {
+        // A script printed into KWin's log, each listing marked apart from the ones before.
+        const std::string mark = "glimmer-listing-" + std::to_string(++Listings);
+        const std::string script = (User.Tmp / (mark + ".js")).string();
+        std::ofstream(script) << "for (const c of workspace.clientList()) {\n"
+                              << "    print('" << mark << "', c.pid, c.frameGeometry.x,"
+                              << " c.frameGeometry.y, c.frameGeometry.width,"
+                              << " c.frameGeometry.height, c.fullScreen ? 1 : 0);\n}\n"
+                              << "print('" << mark << "-end');\n";
+        fs::permissions(script,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                      "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript", script,
+                      mark}));
+        Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                      "/Scripting", "--method", "org.kde.kwin.Scripting.start"}));
+        std::string log;
+        WaitUntil(
+            [&] {
+                log = Log();
+                return log.find(mark + "-end") != std::string::npos;
+            },
+            StartLimit);
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string prefix, name;
+            Window window;
+            int fullScreen = 0;
+            if (fields >> prefix >> name >> window.Pid >> window.X >> window.Y >> window.Width >>
+                    window.Height >> fullScreen &&
+                name == mark) {
+                window.FullScreen = fullScreen != 0;
+                windows.push_back(window);
+            }
+        }
+    }
+    return windows;
 }
 
 std::string Compositor::Log() const {

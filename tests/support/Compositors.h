@@ -46,6 +46,17 @@ public:
     bool TakesScreenshots() const { return Which == CompositorKind::Sway; }
     QImage Screenshot(const std::string& output) const;
 
+    // A top-level window as the compositor has placed it.
+    struct Window {
+        int Pid = 0;
+        int X = 0, Y = 0, Width = 0, Height = 0;
+        bool FullScreen = false;
+    };
+    // The windows on the desktop, where the compositor tells (sway's tree, KWin's scripting);
+    // nothing where it does not.
+    bool ListsWindows() const { return Which != CompositorKind::Mutter; }
+    std::vector<Window> Windows() const;
+
     // Presses and releases a key (an XKB key name such as "space", "F2", "Return") into the
     // window that has the keyboard. False when the compositor took no key.
     bool PressKey(const std::string& key) const;
@@ -58,6 +69,8 @@ public:
 private:
     void Start(int outputs, int width, int height);
     bool WaitForDisplay();
+    void HoldKeyboard(const std::vector<std::string>& holder);
+    void AllowKWinFakeInput();
 
     CompositorKind Which;
     std::string Failure;
@@ -67,6 +80,7 @@ private:
     std::vector<std::string> OutputNames;
     std::unique_ptr<Process> Server;
     std::unique_ptr<Process> KeyboardHolder;
+    mutable int Listings = 0;  // KWin window listings so far, to tell them apart
 };
 
 }  // namespace glimmer::test
