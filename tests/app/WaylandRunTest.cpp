@@ -47,12 +47,14 @@ protected:
         }
     }
 
-    // A saver of two stretched red pictures, a second each, ended by keys alone.
-    std::string BuildRedSaver() const {
+    // A saver of two stretched red pictures, a second each, ended by keys alone (or also by
+    // mouse moves).
+    std::string BuildRedSaver(bool mouseMoves = false) const {
         const std::filesystem::path build = Session->User.Dir.Path() / "build";
         test::WriteFile((build / "red.bmp").string(), test::SolidBitmapFile(40, 30, 0xFF0000));
         std::ofstream(build / "manifest.json")
-            << R"({"header": {"Seconds": 1, "ExitKeyboard": 1, "ExitMouseMove": 0,)"
+            << R"({"header": {"Seconds": 1, "ExitKeyboard": 1, "ExitMouseMove": )"
+            << (mouseMoves ? 1 : 0) << ","
             << R"( "ExitMouseButton": 0, "ExitESC": 0}, "texts": {"Title": "Solid Red"},)"
             << R"( "items": [{"file": "red.bmp", "ItemStretch": 1},)"
             << R"( {"file": "red.bmp", "ItemStretch": 1}]})";
@@ -78,6 +80,34 @@ protected:
         return false;
     }
 
+    // Waits until the run's windows cover every output.
+    bool CoversEveryOutput(const test::Process& saver) const {
+        for (std::size_t index = 0; index < Session->Outputs().size(); ++index) {
+            if (!test::WaitUntil([&] { return Covered(index, saver.Id()); }, RunLimit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Presses F2 and waits for the run's message about the wallpaper on its standard error.
+    std::string WallpaperMessage(const test::Process& saver) const {
+        EXPECT_TRUE(Session->PressKey("F2"));
+        std::string message;
+        test::WaitUntil(
+            [&] {
+                message = ReadText(saver.ErrorPath());
+                return message.find('\n') != std::string::npos;
+            },
+            RunLimit);
+        return message;
+    }
+
+    static std::string ReadText(const std::string& path) {
+        const auto bytes = test::ReadFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     std::unique_ptr<Compositor> Session;
 };
 
@@ -98,6 +128,58 @@ TEST_P(WaylandRun, CoversEveryOutputAndAKeyEndsIt) {
     ASSERT_TRUE(Session->PressKey("space"));
     const auto result = saver.Wait(RunLimit);
     EXPECT_TRUE(result.Exited && result.ExitCode == 0) << result.Stderr;
+}
+
+// F2 in a Wayland session: on sway the message says what to run, with the saved picture's path;
+// on KDE Plasma its own tool sets the picture, and where that is missing the message says so.
+TEST_P(WaylandRun, WallpaperKeyTellsWhatToRunWhereNoProgramMaySetIt) {
+    if (GetParam() == CompositorKind::Mutter) {
+        GTEST_SKIP() << "GNOME keeps its wallpaper in GSettings, tested with the desktop settings";
+    }
+    if (!Session->TakesScreenshots() && !Session->ListsWindows()) {
+        GTEST_SKIP() << "no way to see the run";
+    }
+    const bool kde = GetParam() == CompositorKind::KWin;
+    if (kde && test::Run({"sh", "-c", "command -v plasma-apply-wallpaperimage"}).ExitCode == 0) {
+        GTEST_SKIP() << "plasma-apply-wallpaperimage is installed: it would change the wallpaper";
+    }
+    test::Process saver(Session->AsClient(
+        {BuildRedSaver(), "/s"}, {kde ? "XDG_CURRENT_DESKTOP=KDE" : "XDG_CURRENT_DESKTOP="}));
+    ASSERT_TRUE(CoversEveryOutput(saver)) << Session->Log();
+    const std::string message = WallpaperMessage(saver);
+    EXPECT_NE(message.find(kde ? "plasma-apply-wallpaperimage, which is not installed"
+                               : "run: swaymsg output '*' bg '"),
+              std::string::npos)
+        << message;
+    const std::size_t saved = message.find("saved as ");
+    ASSERT_NE(saved, std::string::npos) << message;
+    const std::string path = message.substr(saved + 9, message.find(';', saved) - saved - 9);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_TRUE(saver.Running()) << "F2 ended the run";
+    // The message box waits for the user; the session's end closes the run.
+    ::kill(saver.Id(), SIGTERM);
+    const auto result = saver.Wait(RunLimit);
+    EXPECT_TRUE(result.Exited && result.ExitCode == 0) << result.Stderr;
+}
+
+// Wayland tells a client where the pointer is only once it is over one of its windows: a run
+// that ends on mouse moves takes that first place as the start, so a twitch of the pointer
+// below the threshold does not end it, and a real move does.
+TEST_P(WaylandRun, PointerTwitchDoesNotEndTheRunAndAMoveDoes) {
+    if (!Session->MovesPointer()) {
+        GTEST_SKIP() << test::NameOf(GetParam()) << " takes no pointer input from a program here";
+    }
+    ASSERT_TRUE(Session->MovePointer(OutputWidth / 2, OutputHeight / 2));
+    test::Process saver(Session->AsClient({BuildRedSaver(true), "/s"}));
+    ASSERT_TRUE(CoversEveryOutput(saver)) << Session->Log();
+    ASSERT_TRUE(Session->NudgePointer(2, 1));
+    // The compositor delivers input in order: once the key's message is out, the twitch has
+    // been judged.
+    const std::string message = WallpaperMessage(saver);
+    EXPECT_NE(message.find("wallpaper"), std::string::npos) << message;
+    ASSERT_TRUE(saver.Running()) << "a twitch of 2 pixels ended the run";
+    ::kill(saver.Id(), SIGTERM);
+    saver.Wait(RunLimit);
 }
 
 // Each mode that would draw into a host's window, on a Wayland desktop.

@@ -276,6 +276,18 @@ bool Compositor::PressKey(const std::string& key) const {
     return false;
 }
 
+bool Compositor::MovePointer(int x, int y) const {
+    const auto result =
+        Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "move", std::to_string(x), std::to_string(y)}));
+    return MovesPointer() && result.Exited && result.ExitCode == 0;
+}
+
+bool Compositor::NudgePointer(int dx, int dy) const {
+    const auto result =
+        Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "nudge", std::to_string(dx), std::to_string(dy)}));
+    return MovesPointer() && result.Exited && result.ExitCode == 0;
+}
+
 std::vector<Compositor::Window> Compositor::Windows() const {
     std::vector<Window> windows;
     if (Which == CompositorKind::Sway) {

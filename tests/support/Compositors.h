@@ -61,6 +61,12 @@ public:
     // window that has the keyboard. False when the compositor took no key.
     bool PressKey(const std::string& key) const;
 
+    // Pointer input, where the compositor takes it from a program (KWin's fake input): the
+    // pointer put at x,y of the desktop, or moved by dx,dy.
+    bool MovesPointer() const { return Which == CompositorKind::KWin; }
+    bool MovePointer(int x, int y) const;
+    bool NudgePointer(int dx, int dy) const;
+
     // What the compositor wrote so far (its log), for failure messages.
     std::string Log() const;
 

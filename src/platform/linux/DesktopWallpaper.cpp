@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopWallpaper.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -138,6 +139,75 @@ Expected<Ok, Error> ApplyXfconfWallpaper(const std::string& xfconfQuery, const s
     return Ok{};
 }
 
+WaylandWallpaperRoute ChooseWaylandWallpaperRoute(std::string_view desktops, bool swaySession) {
+    std::string_view rest = desktops;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string desktop = Lower(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (desktop == "kde") {
+            return WaylandWallpaperRoute::Plasma;
+        }
+        if (desktop == "sway") {
+            return WaylandWallpaperRoute::Sway;
+        }
+    }
+    return swaySession ? WaylandWallpaperRoute::Sway : WaylandWallpaperRoute::Other;
+}
+
+namespace {
+
+// path in single quotes for a POSIX shell.
+std::string ShellQuoted(const std::string& path) {
+    std::string quoted = "'";
+    for (const char c : path) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string WallpaperInstructions(WaylandWallpaperRoute route, const std::string& path,
+                                  WallpaperStyle style) {
+    const bool stretched = style == WallpaperStyle::Stretched;
+    if (route == WaylandWallpaperRoute::Sway) {
+        const std::string arguments =
+            " bg " + ShellQuoted(path) + (stretched ? " stretch" : " center");
+        return "sway keeps its wallpaper in its own configuration. The picture is saved as " +
+               path + "; to show it now, run: swaymsg output '*'" + arguments +
+               " -- and to keep it, add this line to sway's configuration: output *" + arguments;
+    }
+    return "This desktop gives programs no way to set its wallpaper. The picture is saved as " +
+           path +
+           "; set it with the desktop's own wallpaper settings or tool (on wlroots "
+           "compositors, for example: swaybg -i " +
+           ShellQuoted(path) + (stretched ? " -m stretch" : " -m center") + ")";
+}
+
+namespace {
+
+Expected<Ok, Error> ApplyPlasmaWallpaper(const std::string& path) {
+    const QString tool =
+        QStandardPaths::findExecutable(QStringLiteral("plasma-apply-wallpaperimage"));
+    if (tool.isEmpty()) {
+        return Fail(
+            "KDE Plasma sets its wallpaper with plasma-apply-wallpaperimage, which is not "
+            "installed (Debian's plasma-workspace). The picture is saved as " +
+            path + "; choose it in the desktop's wallpaper settings");
+    }
+    if (const RunResult set = Run(tool, {QString::fromStdString(path)}); !set.Ok) {
+        return Fail("plasma-apply-wallpaperimage: " + set.Detail.toStdString());
+    }
+    return Ok{};
+}
+
+bool WaylandSession() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
+
 Expected<Ok, Error> DesktopWallpaperSetter::Apply(const std::string& path, WallpaperStyle style) {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     const QString xfconfQuery = QStandardPaths::findExecutable(QStringLiteral("xfconf-query"));
@@ -151,7 +221,15 @@ Expected<Ok, Error> DesktopWallpaperSetter::Apply(const std::string& path, Wallp
         case WallpaperRoute::RootWindow:
             break;
     }
-    return ApplyRootWindowWallpaper(path, style);
+    if (!WaylandSession()) {
+        return ApplyRootWindowWallpaper(path, style);
+    }
+    const WaylandWallpaperRoute route = ChooseWaylandWallpaperRoute(
+        desktops != nullptr ? desktops : "", std::getenv("SWAYSOCK") != nullptr);
+    if (route == WaylandWallpaperRoute::Plasma) {
+        return ApplyPlasmaWallpaper(path);
+    }
+    return Fail(WallpaperInstructions(route, path, style));
 }
 
 }  // namespace glimmer

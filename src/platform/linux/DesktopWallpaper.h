@@ -11,6 +11,12 @@
 //              properties that desktop tools and terminals read (_XROOTPMAP_ID,
 //              ESETROOT_PMAP_ID).
 //
+// In a Wayland session the X root window is nobody's desktop: where neither settings route fits,
+// KDE Plasma gets the picture through its own plasma-apply-wallpaperimage, and every other
+// compositor (sway and the other wlroots compositors keep the wallpaper in their own
+// configuration, with no common interface) gets a failure whose message tells the user what to
+// run; nothing is guessed.
+//
 // Writing GNOME's settings on a desktop that does not read them would change nothing visible,
 // so an unknown desktop always gets the root window, whatever schemas happen to be installed.
 // The chosen route's failure is the result: a desktop that refused a setting is not helped by
@@ -38,6 +44,17 @@ struct WallpaperChoice {
 WallpaperChoice ChooseWallpaperRoute(std::string_view desktops,
                                      const std::function<bool(std::string_view)>& schemaInstalled,
                                      bool xfconfInstalled);
+
+enum class WaylandWallpaperRoute { Plasma, Sway, Other };
+
+// The route in a Wayland session whose XDG_CURRENT_DESKTOP is desktops; swaySession says whether
+// sway's IPC socket is named in the environment (SWAYSOCK).
+WaylandWallpaperRoute ChooseWaylandWallpaperRoute(std::string_view desktops, bool swaySession);
+
+// What the user is told to run to make the picture at path the wallpaper on a compositor that
+// programs cannot ask (route Sway or Other).
+std::string WallpaperInstructions(WaylandWallpaperRoute route, const std::string& path,
+                                  WallpaperStyle style);
 
 // Whether GIO's default schema source holds schema.
 bool GSettingsSchemaInstalled(std::string_view schema);
