@@ -164,8 +164,8 @@ TEST_P(WaylandRun, WallpaperKeyTellsWhatToRunWhereNoProgramMaySetIt) {
 
 // Wayland tells a client where the pointer is only once it is over one of its windows: a run
 // that ends on mouse moves takes that first place as the start, so a twitch of the pointer
-// below the threshold does not end it, and a real move does.
-TEST_P(WaylandRun, PointerTwitchDoesNotEndTheRunAndAMoveDoes) {
+// below the threshold does not end it.
+TEST_P(WaylandRun, PointerTwitchDoesNotEndTheRun) {
     if (!Session->MovesPointer()) {
         GTEST_SKIP() << test::NameOf(GetParam()) << " takes no pointer input from a program here";
     }

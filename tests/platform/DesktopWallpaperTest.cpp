@@ -51,6 +51,29 @@ TEST(WallpaperRoute, FollowsTheDesktopAndWhatIsInstalled) {
     }
 }
 
+TEST(WallpaperRoute, WaylandSessionsGoToPlasmaOrAreTold) {
+    const struct {
+        const char* Desktops;
+        bool SwaySocket;
+        WaylandWallpaperRoute Route;
+    } cases[] = {
+        {"KDE", false, WaylandWallpaperRoute::Plasma},
+        {"sway", false, WaylandWallpaperRoute::Sway},
+        {"", true, WaylandWallpaperRoute::Sway},
+        {"Hyprland", false, WaylandWallpaperRoute::Other},
+        {"", false, WaylandWallpaperRoute::Other},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ChooseWaylandWallpaperRoute(row.Desktops, row.SwaySocket), row.Route)
+            << row.Desktops;
+    }
+    // The path is quoted for the shell the user pastes it into, a quote in it too.
+    const std::string told = WallpaperInstructions(WaylandWallpaperRoute::Sway, "/home/a'b/w.bmp",
+                                                   WallpaperStyle::Stretched);
+    EXPECT_NE(told.find(R"(swaymsg output '*' bg '/home/a'\''b/w.bmp' stretch)"), std::string::npos)
+        << told;
+}
+
 std::string GSettingsGet(const char* key) {
     QProcess gsettings;
     gsettings.start(QStringLiteral("gsettings"),
