@@ -106,9 +106,13 @@ Compositor::~Compositor() {
         KeyboardHolder->Wait(5s);
     }
     if (Server) {
-        // dbus-run-session ends its bus and returns once the compositor has gone.
-        ::kill(Server->Id(), SIGTERM);
-        Server->Wait(10s);
+        // The compositor is ended itself: dbus-run-session then ends its bus and returns. (Ended
+        // by a signal, it would leave both running.)
+        std::istringstream pidText(Slurp((User.Tmp / "bus-address.pid").string()));
+        if (pid_t pid = 0; pidText >> pid && pid > 1) {
+            ::kill(pid, SIGTERM);
+        }
+        Server->Wait(20s);
     }
 }
 
@@ -126,6 +130,7 @@ std::vector<std::string> Compositor::AsClient(const std::vector<std::string>& co
 
 void Compositor::Start(int outputs, int width, int height) {
     const fs::path runtime = User.Dir.Path() / "runtime";
+    // The shell that becomes the compositor writes its process id beside the bus address.
     const std::string busFile = (User.Tmp / "bus-address").string();
     std::vector<std::string> environment = {"env", "-u", "DISPLAY"};
     std::vector<std::string> program;
@@ -185,7 +190,9 @@ void Compositor::Start(int outputs, int width, int height) {
     std::vector<std::string> command = environment;
     command.insert(command.end(),
                    {"dbus-run-session", "--", "sh", "-c",
-                    "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$@\"", busFile});
+                    "echo $$ > \"$0.pid\"; printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; "
+                    "exec \"$@\"",
+                    busFile});
     command.insert(command.end(), program.begin(), program.end());
     Server = std::make_unique<Process>(User.AsDaemonUser(command));
     if (!WaitForDisplay()) {
