@@ -114,7 +114,8 @@ void RunEllipses(TTransThread& thread, int kind) {
     }
     const QRect picture(0, 0, g.W, g.H);
     const long double last = row->Centred ? g.s / 1.5L : 1.5L * g.s;
-    CopyPixels(thread.WorkBuffer, {0, 0, g.W, g.H}, thread.OldScreen, {0, 0, g.W, g.H});
+    CopyPixels(thread.WorkBuffer, {0, 0, g.W, g.H}, thread.OldScreen, {0, 0, g.W, g.H},
+               &thread.Bands);
     int i = 0;
     thread.RunFrames([&] {
         if (i > 0 || row->Hole) {
@@ -124,7 +125,7 @@ void RunEllipses(TTransThread& thread, int kind) {
             if (row->Hole) {
                 region = QRegion(picture).xored(region);
             }
-            CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region);
+            CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region, &thread.Bands);
         }
         thread.SourceRect = thread.DestRect = Rect{0, 0, g.W, g.H};
         thread.PaintFromWork();
