@@ -111,7 +111,7 @@ void AddOptions(QCommandLineParser& parser) {
         {"to", "New picture.", "B.png"},
         {"frames-dir", "Write the surface after every frame and after the final paint.", "DIR"},
         {"frame-digests",
-         "Append one line per frame to FILE: effect, frame and a SHA-256 of its pixels (the final "
+         "Append one line per frame to FILE: effect, frame and an MD5 of its pixels (the final "
          "paint is frame \"final\").",
          "FILE"},
         {"abort-after", "Set the abort flag after frame K.", "K"},

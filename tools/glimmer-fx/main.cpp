@@ -205,11 +205,12 @@ QString FramesDirFor(const FxOptions& options, int effect) {
     return dir;
 }
 
-// The SHA-256 of a picture's visible pixels, row by row (the padding at the end of a row is left
+// The MD5 of a picture's visible pixels, row by row (the padding at the end of a row is left
 // out), with its size and format: two runs give the same digest exactly when their frames hold
-// the same pixels, which compares thousands of 4K frames without writing them out.
+// the same pixels (MD5 for its speed: the frames are our own, not an attacker's), which compares
+// thousands of 4K frames without writing them out.
 QByteArray PixelDigest(const QImage& picture) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Md5);
     const QByteArray shape = QByteArray::number(picture.width()) + 'x' +
                              QByteArray::number(picture.height()) + '/' +
                              QByteArray::number(static_cast<int>(picture.format()));
