@@ -1,5 +1,7 @@
 #include "gfx/Bitmap.h"
 
+#include "gfx/PixelBands.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -15,29 +17,83 @@ namespace glimmer {
 
 namespace {
 
-// Same-size copy: clip once against both pictures, shifting the other rectangle along.
-void CopySameSize(QImage& dest, Rect destRect, const QImage& source, Rect sourceRect) {
+// The rows of a 32-bit picture as plain memory. Taken once on the calling thread (scanLine may
+// detach a shared picture, which must not happen on several threads at once); bands then
+// address their rows through it.
+struct Rows32 {
+    explicit Rows32(QImage& picture) : Bits(picture.bits()), Stride(picture.bytesPerLine()) {}
+    explicit Rows32(const QImage& picture)
+        : Bits(const_cast<uchar*>(picture.constBits())), Stride(picture.bytesPerLine()) {}
+
+    QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(Bits + Stride * y); }
+
+    uchar* Bits;
+    qsizetype Stride;
+};
+
+// Runs rows(first, last) over top..bottom, split into bands when there are bands to run them on.
+template <typename RowRange>
+void InBands(PixelBands* bands, int top, int bottom, int width, const RowRange& rows) {
+    if (bands == nullptr) {
+        rows(top, bottom);
+        return;
+    }
+    bands->Run(bottom - top, width, [&](int first, int last) { rows(top + first, top + last); });
+}
+
+// The part of a same-size copy inside both pictures: source rows and columns left..right x
+// top..bottom, landing shifted by (dx, dy). Empty when nothing overlaps.
+struct SameSizeSpan {
+    int Left;
+    int Top;
+    int Right;
+    int Bottom;
+    int DX;
+    int DY;
+
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+};
+
+// Clips once against both pictures, shifting the other rectangle along.
+SameSizeSpan ClipSameSize(const QImage& dest, const Rect& destRect, const QImage& source,
+                          const Rect& sourceRect) {
     const int dx = destRect.Left - sourceRect.Left;
     const int dy = destRect.Top - sourceRect.Top;
-    int left = std::max({sourceRect.Left, 0, -dx});
-    int top = std::max({sourceRect.Top, 0, -dy});
-    int right = std::min({sourceRect.Right, source.width(), dest.width() - dx});
-    int bottom = std::min({sourceRect.Bottom, source.height(), dest.height() - dy});
-    if (right <= left || bottom <= top) {
+    return {std::max({sourceRect.Left, 0, -dx}),
+            std::max({sourceRect.Top, 0, -dy}),
+            std::min({sourceRect.Right, source.width(), dest.width() - dx}),
+            std::min({sourceRect.Bottom, source.height(), dest.height() - dy}),
+            dx,
+            dy};
+}
+
+// Copies rows first..last of a clipped same-size span between plain 32-bit pictures.
+void CopySpanRows(const Rows32& dest, const Rows32& source, const SameSizeSpan& span, int first,
+                  int last) {
+    const auto rowBytes = static_cast<std::size_t>(span.Right - span.Left) * 4;
+    for (int y = first; y < last; ++y) {
+        std::memcpy(dest.Row(y + span.DY) + span.Left + span.DX, source.Row(y) + span.Left,
+                    rowBytes);
+    }
+}
+
+void CopySameSize(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect,
+                  PixelBands* bands) {
+    const SameSizeSpan span = ClipSameSize(dest, destRect, source, sourceRect);
+    if (span.IsEmpty()) {
         return;
     }
     if (dest.format() == source.format() && IsPlain32(source.format())) {
-        const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
-        for (int y = top; y < bottom; ++y) {
-            std::memcpy(dest.scanLine(y + dy) + static_cast<std::size_t>(left + dx) * 4,
-                        source.constScanLine(y) + static_cast<std::size_t>(left) * 4, rowBytes);
-        }
+        const Rows32 to(dest);
+        const Rows32 from(source);
+        InBands(bands, span.Top, span.Bottom, span.Right - span.Left,
+                [&](int first, int last) { CopySpanRows(to, from, span, first, last); });
         return;
     }
     QPainter painter(&dest);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(left + dx, top + dy), source,
-                      QRect(left, top, right - left, bottom - top));
+    painter.drawImage(QPoint(span.Left + span.DX, span.Top + span.DY), source,
+                      QRect(span.Left, span.Top, span.Right - span.Left, span.Bottom - span.Top));
 }
 
 // Where dest pixel i of a span of destLength samples a span of sourceLength: the source pixel
@@ -89,7 +145,8 @@ void StretchRow(QRgb* out, const QRgb* in, const std::vector<int>& columns, int 
 // A nearest-neighbour stretch of 32-bit pixels of one format: a table of source columns, and per
 // row either a copy of the row above (when both sample the same source row) or a StretchRow.
 // Dest pixels that would sample outside source are left alone. Returns false for other formats.
-bool Stretch(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect) {
+bool Stretch(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect,
+             PixelBands* bands) {
     if (dest.format() != source.format() || !IsPlain32(source.format())) {
         return false;
     }
@@ -109,18 +166,22 @@ bool Stretch(QImage& dest, const Rect& destRect, const QImage& source, const Rec
         columns[static_cast<std::size_t>(x - left)] =
             sourceRect.Left + Sample(x - destRect.Left, dw, sw);
     }
-    int previous = -1;
-    for (int y = top; y < bottom; ++y) {
-        const int sy = sourceRect.Top + Sample(y - destRect.Top, dh, sh);
-        auto* out = reinterpret_cast<QRgb*>(dest.scanLine(y)) + left;
-        if (sy == previous) {
-            std::memcpy(out, reinterpret_cast<const QRgb*>(dest.constScanLine(y - 1)) + left,
-                        static_cast<std::size_t>(right - left) * 4);
-            continue;
+    const Rows32 to(dest);
+    const Rows32 from(source);
+    // Each band starts afresh: its first row never copies a row of another band.
+    InBands(bands, top, bottom, right - left, [&](int first, int last) {
+        int previous = -1;
+        for (int y = first; y < last; ++y) {
+            const int sy = sourceRect.Top + Sample(y - destRect.Top, dh, sh);
+            QRgb* out = to.Row(y) + left;
+            if (sy == previous) {
+                std::memcpy(out, to.Row(y - 1) + left, static_cast<std::size_t>(right - left) * 4);
+                continue;
+            }
+            StretchRow(out, from.Row(sy), columns, dw, sw);
+            previous = sy;
         }
-        StretchRow(out, reinterpret_cast<const QRgb*>(source.constScanLine(sy)), columns, dw, sw);
-        previous = sy;
-    }
+    });
     return true;
 }
 
@@ -131,22 +192,49 @@ bool IsPlain32(QImage::Format format) {
            format == QImage::Format_ARGB32;
 }
 
-void CopyThroughRegion(QImage& dest, const QImage& source, const QRegion& region) {
-    for (const QRect& rect : region) {
-        const Rect box{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
-        CopySameSize(dest, box, source, box);
+void CopyThroughRegion(QImage& dest, const QImage& source, const QRegion& region,
+                       PixelBands* bands) {
+    if (region.isEmpty()) {
+        return;
     }
+    if (bands == nullptr || dest.format() != source.format() || !IsPlain32(source.format())) {
+        for (const QRect& rect : region) {
+            const Rect box{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+            CopySameSize(dest, box, source, box, nullptr);
+        }
+        return;
+    }
+    // Bands of the region's rows: each copies the part of every rectangle within its rows. The
+    // rectangles come in rows from top to bottom, so a band starts at the first that reaches it.
+    const Rows32 to(dest);
+    const Rows32 from(source);
+    const QRect bounds = region.boundingRect();
+    const auto rects = region.begin();
+    const auto end = region.end();
+    InBands(bands, bounds.top(), bounds.bottom() + 1, bounds.width(), [&](int first, int last) {
+        auto rect = std::partition_point(rects, end,
+                                         [first](const QRect& r) { return r.bottom() < first; });
+        for (; rect != end && rect->top() < last; ++rect) {
+            const Rect box{rect->left(), std::max(rect->top(), first), rect->right() + 1,
+                           std::min(rect->bottom() + 1, last)};
+            const SameSizeSpan span = ClipSameSize(dest, box, source, box);
+            if (!span.IsEmpty()) {
+                CopySpanRows(to, from, span, span.Top, span.Bottom);
+            }
+        }
+    });
 }
 
-void CopyPixels(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect) {
+void CopyPixels(QImage& dest, const Rect& destRect, const QImage& source, const Rect& sourceRect,
+                PixelBands* bands) {
     if (destRect.IsEmpty() || sourceRect.IsEmpty() || dest.isNull() || source.isNull()) {
         return;
     }
     if (destRect.Width() == sourceRect.Width() && destRect.Height() == sourceRect.Height()) {
-        CopySameSize(dest, destRect, source, sourceRect);
+        CopySameSize(dest, destRect, source, sourceRect, bands);
         return;
     }
-    if (Stretch(dest, destRect, source, sourceRect)) {
+    if (Stretch(dest, destRect, source, sourceRect, bands)) {
         return;
     }
     // A stretched copy; the painter clips to dest, and the source rectangle is clipped in

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gfx/Bitmap.h"
+#include "gfx/PixelBands.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -114,22 +115,39 @@ void BlendRow(quint32* dest, const quint32* base, const quint32* top, int width,
 
 }  // namespace
 
-void BlendPixels(QImage& dest, const QImage* base, const QImage& top, int weight) {
+void BlendPixels(QImage& dest, const QImage* base, const QImage& top, int weight,
+                 PixelBands* bands) {
     if (dest.size() != top.size() || (base && base->size() != top.size()) ||
         !IsPlain32(dest.format()) || dest.format() != top.format() ||
         (base && base->format() != top.format())) {
         return;
     }
     const auto wTop = static_cast<quint32>(std::clamp(weight, 0, 255));
-    for (int y = 0; y < dest.height(); ++y) {
-        const auto* topRow = reinterpret_cast<const quint32*>(top.constScanLine(y));
-        auto* destRow = reinterpret_cast<quint32*>(dest.scanLine(y));
-        if (base) {
-            BlendRow<true>(destRow, reinterpret_cast<const quint32*>(base->constScanLine(y)),
-                           topRow, dest.width(), wTop);
-        } else {
-            BlendRow<false>(destRow, nullptr, topRow, dest.width(), wTop);
+    // Row addresses are taken here, on the calling thread: bits() may detach dest, and bands run
+    // on several threads.
+    uchar* const destBits = dest.bits();
+    const qsizetype destStride = dest.bytesPerLine();
+    const uchar* const topBits = top.constBits();
+    const qsizetype topStride = top.bytesPerLine();
+    const uchar* const baseBits = base ? base->constBits() : nullptr;
+    const qsizetype baseStride = base ? base->bytesPerLine() : 0;
+    const int width = dest.width();
+    auto blendRows = [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            auto* destRow = reinterpret_cast<quint32*>(destBits + destStride * y);
+            const auto* topRow = reinterpret_cast<const quint32*>(topBits + topStride * y);
+            if (baseBits) {
+                BlendRow<true>(destRow, reinterpret_cast<const quint32*>(baseBits + baseStride * y),
+                               topRow, width, wTop);
+            } else {
+                BlendRow<false>(destRow, nullptr, topRow, width, wTop);
+            }
         }
+    };
+    if (bands) {
+        bands->Run(dest.height(), width, blendRows);
+    } else {
+        blendRows(0, dest.height());
     }
 }
 

@@ -4,6 +4,7 @@
 // out grows it by d = W div S (at least 1) per frame from d until it spans the full width, and
 // shows the new picture inside it; box in shrinks it from half the width and shows the old
 // picture, unscaled, inside it and the new one around it.
+#include <QRegion>
 #include <algorithm>
 
 #include "transitions/Families.h"
@@ -49,14 +50,23 @@ void RunBoxIn(TTransThread& thread, int /*kind*/) {
     const BoxGeometry g(thread.Width, thread.Height, thread.TransitionSteps);
     const int d = g.Step();
     const Rect whole{0, 0, g.W, g.H};
+    const QRegion picture(whole.ToQRect());
     int f = g.W2;
     if (f <= 0) {
         return;
     }
+    // WorkBuffer keeps the last frame: the old picture inside the box, the new one around it.
+    // It starts as the old picture, and each frame changes only what lies between the last box
+    // and its own, which is a thin frame of pixels instead of the whole picture.
+    CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole, &thread.Bands);
+    QRegion oldShown = picture;
     thread.RunFrames([&] {
-        const Rect box = g.Box(f);
-        CopyPixels(thread.WorkBuffer, whole, thread.NewPicture, whole);
-        CopyPixels(thread.WorkBuffer, box, thread.OldScreen, box);
+        const QRegion box = picture.intersected(g.Box(f).ToQRect());
+        CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, oldShown.subtracted(box),
+                          &thread.Bands);
+        CopyThroughRegion(thread.WorkBuffer, thread.OldScreen, box.subtracted(oldShown),
+                          &thread.Bands);
+        oldShown = box;
         thread.SourceRect = thread.DestRect = whole;
         thread.PaintFromWork();
         f -= d;

@@ -300,7 +300,7 @@ constexpr TriangleRow TriangleRows[] = {
 void RunTriangleWipes(TTransThread& thread, int kind) {
     const int steps = thread.TransitionSteps;
     const Rect whole{0, 0, thread.Width, thread.Height};
-    CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
+    CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole, &thread.Bands);
     RegionBuilder shapes(whole.ToQRect());
     int i = 0;
     thread.RunFrames([&] {
@@ -319,7 +319,7 @@ void RunTriangleWipes(TTransThread& thread, int kind) {
                 shapes.AddTriangle(t.P1.X, t.P1.Y, t.P2.X, t.P2.Y, t.P3.X, t.P3.Y);
             }
         }
-        CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, shapes.Take());
+        CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, shapes.Take(), &thread.Bands);
         thread.SourceRect = thread.DestRect = whole;
         thread.PaintFromWork();
         ++i;

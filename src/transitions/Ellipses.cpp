@@ -2,7 +2,8 @@
 //
 // A rounded box grows (or, for "Ellipse In", a rounded hole shrinks) frame by frame; the new
 // picture is copied into WorkBuffer through it, and the whole buffer is shown. WorkBuffer starts
-// as the old screen and is never reset, so each frame only adds to what came before.
+// as the old screen and is never reset, so each frame only adds to what came before (and copies
+// only what it adds).
 //
 // Frame i of a kind is one row: the box (Left, Top, Right, Bottom) and the size of its corner
 // ellipse. The centred kinds grow their half-axes by cw = Ceil(W / S) and ch = Ceil(H / S) per
@@ -114,7 +115,11 @@ void RunEllipses(TTransThread& thread, int kind) {
     }
     const QRect picture(0, 0, g.W, g.H);
     const long double last = row->Centred ? g.s / 1.5L : 1.5L * g.s;
-    CopyPixels(thread.WorkBuffer, {0, 0, g.W, g.H}, thread.OldScreen, {0, 0, g.W, g.H});
+    CopyPixels(thread.WorkBuffer, {0, 0, g.W, g.H}, thread.OldScreen, {0, 0, g.W, g.H},
+               &thread.Bands);
+    // What WorkBuffer already shows of the new picture: a frame copies only the part of its
+    // shape outside it, the thin ring by which the shape has grown, instead of the whole shape.
+    QRegion shown;
     int i = 0;
     thread.RunFrames([&] {
         if (i > 0 || row->Hole) {
@@ -124,7 +129,9 @@ void RunEllipses(TTransThread& thread, int kind) {
             if (row->Hole) {
                 region = QRegion(picture).xored(region);
             }
-            CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region);
+            CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, region.subtracted(shown),
+                              &thread.Bands);
+            shown = shown.united(region);
         }
         thread.SourceRect = thread.DestRect = Rect{0, 0, g.W, g.H};
         thread.PaintFromWork();

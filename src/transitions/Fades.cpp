@@ -58,7 +58,7 @@ void RunFades(TTransThread& thread, int kind) {
     thread.RunFrames([&] {
         // The pictures are opaque, so the mix needs no alpha preparation.
         const Blend blend = row->ForValue(thread, v);
-        BlendPixels(thread.WorkBuffer, blend.Base, *blend.Top, blend.Weight);
+        BlendPixels(thread.WorkBuffer, blend.Base, *blend.Top, blend.Weight, &thread.Bands);
         thread.SourceRect = thread.DestRect = Rect{0, 0, thread.Width, thread.Height};
         thread.PaintFromWork();
         v += d;

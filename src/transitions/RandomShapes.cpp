@@ -99,7 +99,7 @@ void RunRandomShapes(TTransThread& thread, int kind) {
     const auto frameBound = static_cast<std::int64_t>(g.S) * g.S * g.S;
     const Rect whole{0, 0, g.W, g.H};
     RegionBuilder shapes(whole.ToQRect());
-    CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole);
+    CopyPixels(thread.WorkBuffer, whole, thread.OldScreen, whole, &thread.Bands);
 
     std::vector<std::pair<int, int>> order;
     std::size_t remaining = 0;
@@ -128,7 +128,7 @@ void RunRandomShapes(TTransThread& thread, int kind) {
         if (finished) {
             order.clear();
         }
-        CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, shapes.Take());
+        CopyThroughRegion(thread.WorkBuffer, thread.NewPicture, shapes.Take(), &thread.Bands);
         thread.SourceRect = thread.DestRect = whole;
         thread.PaintFromWork();
         ++i;

@@ -34,6 +34,7 @@
 
 #include "core/Random.h"
 #include "gfx/Bitmap.h"
+#include "gfx/PixelBands.h"
 
 class QSocketNotifier;
 
@@ -163,6 +164,9 @@ public:
     int Height = 0;
     Rect SourceRect;
     Rect DestRect;
+    // The worker's pool for the pixel work of a frame (mixing, scaling, copying into WorkBuffer):
+    // the frame's rows split over the cores. Owned by this transition and stopped with it.
+    PixelBands Bands;
 
     // Worker thread: copy SourceRect of one buffer onto DestRect of the target, on the GUI thread,
     // and return once it is done.

@@ -148,7 +148,8 @@ void RunZooms(TTransThread& thread, int kind) {
             stepsLeft |= zoom.Step();
             thread.SourceRect = zoom.SourceRect;
             thread.DestRect = zoom.DestRect;
-            CopyPixels(thread.WorkBuffer, thread.DestRect, thread.NewPicture, thread.SourceRect);
+            CopyPixels(thread.WorkBuffer, thread.DestRect, thread.NewPicture, thread.SourceRect,
+                       &thread.Bands);
             thread.SourceRect = thread.DestRect;
             thread.PaintFromWork();
         }

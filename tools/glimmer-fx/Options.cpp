@@ -110,6 +110,10 @@ void AddOptions(QCommandLineParser& parser) {
         {"from", "Old picture (PNG, ...).", "A.png"},
         {"to", "New picture.", "B.png"},
         {"frames-dir", "Write the surface after every frame and after the final paint.", "DIR"},
+        {"frame-digests",
+         "Append one line per frame to FILE: effect, frame and an MD5 of its pixels (the final "
+         "paint is frame \"final\").",
+         "FILE"},
         {"abort-after", "Set the abort flag after frame K.", "K"},
         {"seed", "Seed of the random generator.", "N"},
         {"json", "One JSON object per effect."},
@@ -121,6 +125,7 @@ ParsedOptions ParseOptions(const QCommandLineParser& parser) {
     FxOptions& options = parsed.Options;
     options.Json = parser.isSet("json");
     options.FramesDir = parser.value("frames-dir");
+    options.FrameDigests = parser.value("frame-digests");
     options.From = parser.value("from");
     options.To = parser.value("to");
     for (const QString& error :

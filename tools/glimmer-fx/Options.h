@@ -20,6 +20,7 @@ struct FxOptions {
     QString From;
     QString To;
     QString FramesDir;
+    QString FrameDigests;
     int AbortAfter = 0;
     std::optional<std::uint32_t> Seed;
     bool Json = false;

@@ -14,8 +14,10 @@
 
 #include <QColorSpace>
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -203,7 +205,50 @@ QString FramesDirFor(const FxOptions& options, int effect) {
     return dir;
 }
 
-Figures RunEffect(const FxOptions& options, int effect, const QImage& from, const QImage& to) {
+// The MD5 of a picture's visible pixels, row by row (the padding at the end of a row is left
+// out), with its size and format: two runs give the same digest exactly when their frames hold
+// the same pixels (MD5 for its speed: the frames are our own, not an attacker's), which compares
+// thousands of 4K frames without writing them out.
+QByteArray PixelDigest(const QImage& picture) {
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const QByteArray shape = QByteArray::number(picture.width()) + 'x' +
+                             QByteArray::number(picture.height()) + '/' +
+                             QByteArray::number(static_cast<int>(picture.format()));
+    hash.addData(shape);
+    const auto rowBytes = static_cast<qsizetype>(picture.width()) * picture.depth() / 8;
+    for (int y = 0; y < picture.height(); ++y) {
+        hash.addData(
+            QByteArrayView(reinterpret_cast<const char*>(picture.constScanLine(y)), rowBytes));
+    }
+    return hash.result().toHex();
+}
+
+// Writes "effect frame digest" lines when --frame-digests names a file; a closed file writes
+// nothing.
+class DigestLog {
+public:
+    explicit DigestLog(const QString& path) : File(path) {
+        if (!path.isEmpty() && !File.open(QIODevice::Append | QIODevice::Text)) {
+            Error = QString("cannot write %1").arg(path);
+        }
+    }
+
+    const QString& OpenError() const { return Error; }
+
+    void Add(int effect, const QByteArray& frame, const QImage& picture) {
+        if (File.isOpen()) {
+            File.write(QByteArray::number(effect) + ' ' + frame + ' ' + PixelDigest(picture) +
+                       '\n');
+        }
+    }
+
+private:
+    QFile File;
+    QString Error;
+};
+
+Figures RunEffect(const FxOptions& options, int effect, const QImage& from, const QImage& to,
+                  DigestLog& digests) {
     Figures figures;
     figures.Requested = effect;
     const QString framesDir = FramesDirFor(options, effect);
@@ -213,10 +258,12 @@ Figures RunEffect(const FxOptions& options, int effect, const QImage& from, cons
     int frames = 0;
     surface.OnFrameComplete = [&](bool finalPaint) {
         if (finalPaint) {
+            digests.Add(effect, "final", surface.Picture());
             return;
         }
         figures.FrameMs.push_back(Milliseconds(Clock::now() - frameStart));
         ++frames;
+        digests.Add(effect, QByteArray::number(frames), surface.Picture());
         if (!framesDir.isEmpty()) {
             surface.Picture().save(
                 QString("%1/frame_%2.png").arg(framesDir).arg(frames, 4, 10, QChar('0')));
@@ -336,9 +383,13 @@ int Main(QCoreApplication& app) {
     if (!error.isEmpty()) {
         return Fail(error);
     }
+    DigestLog digests(options.FrameDigests);
+    if (!digests.OpenError().isEmpty()) {
+        return Fail(digests.OpenError());
+    }
     const Floors floors = MeasureFloors(options.Size);
     for (const int effect : options.EffectNumbers) {
-        const Figures figures = RunEffect(options, effect, from, to);
+        const Figures figures = RunEffect(options, effect, from, to, digests);
         Print(options, figures, floors);
     }
     WaitForTransitionEnd();
