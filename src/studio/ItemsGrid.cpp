@@ -19,6 +19,8 @@ constexpr QSize ThumbnailSize(128, 96);
 
 ItemsModel::ItemsModel(Project& project, ThumbnailStore& thumbnails, QObject* parent)
     : QAbstractListModel(parent), Owner(project), Thumbnails(thumbnails) {
+    Placeholder = QImage(ThumbnailSize, QImage::Format_ARGB32_Premultiplied);
+    Placeholder.fill(Qt::transparent);
     connect(&Owner, &Project::EntriesChanged, this, [this](Section section) {
         if (section == Section::Items) {
             beginResetModel();
@@ -64,7 +66,9 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const {
                 Asked.insert(path, true);
                 Thumbnails.request(path);
             }
-            return {};
+            // Until the thumbnail comes, an empty one of its size keeps every item the same size:
+            // the grid lays items out, and takes clicks on them, by the size they had then.
+            return Placeholder;
         }
         default:
             return {};
@@ -92,6 +96,7 @@ ItemsView::ItemsView(Project& project, QWidget* parent) : QListView(parent), Own
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);  // which a static movement turned off
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);

@@ -33,6 +33,7 @@ private:
     ThumbnailStore& Thumbnails;
     QHash<QString, QImage> Images;       // by absolute path, as they arrive
     mutable QHash<QString, bool> Asked;  // paths requested already
+    QImage Placeholder;
 };
 
 class ItemsView : public QListView {
