@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -18,6 +17,7 @@
 
 #include "glimmer-pack/Install.h"
 
+#include "studio/PackageBuild.h"
 #include "studio/project/Project.h"
 
 namespace glimmer::studio {
@@ -80,66 +80,41 @@ BuildDialog::BuildDialog(Project& project, QWidget* parent) : QDialog(parent), O
     InstallButton->setEnabled(false);
     CloseButton = buttons->addButton(QDialogButtonBox::Close);
     layout->addWidget(buttons);
+    Builder = new PackageBuild(this);
+    connect(Builder, &PackageBuild::Progress, this, &BuildDialog::Show);
+    connect(Builder, &PackageBuild::Finished, this, &BuildDialog::Finished);
     connect(BuildButton, &QPushButton::clicked, this, &BuildDialog::Start);
     connect(InstallButton, &QPushButton::clicked, this, &BuildDialog::Install);
     connect(CloseButton, &QPushButton::clicked, this, &BuildDialog::reject);
     resize(520, sizeHint().height());
 }
 
-BuildDialog::~BuildDialog() {
-    Cancelled = true;
-    if (Worker.joinable()) {
-        Worker.join();
-    }
-}
+BuildDialog::~BuildDialog() = default;
 
 void BuildDialog::Start() {
-    if (Running) {
+    if (Builder->Running()) {
         return;
-    }
-    // The project as it stands, unsaved edits too, beside the manifest so that its entry names
-    // resolve as they do there.
-    Manifest = std::make_unique<QTemporaryFile>(
-        QDir(Owner.Folder()).filePath(QStringLiteral(".glimmer-studio-XXXXXX.json")));
-    if (!Manifest->open() || Manifest->write(Owner.Text()) < 0 || !Manifest->flush()) {
-        Finished(false, tr("Cannot write in %1: %2").arg(Owner.Folder(), Manifest->errorString()));
-        return;
-    }
-    if (Worker.joinable()) {
-        Worker.join();
     }
     pack::BuildRequest request;
-    request.Manifest = Manifest->fileName().toStdString();
     request.Output = Output->text().toStdString();
     // Files the user added from other folders are theirs to pack.
     request.AllowOutside = true;
     if (const QSize size = MaxSize->currentData().toSize(); size.isValid()) {
         request.Photos.MaxSize = size;
     }
-    request.Cancel = &Cancelled;
-    request.Progress = [this](const pack::BuildStep& step) {
-        QMetaObject::invokeMethod(
-            this, [this, step] { Show(step); }, Qt::QueuedConnection);
-    };
-    Cancelled = false;
-    Running = true;
+    // The project as it stands, unsaved edits too.
+    if (!Builder->Start(Owner.Text(), Owner.Folder(), request)) {
+        return;
+    }
     BuildButton->setEnabled(false);
     InstallButton->setEnabled(false);
     CloseButton->setText(tr("&Cancel"));
     Bar->setRange(0, 0);
     Status->setText(tr("Checking the files…"));
-    Worker = std::thread([this, request] {
-        std::ostringstream summary;
-        const auto built = pack::BuildScreenSaver(request, summary);
-        const bool ok = built.HasValue();
-        const QString message = QString::fromStdString(ok ? summary.str() : built.Error().Detail);
-        QMetaObject::invokeMethod(
-            this, [this, ok, message] { Finished(ok, message.trimmed()); }, Qt::QueuedConnection);
-    });
 }
 
 void BuildDialog::Show(const pack::BuildStep& step) {
-    if (!Running) {
+    if (!Builder->Running()) {
         return;
     }
     if (!step.Action.empty()) {
@@ -159,11 +134,6 @@ void BuildDialog::Show(const pack::BuildStep& step) {
 }
 
 void BuildDialog::Finished(bool ok, const QString& message) {
-    if (Worker.joinable()) {
-        Worker.join();
-    }
-    Running = false;
-    Manifest.reset();
     Bar->setRange(0, 1);
     Bar->setValue(ok ? 1 : 0);
     Status->setText(message);
@@ -172,13 +142,10 @@ void BuildDialog::Finished(bool ok, const QString& message) {
     CloseButton->setText(tr("&Close"));
 }
 
-void BuildDialog::Cancel() {
-    Cancelled = true;
-}
-
 void BuildDialog::reject() {
-    if (Running) {
-        Cancel();
+    // While building, Close is Cancel (and so is Escape).
+    if (Builder->Running()) {
+        Builder->Cancel();
         return;
     }
     QDialog::reject();

@@ -5,10 +5,6 @@
 
 #include <QDialog>
 
-#include <atomic>
-#include <memory>
-#include <thread>
-
 #include "glimmer-pack/Build.h"
 
 class QComboBox;
@@ -17,10 +13,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTemporaryFile;
 
 namespace glimmer::studio {
 
+class PackageBuild;
 class Project;
 
 class BuildDialog : public QDialog {
@@ -32,7 +28,6 @@ public:
 
 private:
     void Start();
-    void Cancel();
     void Install();
     void Show(const pack::BuildStep& step);
     void Finished(bool ok, const QString& message);
@@ -46,10 +41,7 @@ private:
     QPushButton* BuildButton = nullptr;
     QPushButton* InstallButton = nullptr;
     QPushButton* CloseButton = nullptr;
-    std::unique_ptr<QTemporaryFile> Manifest;  // the project as it stands, for the build
-    std::atomic<bool> Cancelled{false};
-    std::thread Worker;
-    bool Running = false;
+    PackageBuild* Builder = nullptr;
 };
 
 }  // namespace glimmer::studio

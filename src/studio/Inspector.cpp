@@ -199,6 +199,11 @@ QWidget* Inspector::EffectsList() {
     return box;
 }
 
+int Inspector::CurrentEffect() const {
+    const QListWidgetItem* item = Effects->currentItem();
+    return item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+}
+
 void Inspector::CommitEffects() {
     QJsonArray chosen;
     for (int i = 0; i < Effects->count(); ++i) {

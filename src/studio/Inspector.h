@@ -25,6 +25,8 @@ public:
 
     // The items the item fields apply to.
     void SetSelection(std::vector<int> rows);
+    // The effect highlighted in the effects list (1 to 116); 0 when none is.
+    int CurrentEffect() const;
 
 private:
     QWidget* ItemFields();

@@ -20,6 +20,7 @@
 #include "studio/BuildDialog.h"
 #include "studio/Inspector.h"
 #include "studio/ItemsGrid.h"
+#include "studio/PreviewPane.h"
 #include "studio/thumbnails/ThumbnailStore.h"
 
 namespace glimmer::studio {
@@ -55,11 +56,19 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(MissingBar);
     leftLayout->addWidget(Grid, 1);
+    Preview = new PreviewPane(
+        TheProject, [this] { return Grid->SelectedRows(); },
+        [this] { return Fields->CurrentEffect(); }, this);
+    auto* gridAndPreview = new QSplitter(Qt::Vertical, this);
+    gridAndPreview->addWidget(left);
+    gridAndPreview->addWidget(Preview);
+    gridAndPreview->setStretchFactor(0, 3);
+    gridAndPreview->setStretchFactor(1, 2);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(Fields);
     scroll->setWidgetResizable(true);
     auto* splitter = new QSplitter(this);
-    splitter->addWidget(left);
+    splitter->addWidget(gridAndPreview);
     splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
@@ -94,6 +103,13 @@ void StudioWindow::MakeMenus() {
     file->addAction(tr("&Build…"), QKeySequence(tr("Ctrl+B")), this, &StudioWindow::Build);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(tr("&Preview"), QKeySequence(tr("F5")), Preview, &PreviewPane::Preview);
+    view->addAction(tr("&Try Effect"), QKeySequence(tr("F6")), Preview, &PreviewPane::TryEffect);
+    view->addAction(tr("Run &Full-Screen"), QKeySequence(tr("F11")), Preview,
+                    &PreviewPane::RunFullScreen);
+    view->addAction(tr("&Stop"), QKeySequence(tr("Shift+F5")), Preview, &PreviewPane::Stop);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = TheProject.Undo().createUndoAction(this, tr("&Undo"));

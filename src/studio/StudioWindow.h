@@ -14,6 +14,7 @@ namespace glimmer::studio {
 class Inspector;
 class ItemsModel;
 class ItemsView;
+class PreviewPane;
 class ThumbnailStore;
 
 class StudioWindow : public QMainWindow {
@@ -47,6 +48,7 @@ private:
     ItemsModel* Model = nullptr;
     ItemsView* Grid = nullptr;
     Inspector* Fields = nullptr;
+    PreviewPane* Preview = nullptr;
     QWidget* MissingBar = nullptr;
     QLabel* MissingText = nullptr;
     bool CloseAnswered = false;  // the user chose to close despite unsaved edits

@@ -153,6 +153,33 @@ bool Project::Save(const QString& path, QString* error) {
     return true;
 }
 
+QByteArray Project::VariantText(const std::vector<int>& rows, const QJsonValue& effects) const {
+    JsonNode root = Root;
+    JsonNode* items = root.Find(SectionKey(Section::Items));
+    if (items != nullptr && items->IsArray()) {
+        std::vector<JsonNode> chosen;
+        for (const int row : rows) {
+            if (row >= 0 && row < static_cast<int>(items->Elements().size())) {
+                chosen.push_back(items->Elements()[static_cast<std::size_t>(row)]);
+            }
+        }
+        items->Elements() = std::move(chosen);
+    }
+    if (effects.isArray()) {
+        JsonNode* texts = root.Find(SectionKey(Section::Texts));
+        if (texts == nullptr || !texts->IsObject()) {
+            root.Set(SectionKey(Section::Texts), JsonNode::Object());
+            texts = root.Find(SectionKey(Section::Texts));
+        }
+        JsonNode list = JsonNode::Array();
+        for (const QJsonValue effect : effects.toArray()) {
+            list.Elements().push_back(JsonNode::FromValue(effect));
+        }
+        texts->Set(QStringLiteral("Effect"), std::move(list));
+    }
+    return ManifestText(root);
+}
+
 QString Project::Folder() const {
     return QFileInfo(ManifestPath).absolutePath();
 }

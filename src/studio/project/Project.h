@@ -42,6 +42,10 @@ public:
     QString Path() const { return ManifestPath; }
     QString Folder() const;
     QByteArray Text() const { return ManifestText(Root); }
+    // The manifest with only the items at rows, in that order, and (when given) effects as the
+    // effect list: what a preview plays. The project itself stays as it is.
+    QByteArray VariantText(const std::vector<int>& rows,
+                           const QJsonValue& effects = QJsonValue::Undefined) const;
 
     QUndoStack& Undo() { return Stack; }
     bool Modified() const { return !Stack.isClean(); }
