@@ -63,12 +63,16 @@ public:
                 }
             }
         }
+        LastCount = count;
         // A thumbnail, not a stray pixel of a frame or a selection.
         if (count < 200) {
             return std::nullopt;
         }
         return Spot{static_cast<int>(sumX / count), static_cast<int>(sumY / count)};
     }
+
+    // How many sampled pixels the last Find saw of its colour.
+    long LastCount = 0;
 
 private:
     std::string File;
@@ -268,6 +272,42 @@ TEST_F(StudioWindow, CloseAsksAboutUnsavedEdits) {
     EXPECT_TRUE(ended.Exited);
     EXPECT_NE(ReadText(Folder / "manifest.json").find("\"Caption\": \"Kept\""), std::string::npos)
         << ReadText(Folder / "manifest.json");
+}
+
+// The preview pane is the runtime playing the project from the selected item; Run Full-Screen is
+// the runtime on the whole screen, and its temporary package goes when the user ends it.
+TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
+    fs::create_directories(Dir.Path() / "tmp");
+    setenv("TMPDIR", (Dir.Path() / "tmp").c_str(), 1);
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const long thumbnail = screen.LastCount;
+    // The last item selected: the preview starts there, so blue fills much of the pane.
+    Click(*blue);
+    Keys("F5");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
+        << "the preview pane never showed the selected item";
+    // The first item, red, starts the full-screen run and covers the screen's middle.
+    Keys("F11");
+    EXPECT_TRUE(Eventually([&] {
+        const auto red = screen.Find(0);
+        return red && screen.LastCount > 20000;
+    })) << "no full-screen run";
+    const auto packages = [&] {
+        return std::distance(fs::directory_iterator(Dir.Path() / "tmp"), fs::directory_iterator());
+    };
+    EXPECT_GE(packages(), 1);
+    // Any key ends a screen saver; its package goes with it, and the pane's preview is stopped.
+    Keys("space");
+    Xdotool({"mousemove", "--sync", "5", "5"});
+    Xdotool({"mousemove", "--sync", "300", "300"});
+    EXPECT_TRUE(Eventually([&] { return !screen.Find(0) || screen.LastCount < 20000; }));
+    EXPECT_TRUE(Eventually([&] { return packages() == 0; }))
+        << "the temporary package was left behind";
+    EXPECT_TRUE(studio.Running());
 }
 
 }  // namespace
