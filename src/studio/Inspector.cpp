@@ -1,12 +1,15 @@
 #include "studio/Inspector.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -119,17 +122,76 @@ QCheckBox* Inspector::FlagEdit(Section section, const QString& key, const QStrin
     auto* box = new QCheckBox(label, this);
     box->setObjectName(key);
     connect(box, &QCheckBox::toggled, this, [this, section, key](bool on) {
-        Owner.SetField(section, Targets(section), key, on, tr("Edit %1").arg(key));
+        // The header's flags are written true or false, an item's as 0 or 1, as init and the
+        // field tables have them.
+        const QJsonValue value =
+            section == Section::Header ? QJsonValue(on) : QJsonValue(on ? 1 : 0);
+        if (!Targets(section).empty()) {
+            Owner.SetField(section, Targets(section), key, value, tr("Edit %1").arg(key));
+        }
     });
     Refreshers.push_back([this, box, section, key] {
         const QSignalBlocker blocker(box);
-        QJsonValue value = Owner.Field(section, -1, key);
-        if (value.isUndefined()) {
-            value = DefaultOf(section, key);
-        }
+        const QJsonValue value = Shared(section, key);
         box->setChecked(value.isBool() ? value.toBool() : value.toInt() != 0);
     });
     return box;
+}
+
+QJsonValue Inspector::Shared(Section section, const QString& key) const {
+    const std::vector<int> targets = Targets(section);
+    const QJsonValue value = Owner.Field(section, targets.empty() ? -1 : targets.front(), key);
+    return value.isUndefined() ? DefaultOf(section, key) : value;
+}
+
+QComboBox* Inspector::ChoiceEdit(Section section, const QString& key, int low,
+                                 const QStringList& labels) {
+    auto* box = new QComboBox(this);
+    box->setObjectName(key);
+    box->addItems(labels);
+    connect(box, &QComboBox::activated, this, [this, section, key, low](int index) {
+        if (!Targets(section).empty()) {
+            Owner.SetField(section, Targets(section), key, low + index, tr("Edit %1").arg(key));
+        }
+    });
+    Refreshers.push_back([this, box, section, key, low] {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(Shared(section, key).toInt() - low);
+    });
+    return box;
+}
+
+QPushButton* Inspector::ColorEdit(Section section, const QString& key) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(key);
+    connect(button, &QPushButton::clicked, this, [this, button, section, key] {
+        auto* dialog = new QColorDialog(QColor(button->text()), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QColorDialog::colorSelected, this,
+                [this, section, key](const QColor& colour) {
+                    if (!Targets(section).empty()) {
+                        Owner.SetField(section, Targets(section), key, colour.name().toUpper(),
+                                       tr("Edit %1").arg(key));
+                    }
+                });
+        dialog->open();
+    });
+    Refreshers.push_back([this, button, section, key] {
+        const QJsonValue value = Shared(section, key);
+        // Stored colours are numbers with red lowest; the manifest writes them "#RRGGBB".
+        QColor colour;
+        if (value.isString()) {
+            colour = QColor(value.toString());
+        } else {
+            const int number = value.toInt();
+            colour = QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+        }
+        button->setText(colour.name().toUpper());
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, colour);
+        button->setPalette(palette);
+    });
+    return button;
 }
 
 QWidget* Inspector::ItemFields() {
@@ -143,8 +205,27 @@ QWidget* Inspector::ItemFields() {
     row(tr("&Caption"), TextEdit(Section::Items, QStringLiteral("Caption")));
     row(tr("Caption si&ze"), NumberEdit(Section::Items, QStringLiteral("CaptionSize"), 1, 1000));
     row(tr("Caption &font"), TextEdit(Section::Items, QStringLiteral("CaptionFont")));
+    row(tr("Caption colour"), ColorEdit(Section::Items, QStringLiteral("CaptionColor")));
+    row(tr("Caption style"), NumberEdit(Section::Items, QStringLiteral("CaptionStyle"), 0, 15));
+    row(tr("Caption place"),
+        ChoiceEdit(Section::Items, QStringLiteral("CaptionPosition"), 0,
+                   {tr("top left"), tr("top right"), tr("top centre"), tr("bottom left"),
+                    tr("bottom right"), tr("bottom centre"), tr("middle")}));
+    row(tr("Caption margin"),
+        NumberEdit(Section::Items, QStringLiteral("CaptionMargin"), 0, 10000));
+    form->addRow(FlagEdit(Section::Items, QStringLiteral("CaptionTransparent"),
+                          tr("Caption straight on the picture (else in a box)")));
+    row(tr("Box colour"), ColorEdit(Section::Items, QStringLiteral("CaptionBoxColor")));
+    form->addRow(FlagEdit(Section::Items, QStringLiteral("CaptionShadow"), tr("Caption shadow")));
     row(tr("&Display seconds"), NumberEdit(Section::Items, QStringLiteral("ItemSeconds"), 0,
                                            MaxDisplaySeconds, tr("as the saver")));
+    row(tr("Size"), ChoiceEdit(Section::Items, QStringLiteral("ItemStretch"), -1,
+                               {tr("as the saver"), tr("fitted"), tr("stretched"), tr("own size"),
+                                tr("own size, random place"), tr("fitted when too large"),
+                                tr("fitted when too large, random place")}));
+    row(tr("Mask"), NumberEdit(Section::Items, QStringLiteral("MaskIndex"), -1, 9999, tr("none")));
+    row(tr("Look"), ChoiceEdit(Section::Items, QStringLiteral("ItemEffect"), 0,
+                               {tr("as it is"), tr("mirrored"), tr("grey")}));
     return box;
 }
 
@@ -162,6 +243,20 @@ QWidget* Inspector::SaverFields() {
     row(tr("Seconds per &item"),
         NumberEdit(Section::Header, QStringLiteral("Seconds"), 1, MaxDisplaySeconds));
     row(tr("Effect &speed"), NumberEdit(Section::Header, QStringLiteral("EffectSpeed"), 1, 10));
+    row(tr("Order"), ChoiceEdit(Section::Header, QStringLiteral("DisplayOrder"), 0,
+                                {tr("as listed"), tr("random"), tr("mixed, each once a round")}));
+    row(tr("Size"),
+        ChoiceEdit(Section::Header, QStringLiteral("Stretch"), 0,
+                   {tr("fitted"), tr("stretched"), tr("own size"), tr("own size, random place"),
+                    tr("fitted when too large"), tr("fitted when too large, random place")}));
+    row(tr("Background"), ColorEdit(Section::Header, QStringLiteral("BackColor1")));
+    row(tr("Second colour"), ColorEdit(Section::Header, QStringLiteral("BackColor2")));
+    row(tr("Gradient"),
+        NumberEdit(Section::Header, QStringLiteral("GradientKind"), 0, 8, tr("plain")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("IntroFirstItem"),
+                          tr("First item only once, first")));
+    form->addRow(
+        FlagEdit(Section::Header, QStringLiteral("ExitMouseMove"), tr("A mouse move ends it")));
     form->addRow(FlagEdit(Section::Header, QStringLiteral("Loop"), tr("&Loop the sounds")));
     return box;
 }

@@ -11,6 +11,8 @@
 #include "studio/project/Project.h"
 
 class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
@@ -36,6 +38,11 @@ private:
     QSpinBox* NumberEdit(Section section, const QString& key, int low, int high,
                          const QString& special = {});
     QCheckBox* FlagEdit(Section section, const QString& key, const QString& label);
+    // A field whose numbers mean one choice each: labels[i] for low + i.
+    QComboBox* ChoiceEdit(Section section, const QString& key, int low, const QStringList& labels);
+    // A colour field ("#RRGGBB"), chosen in the colour dialog.
+    QPushButton* ColorEdit(Section section, const QString& key);
+    QJsonValue Shared(Section section, const QString& key) const;
     void Refresh();
     void CommitEffects();
     std::vector<int> Targets(Section section) const;
