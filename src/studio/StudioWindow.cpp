@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -45,7 +46,7 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     auto* missingLayout = new QHBoxLayout(MissingBar);
     MissingText = new QLabel(MissingBar);
     MissingText->setWordWrap(true);
-    auto* find = new QPushButton(tr("&Find Folder…"), MissingBar);
+    auto* find = new QPushButton(tr("Fi&nd Folder…"), MissingBar);
     missingLayout->addWidget(MissingText, 1);
     missingLayout->addWidget(find);
     MissingBar->hide();
@@ -67,6 +68,9 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(Fields);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(Fields->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width() + 4);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(gridAndPreview);
     splitter->addWidget(scroll);
@@ -84,7 +88,7 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&TheProject, &Project::EntriesChanged, this, &StudioWindow::ShowMissingFiles);
     MakeMenus();
     setAcceptDrops(true);
-    resize(1100, 700);
+    resize(1200, 760);
     UpdateTitle();
 }
 

@@ -274,6 +274,38 @@ TEST_F(StudioWindow, CloseAsksAboutUnsavedEdits) {
         << ReadText(Folder / "manifest.json");
 }
 
+// A project whose files moved names them, and Find Folder points them at where they are now.
+TEST_F(StudioWindow, FindsMovedFiles) {
+    fs::create_directories(Folder / "moved");
+    fs::rename(Folder / "b.png", Folder / "moved" / "b.png");
+    const fs::path manifest = Folder / "manifest.json";
+    {
+        QFile file(QString::fromStdString(manifest.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"items": [{"file": "a.png"}, {"file": "b.png"}]})");
+    }
+    test::Process studio({GLIMMER_STUDIO, manifest.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> red;
+    ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
+    // No thumbnail for the missing picture.
+    EXPECT_FALSE(screen.Find(1));
+    Click(*red);
+    Keys("alt+n");
+    ASSERT_TRUE(test::WaitForWindow("Where the Files Are Now"));
+    Type((Folder / "moved").string());
+    Keys("Return");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(1).has_value(); }))
+        << "the moved picture did not come back";
+    Click(*red);
+    Keys("ctrl+s");
+    EXPECT_TRUE(Eventually([&] {
+        return ReadText(manifest) ==
+               "{\n    \"items\": [\n        {\"file\": \"a.png\"},\n        {\"file\": "
+               "\"moved/b.png\"}\n    ]\n}\n";
+    })) << ReadText(manifest);
+}
+
 // The preview pane is the runtime playing the project from the selected item; Run Full-Screen is
 // the runtime on the whole screen, and its temporary package goes when the user ends it.
 TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
