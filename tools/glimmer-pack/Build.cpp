@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* CancelledMessage = "the build was cancelled";
+
 // Inputs above this size report their progress on stderr, a line per tenth.
 constexpr std::int64_t ProgressThreshold = 50LL * 1024 * 1024;
 
@@ -225,13 +227,29 @@ Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& 
     // Decoding metafiles draws their text, which needs Qt's font database.
     const auto application = StartGuiApplication();
     TRY(CheckEntries(content, request.Manifest));
+    if (request.Cancel != nullptr && request.Cancel->load()) {
+        return Fail(CancelledMessage);
+    }
     BuildProgress progress(EntryCount(content));
+    BuildStep step;
+    step.Files = EntryCount(content);
+    const auto cancelled = [&] { return request.Cancel != nullptr && request.Cancel->load(); };
     const auto showPhoto = [&](std::size_t index, std::size_t count, const fs::path& file,
                                const std::string& action) {
-        progress.Photo(index, count, file, action);
+        if (!request.Progress) {
+            progress.Photo(index, count, file, action);
+            return;
+        }
+        step.Photo = index + 1;
+        step.Photos = count;
+        step.Action = action;
+        request.Progress(step);
     };
     TRY_ASSIGN(const auto photos,
                PreparePhotos(content.Items, request.Photos, std::cerr, showPhoto));
+    if (cancelled()) {
+        return Fail(CancelledMessage);
+    }
     TRY_ASSIGN(auto runtime, RuntimePath(request));
     const fs::path output(request.Output);
     if (fs::is_directory(output)) {
@@ -246,9 +264,23 @@ Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& 
     }
     TRY(CopyRuntime(runtime, file));
     auto written = WritePackage(file, content, [&](std::int64_t done, std::int64_t total) {
-        progress.Packed(done, total);
+        // The writer stops at the first failed write: a failed stream is how a cancel reaches it.
+        if (cancelled()) {
+            file.setstate(std::ios::badbit);
+        }
+        if (!request.Progress) {
+            progress.Packed(done, total);
+            return;
+        }
+        step.Action.clear();
+        step.Packed = done;
+        step.Bytes = total;
+        request.Progress(step);
     });
     progress.Clear();
+    if (cancelled()) {
+        return Fail(CancelledMessage);
+    }
     if (!written) {
         return MakeUnexpected(written.Error().WithContext(request.Output));
     }

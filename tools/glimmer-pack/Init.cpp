@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -301,12 +302,21 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 
 Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostream& out) {
     const fs::path folder(request.Folder);
+    const fs::path target = folder / ManifestName;
+    if (fs::is_directory(folder) && !request.Force && fs::exists(target)) {
+        return Fail(target.string() + " already exists; give --force to replace it");
+    }
+    TRY_ASSIGN(auto starter, StarterManifest(request));
+    TRY(WriteNewFile(target, starter.Text, request.Force));
+    out << "Wrote " << target.string() << ": " << starter.Listing;
+    out << "Build it with: glimmer-pack build " << target.string() << " -o my-saver\n";
+    return Ok{};
+}
+
+Expected<StarterManifestText, Error> StarterManifest(const InitRequest& request) {
+    const fs::path folder(request.Folder);
     if (!fs::is_directory(folder)) {
         return Fail(request.Folder + " is not a folder");
-    }
-    const fs::path target = folder / ManifestName;
-    if (!request.Force && fs::exists(target)) {
-        return Fail(target.string() + " already exists; give --force to replace it");
     }
     const std::string title = request.Title.empty() ? FolderTitle(folder) : request.Title;
     if (!Utf8ToWindows1252(title)) {
@@ -329,9 +339,8 @@ Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostrea
                                contents.Skipped.front().Reason +
                                (contents.Skipped.size() > 1 ? ", ..." : "") + ")"));
     }
-    TRY(WriteNewFile(target, ManifestText(title, files), request.Force));
-    out << "Wrote " << target.string() << ": "
-        << Counted(count(MediaKind::Picture), "picture", "pictures") << ", "
+    std::ostringstream out;
+    out << Counted(count(MediaKind::Picture), "picture", "pictures") << ", "
         << Counted(count(MediaKind::Video), "video clip", "video clips") << ", "
         << Counted(count(MediaKind::Sound), "sound", "sounds") << ".\n";
     if (!contents.Skipped.empty()) {
@@ -340,8 +349,7 @@ Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostrea
             out << "  " << skipped.Name << ": " << skipped.Reason << "\n";
         }
     }
-    out << "Build it with: glimmer-pack build " << target.string() << " -o my-saver\n";
-    return Ok{};
+    return StarterManifestText{ManifestText(title, files), out.str()};
 }
 
 }  // namespace glimmer::pack

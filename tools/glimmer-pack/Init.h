@@ -21,6 +21,14 @@ struct InitRequest {
     bool Force = false;  // replace an existing manifest.json
 };
 
+// The starter manifest for Folder, and what it lists ("5 pictures, 1 video clip, 2 sounds.\n" and
+// the files left out with the reason, a line each), without writing anything.
+struct StarterManifestText {
+    std::string Text;
+    std::string Listing;
+};
+Expected<StarterManifestText, Error> StarterManifest(const InitRequest& request);
+
 // Writes Folder/manifest.json and prints what it listed and how to build it on out.
 Expected<Ok, Error> WriteStarterManifest(const InitRequest& request, std::ostream& out);
 

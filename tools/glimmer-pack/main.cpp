@@ -214,8 +214,11 @@ Expected<Ok, Error> Build(const Arguments& args) {
     if (args.Output.empty()) {
         return Fail("build needs -o OUT");
     }
-    glimmer::pack::BuildRequest request{
-        args.Positional[0], args.Output, args.Runtime, {}, args.AllowOutside};
+    glimmer::pack::BuildRequest request;
+    request.Manifest = args.Positional[0];
+    request.Output = args.Output;
+    request.Runtime = args.Runtime;
+    request.AllowOutside = args.AllowOutside;
     if (!args.MaxSize.empty()) {
         request.Photos.MaxSize = glimmer::pack::ParseScreenSize(args.MaxSize);
         if (!request.Photos.MaxSize) {

@@ -1,0 +1,170 @@
+#include "studio/BuildDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <sstream>
+
+#include "glimmer-pack/Install.h"
+
+#include "studio/PackageBuild.h"
+#include "studio/project/Project.h"
+
+namespace glimmer::studio {
+
+namespace {
+
+// The file name a title suggests: lower-case letters, digits and '-'.
+QString FileNameOf(const QString& title) {
+    QString name;
+    for (const QChar c : title.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            name += c;
+        } else if (!name.endsWith(QLatin1Char('-'))) {
+            name += QLatin1Char('-');
+        }
+    }
+    while (name.endsWith(QLatin1Char('-'))) {
+        name.chop(1);
+    }
+    return name.isEmpty() ? QStringLiteral("screen-saver") : name;
+}
+
+QString Megabytes(std::int64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+}  // namespace
+
+BuildDialog::BuildDialog(Project& project, QWidget* parent) : QDialog(parent), Owner(project) {
+    setWindowTitle(tr("Build Screen Saver"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    Output = new QLineEdit(
+        QDir(Owner.Folder())
+            .filePath(
+                FileNameOf(Owner.Field(Section::Texts, -1, QStringLiteral("Title")).toString())),
+        this);
+    Output->setObjectName(QStringLiteral("Output"));
+    form->addRow(tr("&File"), Output);
+    MaxSize = new QComboBox(this);
+    MaxSize->addItem(tr("as they are"), QSize());
+    for (const QSize size : {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160)}) {
+        MaxSize->addItem(tr("at most %1 × %2").arg(size.width()).arg(size.height()), size);
+    }
+    MaxSize->setCurrentIndex(3);
+    form->addRow(tr("&Photos"), MaxSize);
+    layout->addLayout(form);
+    Bar = new QProgressBar(this);
+    layout->addWidget(Bar);
+    Status = new QLabel(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setWordWrap(true);
+    Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(Status);
+    auto* buttons = new QDialogButtonBox(this);
+    BuildButton = buttons->addButton(tr("&Build"), QDialogButtonBox::AcceptRole);
+    BuildButton->setDefault(true);
+    InstallButton = buttons->addButton(tr("&Install"), QDialogButtonBox::ActionRole);
+    InstallButton->setEnabled(false);
+    CloseButton = buttons->addButton(QDialogButtonBox::Close);
+    layout->addWidget(buttons);
+    Builder = new PackageBuild(this);
+    connect(Builder, &PackageBuild::Progress, this, &BuildDialog::Show);
+    connect(Builder, &PackageBuild::Finished, this, &BuildDialog::Finished);
+    connect(BuildButton, &QPushButton::clicked, this, &BuildDialog::Start);
+    connect(InstallButton, &QPushButton::clicked, this, &BuildDialog::Install);
+    connect(CloseButton, &QPushButton::clicked, this, &BuildDialog::reject);
+    resize(520, sizeHint().height());
+}
+
+BuildDialog::~BuildDialog() = default;
+
+void BuildDialog::Start() {
+    if (Builder->Running()) {
+        return;
+    }
+    pack::BuildRequest request;
+    request.Output = Output->text().toStdString();
+    // Files the user added from other folders are theirs to pack.
+    request.AllowOutside = true;
+    if (const QSize size = MaxSize->currentData().toSize(); size.isValid()) {
+        request.Photos.MaxSize = size;
+    }
+    // The project as it stands, unsaved edits too.
+    if (!Builder->Start(Owner.Text(), Owner.Folder(), request)) {
+        return;
+    }
+    BuildButton->setEnabled(false);
+    InstallButton->setEnabled(false);
+    CloseButton->setText(tr("&Cancel"));
+    Bar->setRange(0, 0);
+    Status->setText(tr("Checking the files…"));
+}
+
+void BuildDialog::Show(const pack::BuildStep& step) {
+    if (!Builder->Running()) {
+        return;
+    }
+    if (!step.Action.empty()) {
+        Bar->setRange(0, static_cast<int>(step.Photos));
+        Bar->setValue(static_cast<int>(step.Photo));
+        Status->setText(tr("Photo %1 of %2: %3")
+                            .arg(step.Photo)
+                            .arg(step.Photos)
+                            .arg(QString::fromStdString(step.Action)));
+        return;
+    }
+    Bar->setRange(0, 1000);
+    Bar->setValue(step.Bytes > 0 ? static_cast<int>(step.Packed * 1000 / step.Bytes) : 0);
+    Status->setText(tr("Packing %1 files: %2 of %3 MB")
+                        .arg(step.Files)
+                        .arg(Megabytes(step.Packed), Megabytes(step.Bytes)));
+}
+
+void BuildDialog::Finished(bool ok, const QString& message) {
+    Bar->setRange(0, 1);
+    Bar->setValue(ok ? 1 : 0);
+    Status->setText(message);
+    BuildButton->setEnabled(true);
+    InstallButton->setEnabled(ok);
+    CloseButton->setText(tr("&Close"));
+}
+
+void BuildDialog::reject() {
+    // While building, Close is Cancel (and so is Escape).
+    if (Builder->Running()) {
+        Builder->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void BuildDialog::Install() {
+    pack::InstallRequest request;
+    request.File = Output->text().toStdString();
+    // install tells where it put the saver on standard output; the studio shows that line.
+    std::ostringstream said;
+    std::streambuf* const standard = std::cout.rdbuf(said.rdbuf());
+    const auto installed = pack::InstallScreenSaver(request);
+    std::cout.rdbuf(standard);
+    if (!installed) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(installed.Error().Detail));
+        return;
+    }
+    Status->setText(QString::fromStdString(said.str()).trimmed() +
+                    tr("\nChoose it in your desktop's screen saver settings."));
+}
+
+}  // namespace glimmer::studio

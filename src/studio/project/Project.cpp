@@ -1,0 +1,402 @@
+#include "studio/project/Project.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSaveFile>
+#include <QUndoCommand>
+
+#include <algorithm>
+#include <utility>
+
+#include "display/ItemLoader.h"
+#include "gfx/PictureLoader.h"
+#include "glimmer-pack/Init.h"
+#include "sound/SoundFormats.h"
+
+namespace glimmer::studio {
+
+QString SectionKey(Section section) {
+    switch (section) {
+        case Section::Header:
+            return QStringLiteral("header");
+        case Section::Texts:
+            return QStringLiteral("texts");
+        case Section::Items:
+            return QStringLiteral("items");
+        case Section::Sounds:
+            return QStringLiteral("sounds");
+    }
+    return {};
+}
+
+namespace {
+
+bool IsList(Section section) {
+    return section == Section::Items || section == Section::Sounds;
+}
+
+}  // namespace
+
+// One field of one or more records: the values before, to undo.
+class FieldCommand : public QUndoCommand {
+public:
+    FieldCommand(Project& project, Section section, std::vector<int> indices, QString key,
+                 QJsonValue value, const QString& what)
+        : QUndoCommand(what),
+          Owner(project),
+          In(section),
+          Indices(std::move(indices)),
+          Key(std::move(key)),
+          After(std::move(value)) {
+        for (const int index : Indices) {
+            Before.push_back(Owner.Field(In, index, Key));
+        }
+    }
+
+    void redo() override {
+        for (const int index : Indices) {
+            Owner.PutField(In, index, Key, After);
+        }
+    }
+
+    void undo() override {
+        for (std::size_t i = 0; i < Indices.size(); ++i) {
+            Owner.PutField(In, Indices[i], Key, Before[i]);
+        }
+    }
+
+private:
+    Project& Owner;
+    Section In;
+    std::vector<int> Indices;
+    QString Key;
+    QJsonValue After;
+    std::vector<QJsonValue> Before;
+};
+
+// A list of entries replaced whole (a move, an addition, a removal): small next to the files it
+// names, and a move of many rows undoes exactly.
+class EntriesCommand : public QUndoCommand {
+public:
+    EntriesCommand(Project& project, Section section, std::vector<JsonNode> before,
+                   std::vector<JsonNode> after, const QString& what)
+        : QUndoCommand(what),
+          Owner(project),
+          In(section),
+          Before(std::move(before)),
+          After(std::move(after)) {}
+
+    void redo() override { Owner.PutEntries(In, After); }
+    void undo() override { Owner.PutEntries(In, Before); }
+
+private:
+    Project& Owner;
+    Section In;
+    std::vector<JsonNode> Before;
+    std::vector<JsonNode> After;
+};
+
+Project::Project(QObject* parent) : QObject(parent) {}
+
+void Project::Reset(JsonNode root, const QString& path) {
+    Root = std::move(root);
+    ManifestPath = QFileInfo(path).absoluteFilePath();
+    Stack.clear();
+    emit EntriesChanged(Section::Items);
+    emit EntriesChanged(Section::Sounds);
+    emit FieldChanged(Section::Texts, -1, {});
+    emit FieldChanged(Section::Header, -1, {});
+}
+
+bool Project::Open(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    ParsedManifest parsed = ParseManifest(file.readAll());
+    if (!parsed.Root) {
+        *error = path + QStringLiteral(": ") + parsed.Error;
+        return false;
+    }
+    Reset(std::move(*parsed.Root), path);
+    return true;
+}
+
+bool Project::StartFromFolder(const QString& folder, QString* error) {
+    const QString existing = QDir(folder).filePath(QStringLiteral("manifest.json"));
+    if (QFileInfo::exists(existing)) {
+        return Open(existing, error);
+    }
+    auto starter = pack::StarterManifest({folder.toStdString(), {}, false});
+    if (!starter) {
+        *error = QString::fromStdString(starter.Error().Detail);
+        return false;
+    }
+    ParsedManifest parsed = ParseManifest(QByteArray::fromStdString(starter->Text));
+    Reset(std::move(*parsed.Root), existing);
+    // Never saved: closing asks about it as about any edit.
+    Stack.resetClean();
+    return true;
+}
+
+bool Project::Save(const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Text()) < 0 || !file.commit()) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    ManifestPath = QFileInfo(path).absoluteFilePath();
+    Stack.setClean();
+    return true;
+}
+
+QByteArray Project::VariantText(const std::vector<int>& rows, const QJsonValue& effects) const {
+    JsonNode root = Root;
+    JsonNode* items = root.Find(SectionKey(Section::Items));
+    if (items != nullptr && items->IsArray()) {
+        std::vector<JsonNode> chosen;
+        for (const int row : rows) {
+            if (row >= 0 && row < static_cast<int>(items->Elements().size())) {
+                chosen.push_back(items->Elements()[static_cast<std::size_t>(row)]);
+            }
+        }
+        items->Elements() = std::move(chosen);
+    }
+    if (effects.isArray()) {
+        JsonNode* texts = root.Find(SectionKey(Section::Texts));
+        if (texts == nullptr || !texts->IsObject()) {
+            root.Set(SectionKey(Section::Texts), JsonNode::Object());
+            texts = root.Find(SectionKey(Section::Texts));
+        }
+        JsonNode list = JsonNode::Array();
+        for (const QJsonValue effect : effects.toArray()) {
+            list.Elements().push_back(JsonNode::FromValue(effect));
+        }
+        texts->Set(QStringLiteral("Effect"), std::move(list));
+    }
+    return ManifestText(root);
+}
+
+QString Project::Folder() const {
+    return QFileInfo(ManifestPath).absolutePath();
+}
+
+const JsonNode* Project::SectionNode(Section section) const {
+    return Root.Find(SectionKey(section));
+}
+
+JsonNode* Project::SectionNode(Section section, bool create) {
+    JsonNode* node = Root.Find(SectionKey(section));
+    if (node == nullptr && create) {
+        Root.Set(SectionKey(section), IsList(section) ? JsonNode::Array() : JsonNode::Object());
+        node = Root.Find(SectionKey(section));
+    }
+    return node;
+}
+
+int Project::Count(Section section) const {
+    const JsonNode* node = SectionNode(section);
+    return node != nullptr && node->IsArray() ? static_cast<int>(node->Elements().size()) : 0;
+}
+
+JsonNode* Project::Record(Section section, int index, bool create) {
+    JsonNode* node = SectionNode(section, create);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (!IsList(section)) {
+        return node->IsObject() ? node : nullptr;
+    }
+    if (!node->IsArray() || index < 0 || index >= static_cast<int>(node->Elements().size())) {
+        return nullptr;
+    }
+    JsonNode& entry = node->Elements()[static_cast<std::size_t>(index)];
+    return entry.IsObject() ? &entry : nullptr;
+}
+
+QJsonValue Project::Field(Section section, int index, const QString& key) const {
+    const JsonNode* record = const_cast<Project*>(this)->Record(section, index, false);
+    const JsonNode* field = record != nullptr ? record->Find(key) : nullptr;
+    if (field == nullptr) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    if (field->IsArray()) {
+        // Lists are read as such (the effects); nothing else in a record is one.
+        QJsonArray array;
+        for (const JsonNode& element : field->Elements()) {
+            array.append(element.Value());
+        }
+        return array;
+    }
+    return field->Value();
+}
+
+QString Project::File(Section section, int index) const {
+    return Field(section, index, QStringLiteral("file")).toString();
+}
+
+QString Project::AbsoluteFile(Section section, int index) const {
+    return QDir(Folder()).absoluteFilePath(File(section, index));
+}
+
+void Project::PutField(Section section, int index, const QString& key, const QJsonValue& value) {
+    JsonNode* record = Record(section, index, true);
+    if (record == nullptr) {
+        return;
+    }
+    if (value.isUndefined()) {
+        record->Remove(key);
+    } else if (value.isArray()) {
+        JsonNode list = JsonNode::Array();
+        for (const QJsonValue element : value.toArray()) {
+            list.Elements().push_back(JsonNode::FromValue(element));
+        }
+        record->Set(key, std::move(list));
+    } else {
+        record->Set(key, JsonNode::FromValue(value));
+    }
+    emit FieldChanged(section, index, key);
+}
+
+void Project::SetField(Section section, const std::vector<int>& indices, const QString& key,
+                       const QJsonValue& value, const QString& what) {
+    std::vector<int> changed;
+    for (const int index : indices) {
+        if (Field(section, index, key) != value) {
+            changed.push_back(index);
+        }
+    }
+    if (!changed.empty()) {
+        Stack.push(new FieldCommand(*this, section, std::move(changed), key, value, what));
+    }
+}
+
+void Project::PutEntries(Section section, const std::vector<JsonNode>& entries) {
+    SectionNode(section, true)->Elements() = entries;
+    emit EntriesChanged(section);
+}
+
+void Project::ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what) {
+    const JsonNode* node = SectionNode(section);
+    std::vector<JsonNode> before =
+        node != nullptr && node->IsArray() ? node->Elements() : std::vector<JsonNode>{};
+    if (before == after) {
+        return;
+    }
+    Stack.push(new EntriesCommand(*this, section, std::move(before), std::move(after), what));
+}
+
+void Project::MoveEntries(Section section, std::vector<int> rows, int destination) {
+    const JsonNode* node = SectionNode(section);
+    if (node == nullptr || !node->IsArray()) {
+        return;
+    }
+    const std::vector<JsonNode>& entries = node->Elements();
+    const int count = static_cast<int>(entries.size());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [&](int row) { return row < 0 || row >= count; }),
+        rows.end());
+    destination = std::clamp(destination, 0, count);
+    std::vector<JsonNode> moved;
+    std::vector<JsonNode> rest;
+    int insertAt = 0;
+    for (int row = 0; row < count; ++row) {
+        if (row == destination) {
+            insertAt = static_cast<int>(rest.size());
+        }
+        const bool isMoved = std::binary_search(rows.begin(), rows.end(), row);
+        (isMoved ? moved : rest).push_back(entries[static_cast<std::size_t>(row)]);
+    }
+    if (destination == count) {
+        insertAt = static_cast<int>(rest.size());
+    }
+    rest.insert(rest.begin() + insertAt, moved.begin(), moved.end());
+    ReplaceEntries(section, std::move(rest), tr("Move"));
+}
+
+void Project::RemoveEntries(Section section, std::vector<int> rows) {
+    const JsonNode* node = SectionNode(section);
+    if (node == nullptr || !node->IsArray()) {
+        return;
+    }
+    std::vector<JsonNode> rest;
+    for (int row = 0; row < static_cast<int>(node->Elements().size()); ++row) {
+        if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+            rest.push_back(node->Elements()[static_cast<std::size_t>(row)]);
+        }
+    }
+    ReplaceEntries(section, std::move(rest), tr("Remove"));
+}
+
+QString Project::RelativeName(const QString& absolute) const {
+    const QString relative = QDir(Folder()).relativeFilePath(absolute);
+    // Outside the folder the absolute name says plainly where the file is.
+    return relative.startsWith(QLatin1String("../")) ? absolute : relative;
+}
+
+QStringList Project::AddFiles(const QStringList& files) {
+    QStringList unadded;
+    std::vector<JsonNode> items;
+    std::vector<JsonNode> sounds;
+    for (const QString& file : files) {
+        const std::string ext = QFileInfo(file).suffix().prepend(QLatin1Char('.')).toStdString();
+        JsonNode entry = JsonNode::Object();
+        entry.Set(QStringLiteral("file"), JsonNode::FromValue(RelativeName(file)));
+        if (IsVideoExtension(ext) || PictureFormatOf(ext) != PictureFormat::None) {
+            items.push_back(std::move(entry));
+        } else if (IsSoundExtension(ext)) {
+            sounds.push_back(std::move(entry));
+        } else {
+            unadded.push_back(file);
+        }
+    }
+    const auto append = [&](Section section, std::vector<JsonNode> added) {
+        if (added.empty()) {
+            return;
+        }
+        const JsonNode* node = SectionNode(section);
+        std::vector<JsonNode> all =
+            node != nullptr && node->IsArray() ? node->Elements() : std::vector<JsonNode>{};
+        all.insert(all.end(), added.begin(), added.end());
+        ReplaceEntries(section, std::move(all), tr("Add files"));
+    };
+    Stack.beginMacro(tr("Add files"));
+    append(Section::Items, std::move(items));
+    append(Section::Sounds, std::move(sounds));
+    Stack.endMacro();
+    return unadded;
+}
+
+std::vector<MissingFile> Project::MissingFiles() const {
+    std::vector<MissingFile> missing;
+    for (const Section section : {Section::Items, Section::Sounds}) {
+        for (int i = 0; i < Count(section); ++i) {
+            if (!QFileInfo(AbsoluteFile(section, i)).isFile()) {
+                missing.push_back({section, i, File(section, i)});
+            }
+        }
+    }
+    return missing;
+}
+
+int Project::Relocate(const QString& folder) {
+    int found = 0;
+    Stack.beginMacro(tr("Find moved files"));
+    for (const MissingFile& file : MissingFiles()) {
+        const QString candidate = QDir(folder).filePath(QFileInfo(file.File).fileName());
+        if (QFileInfo(candidate).isFile()) {
+            SetField(file.In, {file.Index}, QStringLiteral("file"),
+                     RelativeName(QFileInfo(candidate).absoluteFilePath()), tr("Find moved files"));
+            ++found;
+        }
+    }
+    Stack.endMacro();
+    return found;
+}
+
+}  // namespace glimmer::studio

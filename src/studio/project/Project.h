@@ -1,0 +1,102 @@
+// A studio project: one manifest, as glimmer-pack reads it, with every edit made through an undo
+// stack. The manifest's own document is the model (ManifestDocument), so fields the studio shows
+// nothing of are kept, in place, when it saves. Entry files are named relative to the manifest's
+// folder, as glimmer-pack resolves them. GUI thread only.
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUndoStack>
+
+#include <vector>
+
+#include "studio/project/ManifestDocument.h"
+
+namespace glimmer::studio {
+
+// The manifest's sections of records the inspector edits.
+enum class Section { Header, Texts, Items, Sounds };
+
+// An entry whose file is not where the manifest says.
+struct MissingFile {
+    Section In = Section::Items;
+    int Index = 0;
+    QString File;  // as the manifest names it
+};
+
+class Project : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Project(QObject* parent = nullptr);
+
+    // Opens the manifest at path; on failure the project is unchanged and the error says why.
+    bool Open(const QString& path, QString* error);
+    // A new project for a folder: the starter manifest init would write there, not yet saved.
+    bool StartFromFolder(const QString& folder, QString* error);
+    // Writes the manifest to path (replacing it whole, never half-written) and makes it the
+    // project's path; the undo stack is then clean.
+    bool Save(const QString& path, QString* error);
+    QString Path() const { return ManifestPath; }
+    QString Folder() const;
+    QByteArray Text() const { return ManifestText(Root); }
+    // The manifest with only the items at rows, in that order, and (when given) effects as the
+    // effect list: what a preview plays. The project itself stays as it is.
+    QByteArray VariantText(const std::vector<int>& rows,
+                           const QJsonValue& effects = QJsonValue::Undefined) const;
+
+    QUndoStack& Undo() { return Stack; }
+    bool Modified() const { return !Stack.isClean(); }
+
+    // Items and sounds.
+    int Count(Section section) const;
+    QString File(Section section, int index) const;          // as the manifest names it
+    QString AbsoluteFile(Section section, int index) const;  // resolved against Folder()
+    // A field of an entry (index) or of the header or texts (index ignored); Undefined if unset.
+    QJsonValue Field(Section section, int index, const QString& key) const;
+
+    // Edits, each one undo step. An Undefined value removes the field (its default applies).
+    void SetField(Section section, const std::vector<int>& indices, const QString& key,
+                  const QJsonValue& value, const QString& what);
+    // Moves the entries at rows (any order) so that they stand together, in their order, before
+    // the entry that was at destination (Count() for the end).
+    void MoveEntries(Section section, std::vector<int> rows, int destination);
+    void RemoveEntries(Section section, std::vector<int> rows);
+    // Adds files (absolute paths) where they belong: pictures and clips as items, sounds to the
+    // playlist; others are returned unadded.
+    QStringList AddFiles(const QStringList& files);
+
+    // Entries whose files are missing; Relocate points each one found by name in folder there
+    // (one undo step) and returns how many it found.
+    std::vector<MissingFile> MissingFiles() const;
+    int Relocate(const QString& folder);
+
+signals:
+    // An entry list changed in structure (moved, added, removed) or wholly.
+    void EntriesChanged(glimmer::studio::Section section);
+    // A field changed: of entries (indices) or of the header or texts.
+    void FieldChanged(glimmer::studio::Section section, int index, const QString& key);
+
+private:
+    friend class FieldCommand;
+    friend class EntriesCommand;
+
+    JsonNode* SectionNode(Section section, bool create);
+    const JsonNode* SectionNode(Section section) const;
+    JsonNode* Record(Section section, int index, bool create);
+    void PutField(Section section, int index, const QString& key, const QJsonValue& value);
+    void PutEntries(Section section, const std::vector<JsonNode>& entries);
+    void ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what);
+    QString RelativeName(const QString& absolute) const;
+    void Reset(JsonNode root, const QString& path);
+
+    JsonNode Root = JsonNode::Object();
+    QString ManifestPath;
+    QUndoStack Stack;
+};
+
+QString SectionKey(Section section);
+
+}  // namespace glimmer::studio

@@ -1,0 +1,346 @@
+// The studio as a user meets it, on the X server with real input: a folder of photos opened,
+// reordered by dragging, captioned, an edit undone, an option changed, saved and built; the
+// built saver holds exactly those items, captions and options in that order, as glimmer-pack
+// lists them, and the same as glimmer-pack builds from the saved manifest.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "support/Process.h"
+#include "support/TestFiles.h"
+#include "support/WindowWaits.h"
+
+namespace glimmer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Eventually;
+
+void Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    test::Run(args);
+}
+
+// Where a colour shows on the screen: the middle of its pixels, if any.
+struct Spot {
+    int X = 0, Y = 0;
+};
+
+class Screen {
+public:
+    explicit Screen(fs::path folder) : File((folder / "screen.png").string()) {}
+
+    // The middle of the pixels whose strongest channel is channel (0 red, 1 green, 2 blue) by
+    // far: a thumbnail keeps its colour class when the selection tints it.
+    std::optional<Spot> Find(int channel) {
+        test::Run({"import", "-window", "root", File});
+        const QImage image(QString::fromStdString(File));
+        long sumX = 0, sumY = 0, count = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                const QRgb pixel = image.pixel(x, y);
+                const int values[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+                bool strong = values[channel] > 150;
+                for (int other = 0; other < 3; ++other) {
+                    strong = strong && (other == channel || values[other] < 100);
+                }
+                if (strong) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+            }
+        }
+        LastCount = count;
+        // A thumbnail, not a stray pixel of a frame or a selection.
+        if (count < 200) {
+            return std::nullopt;
+        }
+        return Spot{static_cast<int>(sumX / count), static_cast<int>(sumY / count)};
+    }
+
+    // How many sampled pixels the last Find saw of its colour.
+    long LastCount = 0;
+
+private:
+    std::string File;
+};
+
+void Drag(Spot from, Spot to) {
+    Xdotool({"mousemove", "--sync", std::to_string(from.X), std::to_string(from.Y)});
+    Xdotool({"mousedown", "1"});
+    // Qt starts a drag once the pointer has gone some pixels with the button down; then the drag
+    // follows each motion.
+    for (int step = 1; step <= 12; ++step) {
+        const int x = from.X + (to.X - from.X) * step / 12;
+        const int y = from.Y + (to.Y - from.Y) * step / 12;
+        Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(50ms);
+    }
+    Xdotool({"mouseup", "1"});
+}
+
+void Click(Spot at) {
+    Xdotool({"mousemove", "--sync", std::to_string(at.X), std::to_string(at.Y), "click", "1"});
+}
+
+void Keys(const std::string& keys) {
+    Xdotool({"key", "--delay", "40", keys});
+}
+
+void Type(const std::string& text) {
+    Xdotool({"type", "--delay", "40", text});
+}
+
+QJsonObject Listing(const std::string& saver) {
+    const auto listed = test::Run({GLIMMER_PACK, "list", "--json", saver});
+    EXPECT_EQ(listed.ExitCode, 0) << listed.Stderr;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(listed.Stdout)).object();
+}
+
+std::string ReadText(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class StudioWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server";
+        Folder = Dir.Path() / "holiday";
+        fs::create_directories(Folder);
+        fs::create_directories(Dir.Path() / "cache");
+        setenv("XDG_CACHE_HOME", (Dir.Path() / "cache").c_str(), 1);
+        // Three pictures told apart on the screen by colour and in the package by file size.
+        MakePicture("a.png", qRgb(255, 0, 0), {160, 120});
+        MakePicture("b.png", qRgb(0, 255, 0), {200, 150});
+        MakePicture("c.png", qRgb(0, 0, 255), {240, 180});
+    }
+
+    void MakePicture(const std::string& name, QRgb colour, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        // A gradient row makes the files' sizes differ.
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, 0, qRgb(x % 256, 0, 0));
+        }
+        ASSERT_TRUE(image.save(QString::fromStdString((Folder / name).string())));
+        Sizes[name] = static_cast<int>(fs::file_size(Folder / name));
+    }
+
+    test::TempDir Dir;
+    fs::path Folder;
+    std::map<std::string, int> Sizes;
+};
+
+TEST_F(StudioWindow, OrderCaptionUndoSaveBuild) {
+    ASSERT_NE(Sizes["a.png"], Sizes["b.png"]);
+    ASSERT_NE(Sizes["b.png"], Sizes["c.png"]);
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    ASSERT_TRUE(Eventually([&] {
+        return test::RunForLine({"xdotool", "search", "--onlyvisible", "--name",
+                                 "holiday/manifest.json.* Glimmer Studio"})
+            .has_value();
+    }));
+    Screen screen(Dir.Path());
+    std::optional<Spot> red, green, blue;
+    ASSERT_TRUE(Eventually([&] {
+        red = screen.Find(0);
+        green = screen.Find(1);
+        blue = screen.Find(2);
+        return red && green && blue;
+    })) << "the thumbnails never showed";
+    ASSERT_LT(red->X, green->X);
+    ASSERT_LT(green->X, blue->X);
+
+    // The first picture dragged onto the right half of the last goes to the end.
+    Drag(*red, {blue->X + 30, blue->Y});
+    ASSERT_TRUE(Eventually([&] {
+        red = screen.Find(0);
+        green = screen.Find(1);
+        blue = screen.Find(2);
+        return red && green && blue && green->X < blue->X && blue->X < red->X;
+    })) << "the drag did not reorder the grid";
+
+    // Captions through the inspector's Caption field (Alt+C), each committed by Return.
+    Click(*green);
+    Keys("alt+c");
+    Type("Hello there");
+    Keys("Return");
+    Click(*blue);
+    Keys("alt+c");
+    Type("Undone");
+    Keys("Return");
+    // Saved once with the caption that is undone next, so that the undo is seen to take it away.
+    const fs::path manifest = Folder / "manifest.json";
+    Click(*blue);
+    Keys("ctrl+s");
+    ASSERT_TRUE(Eventually([&] {
+        return ReadText(manifest).find("\"Caption\": \"Undone\"") != std::string::npos;
+    })) << ReadText(manifest);
+    // In the grid, Ctrl+Z undoes the project's last edit (in the field it would undo typing).
+    Keys("ctrl+z");
+    // An option: the effect speed (Alt+S).
+    Keys("alt+s");
+    Keys("ctrl+a");
+    Type("7");
+    Keys("Return");
+    Click(*green);
+    Keys("ctrl+s");
+    ASSERT_TRUE(Eventually([&] {
+        const std::string text = ReadText(manifest);
+        return text.find("Undone") == std::string::npos &&
+               text.find("\"EffectSpeed\": 7") != std::string::npos;
+    })) << ReadText(manifest);
+
+    Keys("ctrl+b");
+    ASSERT_TRUE(test::WaitForWindow("Build Screen Saver"));
+    Keys("Return");
+    const fs::path saver = Folder / "holiday";
+    ASSERT_TRUE(Eventually([&] {
+        if (!fs::exists(saver)) {
+            return false;
+        }
+        // Done when the build's own copy of the project is gone again.
+        return std::none_of(fs::directory_iterator(Folder), fs::directory_iterator(),
+                            [](const auto& entry) {
+                                return entry.path().filename().string().starts_with(".glimmer");
+                            });
+    })) << "no saver was built";
+
+    const QJsonObject listed = Listing(saver.string());
+    const QJsonArray items = listed["items"].toArray();
+    ASSERT_EQ(items.size(), 3);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"b.png", "Hello there"}, {"c.png", ""}, {"a.png", ""}};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject item = items[i].toObject();
+        EXPECT_EQ(item["Size"].toInt(), Sizes[expected[i].first]) << "item " << i;
+        EXPECT_EQ(item["Caption"].toString().toStdString(), expected[i].second) << "item " << i;
+    }
+    EXPECT_EQ(listed["header"].toObject()["EffectSpeed"].toInt(), 7);
+    EXPECT_EQ(listed["texts"].toObject()["Title"].toString(), "holiday");
+
+    // glimmer-pack builds the saved project into the same package.
+    const std::string again = (Dir.Path() / "again").string();
+    const auto built = test::Run({GLIMMER_PACK, "build", manifest.string(), "-o", again});
+    ASSERT_EQ(built.ExitCode, 0) << built.Stderr;
+    QJsonObject repacked = Listing(again);
+    EXPECT_EQ(repacked["items"], listed["items"]) << ReadText(manifest);
+    EXPECT_EQ(repacked["header"], listed["header"]);
+    EXPECT_EQ(repacked["texts"], listed["texts"]);
+
+    // Saved and built, nothing is unsaved: the window closes without asking.
+    Keys("Escape");
+    // Without a window manager the closed dialog leaves the keyboard to no window: a click gives
+    // it back to the main window.
+    Click(*green);
+    Keys("ctrl+q");
+    const auto ended = studio.Wait(10s);
+    EXPECT_TRUE(ended.Exited) << "the studio did not close";
+    EXPECT_EQ(ended.ExitCode, 0);
+}
+
+// Unsaved edits are asked about on close; Save there writes them.
+TEST_F(StudioWindow, CloseAsksAboutUnsavedEdits) {
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> red;
+    ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
+    Click(*red);
+    Keys("alt+c");
+    Type("Kept");
+    Keys("Return");
+    Keys("ctrl+q");
+    ASSERT_TRUE(test::WaitForWindow("Glimmer Studio")) << "no question on close";
+    EXPECT_TRUE(studio.Running());
+    EXPECT_FALSE(fs::exists(Folder / "manifest.json"));
+    Keys("Return");  // Save, the question's default
+    const auto ended = studio.Wait(10s);
+    EXPECT_TRUE(ended.Exited);
+    EXPECT_NE(ReadText(Folder / "manifest.json").find("\"Caption\": \"Kept\""), std::string::npos)
+        << ReadText(Folder / "manifest.json");
+}
+
+// A project whose files moved names them, and Find Folder points them at where they are now.
+TEST_F(StudioWindow, FindsMovedFiles) {
+    fs::create_directories(Folder / "moved");
+    fs::rename(Folder / "b.png", Folder / "moved" / "b.png");
+    const fs::path manifest = Folder / "manifest.json";
+    {
+        QFile file(QString::fromStdString(manifest.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"items": [{"file": "a.png"}, {"file": "b.png"}]})");
+    }
+    test::Process studio({GLIMMER_STUDIO, manifest.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> red;
+    ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
+    // No thumbnail for the missing picture.
+    EXPECT_FALSE(screen.Find(1));
+    Click(*red);
+    Keys("alt+n");
+    ASSERT_TRUE(test::WaitForWindow("Where the Files Are Now"));
+    Type((Folder / "moved").string());
+    Keys("Return");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(1).has_value(); }))
+        << "the moved picture did not come back";
+    Click(*red);
+    Keys("ctrl+s");
+    EXPECT_TRUE(Eventually([&] {
+        return ReadText(manifest) ==
+               "{\n    \"items\": [\n        {\"file\": \"a.png\"},\n        {\"file\": "
+               "\"moved/b.png\"}\n    ]\n}\n";
+    })) << ReadText(manifest);
+}
+
+// The preview pane is the runtime playing the project from the selected item; Run Full-Screen is
+// the runtime on the whole screen, and its temporary package goes when the user ends it.
+TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
+    fs::create_directories(Dir.Path() / "tmp");
+    setenv("TMPDIR", (Dir.Path() / "tmp").c_str(), 1);
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const long thumbnail = screen.LastCount;
+    // The last item selected: the preview starts there, so blue fills much of the pane.
+    Click(*blue);
+    Keys("F5");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
+        << "the preview pane never showed the selected item";
+    // The first item, red, starts the full-screen run and covers the screen's middle.
+    Keys("F11");
+    EXPECT_TRUE(Eventually([&] {
+        const auto red = screen.Find(0);
+        return red && screen.LastCount > 20000;
+    })) << "no full-screen run";
+    const auto packages = [&] {
+        return std::distance(fs::directory_iterator(Dir.Path() / "tmp"), fs::directory_iterator());
+    };
+    EXPECT_GE(packages(), 1);
+    // Any key ends a screen saver; its package goes with it, and the pane's preview is stopped.
+    Keys("space");
+    Xdotool({"mousemove", "--sync", "5", "5"});
+    Xdotool({"mousemove", "--sync", "300", "300"});
+    EXPECT_TRUE(Eventually([&] { return !screen.Find(0) || screen.LastCount < 20000; }));
+    EXPECT_TRUE(Eventually([&] { return packages() == 0; }))
+        << "the temporary package was left behind";
+    EXPECT_TRUE(studio.Running());
+}
+
+}  // namespace
+}  // namespace glimmer
