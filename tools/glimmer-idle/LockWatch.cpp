@@ -1,6 +1,7 @@
 #include "LockWatch.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -75,8 +76,11 @@ void LockWatch::OnSessionProperties(const QString& interface, const QVariantMap&
 }
 
 void LockWatch::OnActiveChanged(const QDBusMessage& message) {
-    if (message.service() == QDBusConnection::sessionBus().baseService() ||
-        message.arguments().isEmpty()) {
+    // Only the name's owner speaks for the desktop, and never we ourselves.
+    const auto bus = QDBusConnection::sessionBus();
+    const auto owner = bus.interface()->serviceOwner(QStringLiteral("org.freedesktop.ScreenSaver"));
+    if (message.arguments().isEmpty() || !owner.isValid() || owner.value() != message.service() ||
+        message.service() == bus.baseService()) {
         return;
     }
     Report(message.arguments().constFirst().toBool());

@@ -1,7 +1,8 @@
 // Whether the session is locked, from what the desktop announces: logind's Lock and Unlock
 // signals and LockedHint property of this session (any locker that follows logind), and the
 // ActiveChanged signal of the desktop's own org.freedesktop.ScreenSaver (GNOME's shield, KDE's
-// locker), but never the one glimmer-idle sends itself when it serves that name.
+// locker) from the name's owner, but never the one glimmer-idle sends itself when it serves
+// that name.
 #pragma once
 
 #include <QDBusMessage>
