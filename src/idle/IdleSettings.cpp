@@ -60,10 +60,10 @@ void ReadLine(std::string_view line, int number, ReadSettings& read, bool& enabl
             read.Problems.push_back(where + "Enabled is true or false");
         }
     } else if (key == "Saver") {
-        if (value.empty() || value.front() != '/') {
+        if (!value.empty() && value.front() != '/') {
             read.Problems.push_back(where + "Saver is an absolute path");
         } else {
-            read.Settings.Saver = std::string(value);
+            read.Settings.Saver = std::string(value);  // empty: none chosen
         }
     } else if (key == "Minutes") {
         if (const auto minutes = ParseMinutes(value)) {

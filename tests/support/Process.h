@@ -28,6 +28,8 @@ public:
     int Id() const { return Pid; }
     // Where the program's standard output goes while it runs.
     const std::string& OutputPath() const { return OutPath; }
+    // Where the program's standard error goes while it runs.
+    const std::string& ErrorPath() const { return ErrPath; }
 
     // True while the program runs. (A program that has ended but is not yet waited for still
     // answers kill(pid, 0), so that is no test of it.)

@@ -116,17 +116,31 @@ void IdleDaemon::LoadSettings() {
     }
     const bool newTime = read.Settings.Minutes != Settings.Minutes;
     Settings = read.Settings;
-    // An editor that replaces the file drops it from the watch; the folder's watch sees it back.
-    SettingsWatch.addPath(QString::fromStdString(SettingsPath.parent_path().string()));
-    if (std::filesystem::exists(SettingsPath)) {
-        SettingsWatch.addPath(QString::fromStdString(SettingsPath.string()));
-    }
-    if (newTime && Source != nullptr && Machine.State() != IdleState::Off) {
+    WatchSettings();
+    if (newTime && Source != nullptr) {
         // A new watch counts from now: the user is taken as active until it fires.
         Handle(IdleEvent::ActivityResumed);
         Source->Watch(IdleTime(Settings));
     }
     Handle(Settings.Enabled ? IdleEvent::Enabled : IdleEvent::Disabled);
+}
+
+// The file and every folder above it that exists: the first install makes the folder, and an
+// editor that replaces the file drops it from the watch, which the folder's watch then sees.
+void IdleDaemon::WatchSettings() {
+    namespace fs = std::filesystem;
+    for (fs::path path = SettingsPath; !path.empty() && path != path.root_path();
+         path = path.parent_path()) {
+        if (fs::exists(path)) {
+            SettingsWatch.addPath(QString::fromStdString(path.string()));
+            if (path != SettingsPath) {
+                break;  // the nearest existing folder sees the ones below it appear
+            }
+        }
+    }
+    if (fs::exists(SettingsPath.parent_path())) {
+        SettingsWatch.addPath(QString::fromStdString(SettingsPath.parent_path().string()));
+    }
 }
 
 void IdleDaemon::Handle(IdleEvent event) {

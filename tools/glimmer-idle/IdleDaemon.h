@@ -37,6 +37,7 @@ private:
     void StartSaver();
     void StopSaver();
     void LoadSettings();
+    void WatchSettings();
     void OnSaverFinished();
 
     std::filesystem::path SettingsPath;
