@@ -254,28 +254,35 @@ TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     EXPECT_TRUE(LogSays("unlocked: nothing")) << Log();
 }
 
-class IdleDaemonInSway : public IdleDaemon {
+// sway offers KDE's idle protocol, KWin ext-idle-notify-v1; glimmer-idle serves the inhibitors
+// on the test's bus in both.
+class IdleDaemonInCompositor : public IdleDaemon,
+                               public testing::WithParamInterface<test::CompositorKind> {
 protected:
     void SetUp() override {
         IdleDaemon::SetUp();
-        if (::system("command -v sway >/dev/null") != 0) {
-            GTEST_SKIP() << "sway is not installed (scripts/setup installs it)";
+        const std::string program = test::CompositorName(GetParam());
+        if (::system(("command -v " + program + " >/dev/null").c_str()) != 0) {
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
         }
-        Sway = std::make_unique<test::HeadlessSway>();
-        ASSERT_FALSE(Sway->Socket().empty()) << "sway did not start";
+        Compositor = std::make_unique<test::HeadlessCompositor>(GetParam());
+        ASSERT_FALSE(Compositor->Socket().empty()) << program << " did not start";
         fs::create_directories(User.Dir.Path() / "client-runtime");
         fs::permissions(User.Dir.Path() / "client-runtime", fs::perms::owner_all);
-        Environment = {"-u", "DISPLAY", "WAYLAND_DISPLAY=" + Sway->Socket(),
+        Environment = {"-u", "DISPLAY", "WAYLAND_DISPLAY=" + Compositor->Socket(),
                        "QT_QPA_PLATFORM=wayland",
                        "XDG_RUNTIME_DIR=" + (User.Dir.Path() / "client-runtime").string()};
     }
 
-    std::unique_ptr<test::HeadlessSway> Sway;
+    std::unique_ptr<test::HeadlessCompositor> Compositor;
 };
 
-TEST_F(IdleDaemonInSway, StartsTheSaverThroughTheCompositorsIdleProtocolAndNotWhileInhibited) {
+TEST_P(IdleDaemonInCompositor, StartsTheSaverThroughTheCompositorsIdleProtocolNotWhileInhibited) {
+    const bool sway = GetParam() == test::CompositorKind::Sway;
     const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
-    EXPECT_NE(status.Stdout.find("idle interface: org_kde_kwin_idle"), std::string::npos)
+    EXPECT_NE(status.Stdout.find(sway ? "idle interface: org_kde_kwin_idle"
+                                      : "idle interface: ext-idle-notify-v1"),
+              std::string::npos)
         << status.Stdout;
 
     StartDaemon();
@@ -287,20 +294,70 @@ TEST_F(IdleDaemonInSway, StartsTheSaverThroughTheCompositorsIdleProtocolAndNotWh
     ASSERT_TRUE(LogSays("nothing (idle, inhibited)")) << Log();
     EXPECT_FALSE(ProcessRunning(Installed)) << "the saver started over the inhibitor";
 
-    // The user moves the pointer: the compositor reports activity, and the next idle period
-    // after the release starts the saver.
-    ASSERT_TRUE(Sway->Command("seat seat0 cursor move 5 5"));
-    ASSERT_TRUE(LogSays("active: nothing (active)")) << Log();
     player.UnInhibit(*cookie);
-    ASSERT_TRUE(LogSays("idle: start the saver")) << Log();
+    ASSERT_TRUE(LogSays("not inhibited: start the saver")) << Log();
     ASSERT_TRUE(SaverRuns()) << Log();
 
-    // The saver's end, whatever ends it, is followed; input brings the next idle period.
+    // The saver's end, whatever ends it, is followed.
     ::kill(*ProcessRunning(Installed), SIGTERM);
     ASSERT_TRUE(SaverGone()) << Log();
     ASSERT_TRUE(LogSays("saver ended: nothing (idle, saver has run)")) << Log();
-    ASSERT_TRUE(Sway->Command("seat seat0 cursor move 5 5"));
-    EXPECT_TRUE(SaverRuns()) << Log();
+    if (sway) {
+        // Input the compositor sees brings a new idle period, which starts it again.
+        ASSERT_TRUE(Compositor->MovePointer());
+        ASSERT_TRUE(LogSays("active: nothing (active)")) << Log();
+        EXPECT_TRUE(SaverRuns()) << Log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, IdleDaemonInCompositor,
+                         testing::Values(test::CompositorKind::Sway, test::CompositorKind::KWin),
+                         [](const testing::TestParamInfo<test::CompositorKind>& param) {
+                             return param.param == test::CompositorKind::Sway ? "Sway" : "KWin";
+                         });
+
+// Mutter offers no idle protocol to clients: its idle monitor is on its own session bus, so
+// glimmer-idle, the install and the saver run as the compositor's user on that bus.
+TEST(IdleDaemonInMutter, StartsTheSaverThroughMuttersIdleMonitor) {
+    if (::system("command -v mutter >/dev/null") != 0) {
+        GTEST_SKIP() << "mutter is not installed (scripts/setup installs it)";
+    }
+    test::HeadlessCompositor mutter(test::CompositorKind::Mutter);
+    ASSERT_FALSE(mutter.Socket().empty()) << "mutter did not start";
+    test::SaverDaemonUser user;
+    user.Prepare();
+    const std::string saver = user.BuildSolidRedSaver();
+    const fs::path installed = user.Home / ".local/libexec/glimmer/solid-red";
+    auto inSession = [&](const std::vector<std::string>& command) {
+        std::vector<std::string> full = {"env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "WAYLAND_DISPLAY=" + mutter.Socket(),
+                                         "DBUS_SESSION_BUS_ADDRESS=" + mutter.SessionBus(),
+                                         "QT_QPA_PLATFORM=wayland"};
+        full.insert(full.end(), command.begin(), command.end());
+        return user.AsDaemonUser(full);
+    };
+    ASSERT_EQ(test::Run(inSession({GLIMMER_PACK_PATH, "install", "--host", "idle", "--idle-minutes",
+                                   "0.05", saver}))
+                  .ExitCode,
+              0);
+    const auto status = test::Run(inSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(status.Stdout.find("idle interface: org.gnome.Mutter.IdleMonitor"), std::string::npos)
+        << status.Stdout << status.Stderr;
+
+    test::Process daemon(inSession({GLIMMER_IDLE}));
+    auto log = [&] { return ReadAll(daemon.ErrorPath()); };
+    EXPECT_TRUE(WaitUntil([&] { return ProcessRunning(installed).has_value(); }, 30s)) << log();
+    if (const auto pid = ProcessRunning(installed)) {
+        ::kill(*pid, SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return log().find("saver ended") != std::string::npos; }, 30s))
+            << log();
+    }
+    ::kill(daemon.Id(), SIGTERM);
+    const auto ended = daemon.Wait(20s);
+    EXPECT_TRUE(ended.Exited) << log();
+    EXPECT_EQ(ended.ExitCode, 0) << log();
 }
 
 }  // namespace
