@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "idle/IdleCompositor.h"
@@ -308,6 +309,25 @@ TEST_P(IdleDaemonInCompositor, StartsTheSaverThroughTheCompositorsIdleProtocolNo
         ASSERT_TRUE(LogSays("active: nothing (active)")) << Log();
         EXPECT_TRUE(SaverRuns()) << Log();
     }
+}
+
+TEST_P(IdleDaemonInCompositor, AWindowsIdleInhibitorHoldsTheSaverBack) {
+    test::Process window(InUsersSession({GLIMMER_IDLE_INHIBIT_CLIENT}));
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(window.OutputPath()) == "inhibiting\n"; }, 30s))
+        << "the inhibiting window did not show";
+    Install();
+    StartDaemon();
+    ASSERT_TRUE(LogSays("enabled: nothing (active)")) << Log();
+    // Nothing is announced while the window inhibits: four idle times pass without an idle
+    // notice (a compositor that ignored the inhibitor would have sent one after the first).
+    std::this_thread::sleep_for(4 * 3s);
+    EXPECT_EQ(Log().find("glimmer-idle: idle:"), std::string::npos) << Log();
+    EXPECT_FALSE(ProcessRunning(Installed)) << "the saver started over the inhibiting window";
+
+    ::kill(window.Id(), SIGTERM);
+    window.Wait(10s);
+    ASSERT_TRUE(LogSays("idle: start the saver")) << Log();
+    EXPECT_TRUE(SaverRuns()) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, IdleDaemonInCompositor,
