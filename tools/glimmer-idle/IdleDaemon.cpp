@@ -106,6 +106,7 @@ bool IdleDaemon::Start() {
         Log(Source->Problem());
         return false;
     }
+    Watching = true;
     return true;
 }
 
@@ -117,7 +118,7 @@ void IdleDaemon::LoadSettings() {
     const bool newTime = read.Settings.Minutes != Settings.Minutes;
     Settings = read.Settings;
     WatchSettings();
-    if (newTime && Source != nullptr) {
+    if (newTime && Watching) {
         // A new watch counts from now: the user is taken as active until it fires.
         Handle(IdleEvent::ActivityResumed);
         Source->Watch(IdleTime(Settings));

@@ -49,6 +49,7 @@ private:
     QProcess Saver;
     QTimer KillTimer;
     QFileSystemWatcher SettingsWatch;
+    bool Watching = false;  // the source watches with the settings' idle time
 };
 
 }  // namespace glimmer::idle

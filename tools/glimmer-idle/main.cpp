@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "IdleDaemon.h"
@@ -65,8 +66,9 @@ std::string SettingsLine(const std::filesystem::path& path) {
     } else if (!read.Settings.Enabled) {
         line += "off";
     } else {
-        line += "on, " + read.Settings.Saver + " after " + std::to_string(read.Settings.Minutes) +
-                " minutes";
+        std::ostringstream minutes;
+        minutes << read.Settings.Minutes;
+        line += "on, " + read.Settings.Saver + " after " + minutes.str() + " minutes";
     }
     for (const std::string& problem : read.Problems) {
         line += "\n  " + problem;
