@@ -28,7 +28,7 @@ public:
     int Id() const { return Pid; }
     // Where the program's standard output goes while it runs.
     const std::string& OutputPath() const { return OutPath; }
-    // ... and its standard error.
+    // Where the program's standard error goes while it runs.
     const std::string& ErrorPath() const { return ErrPath; }
 
     // True while the program runs. (A program that has ended but is not yet waited for still

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "idle/IdleSettings.h"
 #include "package/PackageWriter.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
@@ -144,6 +145,7 @@ protected:
         setenv("HOME", Home.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CURRENT_DESKTOP");
+        unsetenv("WAYLAND_DISPLAY");  // which makes auto take glimmer-idle
     }
 
     void TearDown() override {
@@ -536,6 +538,63 @@ TEST_F(Install, UnknownHostAndSystemWideXScreenSaverAreRefused) {
         EXPECT_TRUE(IsOneLine(result.Stderr)) << result.Stderr;
     }
     EXPECT_TRUE(fs::is_empty(Home));
+}
+
+TEST_F(Install, IdleHostNamesTheSaverInIdleConfAndStartsTheDaemonAtLoginUntilUninstalled) {
+    const fs::path config = Home / "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const fs::path settings = config / "Glimmerbox/idle.conf";
+    const fs::path autostart = config / "autostart/glimmer-idle.desktop";
+    auto readSettings = [&] { return idle::ReadIdleSettingsFile(settings); };
+
+    for (const char* minutes : {"0", "-1", "ten", "1441"}) {
+        const auto refused =
+            Pack({"install", Saver("Night"), "--host", "idle", "--idle-minutes", minutes});
+        EXPECT_EQ(refused.ExitCode, 1) << minutes;
+        EXPECT_TRUE(IsOneLine(refused.Stderr)) << refused.Stderr;
+    }
+    EXPECT_TRUE(fs::is_empty(Home)) << "a refused install wrote something";
+
+    // In a Wayland session auto takes glimmer-idle.
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    const auto installed = Pack({"install", Saver("Night"), "--idle-minutes", "0.5"});
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Stderr;
+    EXPECT_EQ(installed.Stdout.rfind("host: glimmer-idle (", 0), 0u) << installed.Stdout;
+    EXPECT_TRUE(fs::exists(Executable("night")));
+    EXPECT_TRUE(fs::exists(DesktopEntry("night")));
+    EXPECT_FALSE(fs::exists(Preferences())) << "XScreenSaver's preferences were written";
+    auto read = readSettings();
+    EXPECT_TRUE(read.Problems.empty());
+    EXPECT_TRUE(read.Settings.Enabled);
+    EXPECT_EQ(read.Settings.Saver, Executable("night").string());
+    EXPECT_DOUBLE_EQ(read.Settings.Minutes, 0.5);
+    const auto entry = Text(autostart);
+    const std::string daemon =
+        (fs::path(GLIMMER_PACK_PATH).parent_path() / "glimmer-idle").string();
+    EXPECT_NE(entry.find("\nExec=\"" + daemon + "\"\n"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("Hidden="), std::string::npos) << entry;
+
+    // Another saver takes its place and keeps the idle time.
+    ASSERT_EQ(Pack({"install", Saver("Day"), "--host", "idle"}).ExitCode, 0);
+    read = readSettings();
+    EXPECT_EQ(read.Settings.Saver, Executable("day").string());
+    EXPECT_DOUBLE_EQ(read.Settings.Minutes, 0.5);
+
+    // Uninstalling a saver glimmer-idle does not start leaves its settings alone; the one it
+    // starts turns it off and removes its start at login.
+    ASSERT_EQ(Pack({"uninstall", "night"}).ExitCode, 0);
+    EXPECT_TRUE(readSettings().Settings.Enabled);
+    EXPECT_TRUE(fs::exists(autostart));
+    ASSERT_EQ(Pack({"uninstall", "day"}).ExitCode, 0);
+    read = readSettings();
+    EXPECT_TRUE(read.Problems.empty());
+    EXPECT_FALSE(read.Settings.Enabled);
+    EXPECT_TRUE(read.Settings.Saver.empty());
+    EXPECT_DOUBLE_EQ(read.Settings.Minutes, 0.5);
+    EXPECT_FALSE(fs::exists(autostart));
+    EXPECT_FALSE(fs::exists(Executable("day")));
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ const std::vector<ProgramCase> Programs = {
     {"glimmer-saver", GLIMMER_SAVER, "usage: glimmer-saver "},
     {"glimmer-pack", GLIMMER_PACK_PATH, "Usage: glimmer-pack "},
     {"glimmer-fx", GLIMMER_FX, "Usage: "},
+    {"glimmer-idle", GLIMMER_IDLE, "usage: glimmer-idle "},
 };
 
 TEST(ProgramInfo, HelpAndVersionGoToStandardOutputWithStatusZero) {

@@ -77,4 +77,15 @@ std::string ThemeEntry(const std::string& title, const std::filesystem::path& ex
            "Categories=Screensaver;\n";
 }
 
+std::string AutostartEntry(const std::filesystem::path& daemon) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Glimmer idle start\n"
+           "Comment=Starts the chosen Glimmer screen saver when the session is idle\n"
+           "Exec=" +
+           DesktopExecArgument(daemon.string()) +
+           "\n"
+           "NoDisplay=true\n";
+}
+
 }  // namespace glimmer::pack

@@ -16,4 +16,7 @@ std::string DesktopEntry(const std::string& title, const std::filesystem::path& 
 // test it unquoted against the folders they run programs from.
 std::string ThemeEntry(const std::string& title, const std::filesystem::path& executable);
 
+// The user's autostart entry that starts glimmer-idle (the program at daemon) at login.
+std::string AutostartEntry(const std::filesystem::path& daemon);
+
 }  // namespace glimmer::pack

@@ -18,6 +18,7 @@
 #include "DesktopEntry.h"
 #include "InstallFiles.h"
 #include "ProgramsList.h"
+#include "idle/IdleSettings.h"
 #include "package/PackageReader.h"
 #include "package/Windows1252.h"
 
@@ -244,6 +245,76 @@ Expected<Ok, Error> InstallForXScreenSaver(const InstallRequest& request) {
     return Ok{};
 }
 
+fs::path ConfigHome(const fs::path& home) {
+    const char* variable = std::getenv("XDG_CONFIG_HOME");
+    return variable != nullptr && variable[0] == '/' ? fs::path(variable) : home / ".config";
+}
+
+fs::path IdleSettingsFile(const fs::path& home) {
+    return ConfigHome(home) / "Glimmerbox" / "idle.conf";
+}
+
+fs::path IdleAutostartEntry(const fs::path& home) {
+    return ConfigHome(home) / "autostart" / "glimmer-idle.desktop";
+}
+
+// glimmer-idle, installed beside glimmer-pack.
+fs::path IdleDaemonProgram() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path() / "glimmer-idle";
+}
+
+Expected<Ok, Error> InstallForIdle(const InstallRequest& request) {
+    idle::IdleSettings settings;
+    if (request.IdleMinutes) {
+        const auto minutes = idle::ParseIdleSettings("Minutes=" + *request.IdleMinutes);
+        if (!minutes.Problems.empty()) {
+            return Fail("--idle-minutes takes a number of minutes from 1/60 to 1440, not " +
+                        *request.IdleMinutes);
+        }
+        settings.Minutes = minutes.Settings.Minutes;
+    }
+    TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
+    TRY_ASSIGN(const auto home, HomeFolder());
+    const InstalledPaths paths = PathsFor(home, saver.Name);
+    if (!request.IdleMinutes) {
+        settings.Minutes = idle::ReadIdleSettingsFile(IdleSettingsFile(home)).Settings.Minutes;
+    }
+    settings.Enabled = true;
+    settings.Saver = paths.Executable.string();
+    TRY(CopyExecutable(request.File, paths.Executable));
+    TRY(MakeFolder(paths.DesktopEntry.parent_path()));
+    TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(saver.VisibleName, paths.Executable)));
+    TRY(MakeFolder(IdleSettingsFile(home).parent_path()));
+    TRY(ReplaceFile(IdleSettingsFile(home), 0644, idle::FormatIdleSettings(settings)));
+    const fs::path daemon = IdleDaemonProgram();
+    TRY(MakeFolder(IdleAutostartEntry(home).parent_path()));
+    TRY(ReplaceFile(IdleAutostartEntry(home), 0644, AutostartEntry(daemon)));
+    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name
+              << " for glimmer-idle, after " << settings.Minutes
+              << " idle minutes: " << paths.Executable.string() << "\n"
+              << "glimmer-idle starts at your next login; to start it now, run: "
+              << ShellCommandFor(daemon.string()) << " &\n";
+    return Ok{};
+}
+
+// idle.conf is turned off and glimmer-idle's start at login removed when they name this saver.
+Expected<bool, Error> UninstallForIdle(const fs::path& home, const fs::path& executable) {
+    const fs::path file = IdleSettingsFile(home);
+    idle::IdleSettings settings = idle::ReadIdleSettingsFile(file).Settings;
+    if (settings.Saver != executable.string()) {
+        return false;
+    }
+    settings.Enabled = false;
+    settings.Saver.clear();
+    TRY(ReplaceFile(file, 0644, idle::FormatIdleSettings(settings)));
+    const auto entry = ReadText(IdleAutostartEntry(home));
+    if (entry && *entry == AutostartEntry(IdleDaemonProgram())) {
+        TRY(RemoveFile(IdleAutostartEntry(home)));
+    }
+    return true;
+}
+
 Expected<Ok, Error> InstallForEveryUser(const InstallRequest& request) {
     TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
     const SystemPaths paths = SystemPathsFor(saver.Name);
@@ -295,9 +366,10 @@ Expected<bool, Error> UninstallForThisUser(const std::string& name) {
     const InstalledPaths paths = PathsFor(home, name);
     TRY_ASSIGN(auto entry,
                RemoveProgramsEntry(paths.Preferences, ShellCommandFor(paths.Executable.string())));
+    TRY_ASSIGN(auto idle, UninstallForIdle(home, paths.Executable));
     TRY_ASSIGN(auto executable, RemoveFile(paths.Executable));
     TRY_ASSIGN(auto desktopEntry, RemoveFile(paths.DesktopEntry));
-    return entry || executable || desktopEntry;
+    return entry || idle || executable || desktopEntry;
 }
 
 }  // namespace
@@ -317,6 +389,9 @@ Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
         const HostChoice choice = ChooseHost(ReadSessionFacts());
         std::cout << "host: " << DaemonName(choice.Host) << " (" << choice.Reason << ")\n";
         host = choice.Host;
+    }
+    if (host == SaverHost::Idle) {
+        return InstallForIdle(request);
     }
     if (host != SaverHost::XScreenSaver) {
         return OnlySystemWide(host);

@@ -10,6 +10,14 @@
 //   $XDG_DATA_HOME/applications/glimmer-NAME.desktop
 //                                        a menu entry that opens the configuration dialog (/c)
 //
+// For glimmer-idle (--host idle), the same program and menu entry, and instead of XScreenSaver's
+// programs entry:
+//   $XDG_CONFIG_HOME/Glimmerbox/idle.conf    the saver glimmer-idle starts, and after how long
+//   $XDG_CONFIG_HOME/autostart/glimmer-idle.desktop
+//                                        starts glimmer-idle at login; it overrides the
+//                                        system-wide entry of the same name, which is hidden
+//                                        until a saver is installed
+//
 // mate-screensaver and xfce4-screensaver list the theme entries of every applications folder
 // (per user too) through their menu file, but run only programs that lie in one of their fixed
 // system folders: so they are served system-wide (--system, as root), with
@@ -33,6 +41,7 @@ struct InstallRequest {
     std::optional<std::string> Name;  // none: made from the package's title, else the file name
     SaverHost Host = SaverHost::Auto;
     bool System = false;
+    std::optional<std::string> IdleMinutes;  // for glimmer-idle: none keeps idle.conf's
 };
 
 Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request);

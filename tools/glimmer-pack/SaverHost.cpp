@@ -93,10 +93,16 @@ std::optional<SaverHost> ParseSaverHost(std::string_view word) {
     if (word == "mate") {
         return SaverHost::Mate;
     }
+    if (word == "idle") {
+        return SaverHost::Idle;
+    }
     return std::nullopt;
 }
 
 std::string_view DaemonName(SaverHost host) {
+    if (host == SaverHost::Idle) {
+        return "glimmer-idle";
+    }
     for (const auto& [known, name] : Daemons) {
         if (known == host) {
             return name;
@@ -108,6 +114,8 @@ std::string_view DaemonName(SaverHost host) {
 SessionFacts ReadSessionFacts() {
     SessionFacts facts;
     facts.RunningDaemons = DaemonsRunByThisUser();
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    facts.WaylandSession = wayland != nullptr && wayland[0] != '\0';
     if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP"); desktop != nullptr) {
         facts.CurrentDesktop = desktop;
     }
@@ -124,6 +132,9 @@ HostChoice ChooseHost(const SessionFacts& facts) {
         if (facts.RunningDaemons.count(std::string(name)) != 0) {
             return {host, std::string(name) + " is running"};
         }
+    }
+    if (facts.WaylandSession) {
+        return {SaverHost::Idle, "a Wayland session, where no X11 screen-saver daemon runs savers"};
     }
     const std::array<std::pair<SaverHost, std::string_view>, 2> desktops = {{
         {SaverHost::Mate, "MATE"},

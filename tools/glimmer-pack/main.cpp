@@ -40,6 +40,7 @@ constexpr std::string_view Usage =
     "       glimmer-pack extract FILE DIR\n"
     "       glimmer-pack render FILE INDEX --size WxH -o OUT.png [--seed N]\n"
     "       glimmer-pack install FILE [--name NAME] [--host HOST] [--system]\n"
+    "                    [--idle-minutes M]\n"
     "       glimmer-pack uninstall NAME [--system]\n"
     "\n"
     "  build    write OUT: a copy of the runtime (default: glimmer-saver beside glimmer-pack)\n"
@@ -59,9 +60,11 @@ constexpr std::string_view Usage =
     "           random choices\n"
     "  install  make the screen saver FILE one of XScreenSaver's programs for this user, with\n"
     "           a menu entry for its settings; NAME (lower-case letters, digits, '-') defaults\n"
-    "           to one made from the title; HOST is xscreensaver, xfce, mate or auto (the\n"
-    "           default: the daemon this user runs, else the desktop's); --system installs\n"
-    "           it for every user of mate-screensaver and xfce4-screensaver (as root)\n"
+    "           to one made from the title; HOST is xscreensaver, xfce, mate, idle or auto\n"
+    "           (the default: the daemon this user runs, else glimmer-idle in a Wayland\n"
+    "           session, else the desktop's); --system installs it for every user of\n"
+    "           mate-screensaver and xfce4-screensaver (as root); idle makes glimmer-idle start\n"
+    "           it after M idle minutes (default 10, or what idle.conf had)\n"
     "  uninstall  remove what install put in place for NAME (--system: for every user)\n"
     "\n"
     "  --help     show this help and exit\n"
@@ -82,6 +85,7 @@ struct Arguments {
     bool AllowOutside = false;
     glimmer::pack::SaverHost Host = glimmer::pack::SaverHost::Auto;
     bool System = false;
+    std::optional<std::string> IdleMinutes;
 };
 
 Expected<Arguments, Error> ParseArguments(std::string_view command,
@@ -127,9 +131,15 @@ Expected<Arguments, Error> ParseArguments(std::string_view command,
             const auto parsedHost =
                 takeValue(host) ? glimmer::pack::ParseSaverHost(host) : std::nullopt;
             if (!parsedHost) {
-                return Fail("--host takes xscreensaver, xfce, mate or auto");
+                return Fail("--host takes xscreensaver, xfce, mate, idle or auto");
             }
             parsed.Host = *parsedHost;
+        } else if (command == "install" && arg == "--idle-minutes") {
+            std::string minutes;
+            if (!takeValue(minutes)) {
+                return Fail("--idle-minutes needs a number of minutes");
+            }
+            parsed.IdleMinutes = minutes;
         } else if ((command == "install" || command == "uninstall") && arg == "--system") {
             parsed.System = true;
         } else if (command == "init" && arg == "--title") {
@@ -254,9 +264,11 @@ Expected<Ok, Error> Run(const std::vector<std::string>& argv) {
         return Render(args);
     }
     if (command == "install") {
-        TRY(WantPositional(args, 1, "install FILE [--name NAME] [--host HOST] [--system]"));
+        TRY(WantPositional(args, 1,
+                           "install FILE [--name NAME] [--host HOST] [--system] "
+                           "[--idle-minutes M]"));
         return glimmer::pack::InstallScreenSaver(
-            {args.Positional[0], args.Name, args.Host, args.System});
+            {args.Positional[0], args.Name, args.Host, args.System, args.IdleMinutes});
     }
     if (command == "uninstall") {
         TRY(WantPositional(args, 1, "uninstall NAME [--system]"));

@@ -1,0 +1,93 @@
+#include "SessionProbe.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "MutterIdleSource.h"
+#include "WaylandIdleSource.h"
+#include "X11IdleSource.h"
+
+namespace glimmer::idle {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Calls found(pid, program path) for each process of this user until it returns true.
+void ForEachProcessOfThisUser(const std::function<bool(long, const fs::path&)>& found) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        struct stat status {};
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            ::stat(entry.path().c_str(), &status) != 0 || status.st_uid != ::getuid()) {
+            continue;
+        }
+        std::error_code unreadable;
+        const fs::path program = fs::read_symlink(entry.path() / "exe", unreadable);
+        if (!unreadable && found(std::stol(pid), program)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string SaverDaemonOfThisUser() {
+    constexpr std::array<const char*, 3> daemons = {"xscreensaver", "mate-screensaver",
+                                                    "xfce4-screensaver"};
+    std::string daemon;
+    ForEachProcessOfThisUser([&](long, const fs::path& program) {
+        for (const char* name : daemons) {
+            if (program.filename() == name) {
+                daemon = name;
+                return true;
+            }
+        }
+        return false;
+    });
+    return daemon;
+}
+
+long OtherDaemonOfThisUser() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    long other = 0;
+    ForEachProcessOfThisUser([&](long pid, const fs::path& program) {
+        if (pid != ::getpid() && program.filename() == self.filename()) {
+            other = pid;
+            return true;
+        }
+        return false;
+    });
+    return other;
+}
+
+SessionOffer ProbeSession() {
+    SessionOffer offer;
+    if (Set("WAYLAND_DISPLAY")) {
+        const WaylandOffer wayland = ProbeWayland();
+        offer.WaylandSession = wayland.Answers;
+        offer.ExtIdleNotify = wayland.ExtIdleNotify;
+        offer.KdeIdle = wayland.KdeIdle;
+    }
+    offer.MutterIdleMonitor = MutterIdleSource::Answers();
+    if (!offer.WaylandSession && Set("DISPLAY")) {
+        offer.X11Session = X11IdleSource::ServerAnswers();
+        offer.X11ScreenSaverExtension = offer.X11Session && X11IdleSource::ServerHasExtension();
+        offer.X11SaverDaemon = SaverDaemonOfThisUser();
+    }
+    return offer;
+}
+
+}  // namespace glimmer::idle
