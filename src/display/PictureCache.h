@@ -40,9 +40,12 @@ qint64 DefaultPictureCacheBound();
 
 // How many screens of pictures a run's cache keeps: the pictures held are the size they are
 // shown, so this many screens hold at least this many pictures. A run shows one picture at a
-// time; a package that loops through no more pictures than this decodes each once, and a larger
-// one in order would find none of them again before it dropped them, whatever the bound.
-inline constexpr int PictureCacheScreens = 4;
+// time and the cache only saves decoding the pictures it shows again: a package of two pictures
+// decodes each once, and a package of many, shown in order, would find none of them again
+// before it dropped them, however many screens it kept. Each screen kept is memory the run holds
+// all along (32 MB at 3840x2160), beside the screen-sized pictures of the composition, the
+// transition and the window.
+inline constexpr int PictureCacheScreens = 2;
 
 // The bound of a run's cache on a screen of device pixels screen: PictureCacheScreens such
 // screens in 32 bits, and never above DefaultPictureCacheBound().
