@@ -24,7 +24,8 @@ qint64 DefaultPictureCacheBound() {
 qint64 ScreenPictureCacheBound(QSize screen) {
     const qint64 screenBytes =
         static_cast<qint64>(std::max(screen.width(), 0)) * std::max(screen.height(), 0) * 4;
-    return std::min(DefaultPictureCacheBound(), PictureCacheScreens * screenBytes);
+    return std::min(
+        {DefaultPictureCacheBound(), PictureCacheMaxBytes, PictureCacheScreens * screenBytes});
 }
 
 TMemImageArray::TMemImageArray(std::size_t count, qint64 bound)

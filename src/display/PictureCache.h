@@ -43,12 +43,14 @@ qint64 DefaultPictureCacheBound();
 // time and the cache only saves decoding the pictures it shows again: a package of two pictures
 // decodes each once, and a package of many, shown in order, would find none of them again
 // before it dropped them, however many screens it kept. Each screen kept is memory the run holds
-// all along (32 MB at 3840x2160), beside the screen-sized pictures of the composition, the
-// transition and the window.
+// all along, beside the screen-sized pictures of the composition, the transition and the
+// window: on a 3840x2160 screen each is 32 MB, and those alone take some 260 MB there, so the
+// cache then keeps at most PictureCacheMaxBytes, one picture fitted to that screen.
 inline constexpr int PictureCacheScreens = 2;
+inline constexpr qint64 PictureCacheMaxBytes = 48LL * 1024 * 1024;
 
 // The bound of a run's cache on a screen of device pixels screen: PictureCacheScreens such
-// screens in 32 bits, and never above DefaultPictureCacheBound().
+// screens in 32 bits, at most PictureCacheMaxBytes, and never above DefaultPictureCacheBound().
 qint64 ScreenPictureCacheBound(QSize screen);
 
 class TMemImageArray {
