@@ -1,6 +1,6 @@
 // Item composition at 1920x1080 with a photo-like 6000x4000 JPEG: the first showing (extract,
-// decode reduced, effect, blend, caption) and a cached one, and the peak resident memory of a run
-// through 300 such items under the picture cache's default bound; and a metafile decoded in this
+// decode to the size shown, effect, blend, caption) and a cached one, and the peak resident memory
+// of a run through 300 such items under a run's cache bound; and a metafile decoded in this
 // process against one decoded in the loader's child process. Run from the build folder:
 //   ninja -C build glimmer-bench-pictures && build/bench/glimmer-bench-pictures
 #include <benchmark/benchmark.h>
@@ -87,7 +87,8 @@ struct Composer {
     Background Backdrop;
     std::unique_ptr<ItemLoader> Loader;
 
-    explicit Composer(const std::string& file, qint64 bound = DefaultPictureCacheBound()) {
+    // Without a bound the cache keeps what a run's does (a few screens).
+    explicit Composer(const std::string& file, std::optional<qint64> bound = std::nullopt) {
         auto package = ReadPackage(file, ReadScope::Everything);
         if (!package) {
             std::abort();

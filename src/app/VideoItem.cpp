@@ -1,5 +1,7 @@
 #include "app/VideoItem.h"
 
+#include <malloc.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <utility>
@@ -11,6 +13,17 @@
 #include "package/TempFolder.h"
 
 namespace glimmer {
+
+namespace {
+
+// A clip's decoders allocate their frames on the media framework's own threads, each of which
+// gets its own allocator arena; freed, those pages stay with the process (20 to 35 MB after a
+// 1080p clip) until the arenas are trimmed. The player is closed by now, so its frames are free.
+void ReturnClipMemory() {
+    ::malloc_trim(0);
+}
+
+}  // namespace
 
 VideoItem::VideoItem(const Package& package, QWidget& panel, RandomGenerator& random, Hooks hooks)
     : Data(package), Panel(panel), Random(random), Calls(std::move(hooks)) {}
@@ -131,6 +144,7 @@ void VideoItem::Break() {
         Player->Close();
     }
     RemoveTempFile(item.VideoFile);
+    ReturnClipMemory();
 }
 
 bool VideoItem::Notify(MediaNotification value) {
@@ -152,6 +166,7 @@ void VideoItem::CloseClip() {
     LogRunEvent("video_end");
     StopPlayer();
     Panel.hide();
+    ReturnClipMemory();
 }
 
 bool VideoItem::NextChosen(int next) {

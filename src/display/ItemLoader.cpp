@@ -87,13 +87,14 @@ std::string VideoExtensionList() {
 }
 
 ItemLoader::ItemLoader(const Package& package, const RunState& run, Background& background,
-                       QSize screen, RandomGenerator& random, qint64 cacheBound)
+                       QSize screen, RandomGenerator& random, std::optional<qint64> cacheBound)
     : Data(package),
       Run(run),
       Backdrop(background),
       Screen(screen),
       Random(random),
-      Cache(package.Items.size(), cacheBound) {}
+      Cache(package.Items.size(), cacheBound.value_or(DefaultPictureCacheBound())),
+      CacheFollowsScreen(!cacheBound) {}
 
 Expected<ComposedItem, Error> ItemLoader::LoadImage(int index, bool fromDesktop,
                                                     DesktopSource* desktop) {
@@ -207,13 +208,18 @@ void ItemLoader::DrawFromSlot(std::size_t index, ComposedItem& result) {
 Expected<Ok, Error> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource& source,
                                                const Rect& drawn) {
     const ItemRecord& item = Data.Items[index];
-    const int reduction = source.CanReduce() ? ReductionFor(source.NaturalSize(),
-                                                            QSize(drawn.Width(), drawn.Height()))
-                                             : 1;
-    const QSize decodedSize = source.DecodedSize(reduction);
-    const qint64 bytes = static_cast<qint64>(decodedSize.width()) * decodedSize.height() * 4;
-    QImage reusable = Cache.MakeRoom(bytes, index, decodedSize);
-    auto picture = source.Decode(reduction, std::move(reusable));
+    if (CacheFollowsScreen) {
+        Cache.SetBound(ScreenPictureCacheBound(DeviceSize(Screen, Ratio)));
+    }
+    // Held at the size it is drawn (a picture drawn larger than its own size is held at its own
+    // and enlarged as it is drawn), so that drawing it is a plain copy and the slot is no larger
+    // than the screen.
+    const QSize held = QSize(drawn.Width(), drawn.Height())
+                           .boundedTo(source.NaturalSize())
+                           .expandedTo(QSize(1, 1));
+    const qint64 bytes = static_cast<qint64>(held.width()) * held.height() * 4;
+    QImage reusable = Cache.MakeRoom(bytes, index, held);
+    auto picture = source.DecodeToSize(held, std::move(reusable));
     if (!picture) {
         return MakeUnexpected(picture.Error().WithContext("item " + std::to_string(index)));
     }
@@ -221,7 +227,6 @@ Expected<Ok, Error> ItemLoader::DecodeIntoSlot(std::size_t index, PictureSource&
     slot.Image = std::move(*picture);
     ApplyItemEffect(slot.Image, item.ItemEffect);
     slot.NaturalSize = source.NaturalSize();
-    slot.Reduction = reduction;
     if (item.MaskIndex >= 0) {
         // A mask that cannot be loaded stays empty, which hides the picture: the package asked
         // for a mask, and showing the item without it would show what the author cut away.

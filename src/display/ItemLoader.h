@@ -7,9 +7,11 @@
 // then (a transition, or a direct copy onto the screen, and the clock) is the caller's: the
 // result is the seam.
 //
-// A JPEG that will be drawn smaller than half its size is decoded at 1/2, 1/4 or 1/8 of it; the
-// slot keeps the picture's own size, so placement never changes. A later showing that needs more
-// pixels (the screen grew) decodes the picture again.
+// A picture drawn smaller than its own size is kept at the size it is drawn, shrunk by area
+// averaging; a JPEG is decoded straight to that size (libjpeg's scaled decode, then the
+// averaging row by row), so a 24-megapixel photo never takes more memory than the screen does.
+// The slot keeps the picture's own size, so placement never changes. A later showing that needs
+// more pixels (the screen grew) decodes the picture again.
 //
 // Places, sizes and margins are the screen's logical pixels; the composed picture has the
 // screen's device pixels (the logical size times the device pixel ratio, which the picture
@@ -65,9 +67,10 @@ std::string VideoExtensionList();
 
 class ItemLoader {
 public:
-    // The transition effect of an item is chosen from run's effects as they stand.
+    // The transition effect of an item is chosen from run's effects as they stand. Without a
+    // cacheBound the cache keeps ScreenPictureCacheBound of the screen the item goes to.
     ItemLoader(const Package& package, const RunState& run, Background& background, QSize screen,
-               RandomGenerator& random, qint64 cacheBound = DefaultPictureCacheBound());
+               RandomGenerator& random, std::optional<qint64> cacheBound = std::nullopt);
 
     // Composes item index. fromDesktop makes the composed picture the desktop (from desktop,
     // when given) after extracting the item. Any failure leaves nothing composed; the slot of a
@@ -98,8 +101,8 @@ private:
     Rect Place(int mode, QSize natural);
     // Draws slot index's picture and the item's caption into result, and picks its effect.
     void DrawFromSlot(std::size_t index, ComposedItem& result);
-    // Decodes item index's picture into its slot at the reduction that drawn (device pixels)
-    // needs.
+    // Decodes item index's picture into its slot at the size of drawn (device pixels), or at its
+    // own size when that is smaller.
     Expected<Ok, Error> DecodeIntoSlot(std::size_t index, PictureSource& source, const Rect& drawn);
 
     const Package& Data;
@@ -109,6 +112,7 @@ private:
     qreal Ratio = 1.0;
     RandomGenerator& Random;
     TMemImageArray Cache;
+    bool CacheFollowsScreen = false;  // the bound follows the screen's device pixels
     // A picture too large for the cache, held for the showing that decoded it.
     std::optional<TMemImageSlot> Pending;
 };

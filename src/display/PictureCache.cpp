@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
-#include "gfx/PictureLoader.h"
-
 namespace glimmer {
 
 bool TMemImageSlot::ReducedBelow(QSize drawn) const {
-    return Reduction > 1 && ReductionFor(NaturalSize, drawn) < Reduction;
+    const QSize usable = drawn.boundedTo(NaturalSize);
+    return Image.width() < usable.width() || Image.height() < usable.height();
 }
 
 qint64 DefaultPictureCacheBound() {
@@ -20,6 +19,13 @@ qint64 DefaultPictureCacheBound() {
         return MaxBound;
     }
     return std::min(MaxBound, static_cast<qint64>(pages) * pageSize / 8);
+}
+
+qint64 ScreenPictureCacheBound(QSize screen) {
+    const qint64 screenBytes =
+        static_cast<qint64>(std::max(screen.width(), 0)) * std::max(screen.height(), 0) * 4;
+    return std::min(
+        {DefaultPictureCacheBound(), PictureCacheMaxBytes, PictureCacheScreens * screenBytes});
 }
 
 TMemImageArray::TMemImageArray(std::size_t count, qint64 bound)

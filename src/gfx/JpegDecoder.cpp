@@ -1,5 +1,6 @@
 #include "gfx/JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+
+#include "gfx/AreaShrink.h"
 
 namespace glimmer {
 
@@ -68,7 +71,7 @@ struct Session {
 // The phases below call libjpeg between setjmp and a possible longjmp; they hold no object with
 // a destructor, so leaving them by longjmp is well defined.
 
-bool ReadHeader(Session& s, int reduction) {
+bool ReadHeader(Session& s, unsigned int scaleNum, unsigned int scaleDenom) {
     if (setjmp(s.Error.Jump) != 0) {
         return false;
     }
@@ -85,10 +88,31 @@ bool ReadHeader(Session& s, int reduction) {
     } else {
         s.Info.out_color_space = JCS_EXT_BGRX;
     }
-    s.Info.scale_num = 1;
-    s.Info.scale_denom = static_cast<unsigned int>(reduction);
+    s.Info.scale_num = scaleNum;
+    s.Info.scale_denom = scaleDenom;
     jpeg_calc_output_dimensions(&s.Info);
     return true;
+}
+
+// Changes the scale of the decode whose header has been read.
+bool SetScale(Session& s, unsigned int scaleNum, unsigned int scaleDenom) {
+    if (setjmp(s.Error.Jump) != 0) {
+        return false;
+    }
+    s.Info.scale_num = scaleNum;
+    s.Info.scale_denom = scaleDenom;
+    jpeg_calc_output_dimensions(&s.Info);
+    return true;
+}
+
+// CMYK JPEGs are stored inverted (the Adobe convention that every writer follows).
+void CmykToRgb(const unsigned char* cmyk, QRgb* out, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        const unsigned char* in = cmyk + 4 * x;
+        const unsigned int k = in[3];
+        out[x] = qRgb(static_cast<int>(in[0] * k / 255), static_cast<int>(in[1] * k / 255),
+                      static_cast<int>(in[2] * k / 255));
+    }
 }
 
 bool Decompress(Session& s, unsigned char* pixels, std::ptrdiff_t bytesPerLine,
@@ -106,14 +130,26 @@ bool Decompress(Session& s, unsigned char* pixels, std::ptrdiff_t bytesPerLine,
         }
         JSAMPROW rows[1] = {cmykRow};
         jpeg_read_scanlines(&s.Info, rows, 1);
-        // CMYK JPEGs are stored inverted (the Adobe convention that every writer follows).
-        auto* out = reinterpret_cast<QRgb*>(row);
-        for (JDIMENSION x = 0; x < s.Info.output_width; ++x) {
-            const unsigned char* in = cmykRow + 4 * x;
-            const unsigned int k = in[3];
-            out[x] = qRgb(static_cast<int>(in[0] * k / 255), static_cast<int>(in[1] * k / 255),
-                          static_cast<int>(in[2] * k / 255));
+        CmykToRgb(cmykRow, reinterpret_cast<QRgb*>(row), s.Info.output_width);
+    }
+    jpeg_finish_decompress(&s.Info);
+    return true;
+}
+
+// Decodes row after row into row (cmykRow first for a CMYK picture) and hands each to shrinker.
+bool DecompressShrinking(Session& s, unsigned char* row, unsigned char* cmykRow,
+                         AreaShrinker& shrinker) {
+    if (setjmp(s.Error.Jump) != 0) {
+        return false;
+    }
+    jpeg_start_decompress(&s.Info);
+    while (s.Info.output_scanline < s.Info.output_height) {
+        JSAMPROW rows[1] = {cmykRow != nullptr ? cmykRow : row};
+        jpeg_read_scanlines(&s.Info, rows, 1);
+        if (cmykRow != nullptr) {
+            CmykToRgb(cmykRow, reinterpret_cast<QRgb*>(row), s.Info.output_width);
         }
+        shrinker.AddRow(reinterpret_cast<const QRgb*>(row));
     }
     jpeg_finish_decompress(&s.Info);
     return true;
@@ -204,7 +240,7 @@ Expected<Ok, Error> OpenSession(Session& s, const std::string& path, int reducti
     s.Info.err = jpeg_std_error(&s.Error.Base);
     s.Error.Base.error_exit = LeaveOnError;
     s.Error.Base.output_message = IgnoreMessage;
-    if (!ReadHeader(s, reduction)) {
+    if (!ReadHeader(s, 1, static_cast<unsigned int>(reduction))) {
         return Fail(s.Error.Message);
     }
     return Ok{};
@@ -215,6 +251,13 @@ Expected<Ok, Error> OpenSession(Session& s, const std::string& path, int reducti
 QSize JpegReducedSize(QSize natural, int reduction) {
     return QSize((natural.width() + reduction - 1) / reduction,
                  (natural.height() + reduction - 1) / reduction);
+}
+
+QSize JpegScaledSize(QSize natural, int eighths) {
+    auto scaled = [eighths](int side) {
+        return static_cast<int>((static_cast<qint64>(side) * eighths + 7) / 8);
+    };
+    return QSize(scaled(natural.width()), scaled(natural.height()));
 }
 
 Expected<QSize, Error> ReadJpegSize(const std::string& path) {
@@ -250,6 +293,58 @@ Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImag
     }
     if (!Decompress(s, picture.bits(), picture.bytesPerLine(),
                     cmykRow.empty() ? nullptr : cmykRow.data())) {
+        return Fail(s.Error.Message);
+    }
+    return picture;
+}
+
+Expected<QImage, Error> DecodeJpegToSize(const std::string& path, QSize size, QImage reuse,
+                                         qint64 maxBytes) {
+    Session s;
+    TRY(OpenSession(s, path, 1));
+    const QSize natural(static_cast<int>(s.Info.image_width),
+                        static_cast<int>(s.Info.image_height));
+    size = size.boundedTo(natural).expandedTo(QSize(1, 1));
+    // The fewest eighths whose decode still covers size: libjpeg scales in its inverse DCT,
+    // which costs less than decoding more pixels, and the area averaging does the rest.
+    unsigned int eighths = 8;
+    while (eighths > 1) {
+        const QSize smaller = JpegScaledSize(natural, static_cast<int>(eighths) - 1);
+        if (smaller.width() < size.width() || smaller.height() < size.height()) {
+            break;
+        }
+        --eighths;
+    }
+    if (!SetScale(s, eighths, 8)) {
+        return Fail(s.Error.Message);
+    }
+    TRY(CheckOutputSize(s, maxBytes));
+    const qint64 bytes = static_cast<qint64>(size.width()) * size.height() * 4;
+    if (bytes > maxBytes) {
+        return Fail("a picture of " + std::to_string(size.width()) + " x " +
+                    std::to_string(size.height()) + " pixels is too large");
+    }
+    const QSize decoded(static_cast<int>(s.Info.output_width),
+                        static_cast<int>(s.Info.output_height));
+    // libjpeg may round a side up past what was asked for; never down below it.
+    size = size.boundedTo(decoded);
+    QImage picture;
+    if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
+        picture = std::move(reuse);
+    } else {
+        reuse = QImage();
+        picture = QImage(size, QImage::Format_RGB32);
+    }
+    if (picture.isNull()) {
+        return Fail("out of memory");
+    }
+    std::vector<unsigned char> row(static_cast<std::size_t>(decoded.width()) * 4);
+    std::vector<unsigned char> cmykRow;
+    if (s.Info.out_color_space == JCS_CMYK) {
+        cmykRow.resize(row.size());
+    }
+    AreaShrinker shrinker(decoded, picture);
+    if (!DecompressShrinking(s, row.data(), cmykRow.empty() ? nullptr : cmykRow.data(), shrinker)) {
         return Fail(s.Error.Message);
     }
     return picture;

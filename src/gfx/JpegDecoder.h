@@ -27,6 +27,13 @@ Expected<QSize, Error> ReadJpegSize(const std::string& path);
 Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImage reuse,
                                    qint64 maxBytes);
 
+// Decodes the picture shrunk to size (each side at most the picture's own) into an opaque
+// Format_RGB32 picture: libjpeg decodes it at the fewest eighths of its size (1/8 to 8/8) that
+// still cover size, and area averaging shrinks the rows to size as they come, so the picture is
+// never held at any larger size. reuse and maxBytes as for DecodeJpeg.
+Expected<QImage, Error> DecodeJpegToSize(const std::string& path, QSize size, QImage reuse,
+                                         qint64 maxBytes);
+
 // Whether DecodeJpeg(path, reduction, {}, maxBytes) would succeed, found out without decoding the
 // pixels where the file allows it. A one-scan picture (as cameras write them) fails, if at all,
 // while its header is read or its decode starts; after that, damaged data only shows as grey.
@@ -37,5 +44,8 @@ Expected<Ok, Error> CheckJpeg(const std::string& path, int reduction, qint64 max
 
 // The output size of libjpeg's scaled decode: each side divided by reduction, rounded up.
 QSize JpegReducedSize(QSize natural, int reduction);
+
+// The output size of libjpeg's decode at eighths / 8 of the picture's size, rounded up.
+QSize JpegScaledSize(QSize natural, int eighths);
 
 }  // namespace glimmer

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "gfx/AreaShrink.h"
 #include "gfx/Blend.h"
 #include "gfx/HeifDecoder.h"
 #include "gfx/JpegDecoder.h"
@@ -201,6 +202,21 @@ Expected<QImage, Error> PictureSource::Decode(int reduction, QImage reuse) {
         return Decoded;
     }
     return DecodeJpeg(Path, reduction, std::move(reuse), MaxPictureBytes);
+}
+
+Expected<QImage, Error> PictureSource::DecodeToSize(QSize size, QImage reuse) {
+    size = size.boundedTo(Natural).expandedTo(QSize(1, 1));
+    if (Format == PictureFormat::Jpeg) {
+        return DecodeJpegToSize(Path, size, std::move(reuse), MaxPictureBytes);
+    }
+    if (size == Natural) {
+        return Decoded;
+    }
+    QImage shrunk = ShrinkByArea(Decoded, size);
+    if (shrunk.isNull()) {
+        return Fail("out of memory");
+    }
+    return shrunk;
 }
 
 Expected<Ok, Error> PictureSource::Check(int reduction) {

@@ -83,6 +83,11 @@ public:
     // reduction. reuse may lend a picture of the decoded size whose pixels are overwritten.
     Expected<QImage, Error> Decode(int reduction = 1, QImage reuse = {});
 
+    // The picture shrunk by area averaging to size, each side at most the picture's own (a
+    // larger size gives the picture at its own size). A JPEG is decoded straight to that size and
+    // never held larger; the other formats were decoded whole when opened. reuse as for Decode.
+    Expected<QImage, Error> DecodeToSize(QSize size, QImage reuse = {});
+
     // Whether Decode(reduction) would succeed; for a JPEG mostly found from its markers alone
     // (see CheckJpeg), which is far quicker than decoding it.
     Expected<Ok, Error> Check(int reduction);

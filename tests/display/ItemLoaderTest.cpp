@@ -39,7 +39,7 @@ struct SlideRun {
     std::unique_ptr<ItemLoader> Loader;
 
     explicit SlideRun(const PackageContent& content, QSize screen = {800, 600},
-                      qint64 bound = DefaultPictureCacheBound())
+                      std::optional<qint64> bound = DefaultPictureCacheBound())
         : File(test::WriteTestPackage(content)) {
         Random.Seed(1);
         Run.emplace(File->Data);
@@ -275,6 +275,35 @@ TEST(LoadImage, KeepsDecodedPicturesUnderTheBoundDroppingTheLeastRecentlyShown) 
     EXPECT_FALSE(cache[3].Loaded);
 }
 
+// A run's cache keeps a few screens of pictures, not a share of the machine's memory: with
+// pictures at the size shown, that is as many pictures as screens, at every device pixel ratio.
+TEST(LoadImage, KeepsAsManyPicturesAsTheRunsCacheHasScreens) {
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const test::Bytes jpeg = test::Encode(photo, "jpg");
+    PackageContent content = test::PlainContent(GreenRef);
+    const int count = PictureCacheScreens + 3;
+    for (int i = 0; i < count; ++i) {
+        content.Items.push_back(test::PictureItem(jpeg, ".jpg", 0));
+    }
+    for (const qreal ratio : {1.0, 2.0}) {
+        SlideRun run(content, {200, 150}, std::nullopt);
+        run.Loader->SetDevicePixelRatio(ratio);
+        for (int i = 0; i < count; ++i) {
+            run.Show(i);
+        }
+        const TMemImageArray& cache = run.Loader->Slots();
+        EXPECT_EQ(cache[count - 1].Image.size(), QSize(200, 150) * ratio);
+        int loaded = 0;
+        for (int i = 0; i < count; ++i) {
+            const TMemImageSlot& slot = cache[static_cast<std::size_t>(i)];
+            loaded += slot.Loaded ? 1 : 0;
+            EXPECT_EQ(slot.Loaded, i >= count - PictureCacheScreens) << i << " at " << ratio;
+        }
+        EXPECT_EQ(loaded, PictureCacheScreens) << "at ratio " << ratio;
+    }
+}
+
 TEST(LoadImage, ShowsAPictureLargerThanTheBoundWithoutKeepingIt) {
     PackageContent content = test::PlainContent(GreenRef);
     content.Items.push_back(
@@ -287,28 +316,72 @@ TEST(LoadImage, ShowsAPictureLargerThanTheBoundWithoutKeepingIt) {
     EXPECT_FALSE(run.Loader->LoadImage(0, false)) << "not kept, so it must be read again";
 }
 
-TEST(LoadImage, DecodesALargeJpegReducedAndKeepsItsNaturalSizeForPlacement) {
+// The cache holds a picture at the size it is shown, not the size it is stored: shrunk when it is
+// drawn smaller (whatever its format), at its own size when it is drawn at it or larger (a
+// natural-size mode, an enlargement). Placement still works from the picture's own size.
+TEST(LoadImage, HoldsPicturesAtTheSizeShownAndPlacesThemByTheirOwnSize) {
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QPainter(&photo).fillRect(0, 0, 400, 600, Qt::red);
+    const struct {
+        const char* Format;
+        int Mode;
+        QSize Screen;
+        Rect Placed;
+        QSize Held;
+    } cases[] = {
+        {"jpg", 0, {200, 150}, {0, 0, 200, 150}, {200, 150}},
+        {"jpg", 0, {300, 225}, {0, 0, 300, 224}, {300, 224}},
+        {"jpg", 0, {500, 400}, {0, 13, 500, 387}, {500, 374}},
+        {"png", 0, {300, 225}, {0, 0, 300, 224}, {300, 224}},
+        {"jpg", 1, {640, 200}, {0, 0, 640, 200}, {640, 200}},
+        {"jpg", 2, {300, 225}, {-250, -187, 550, 413}, {800, 600}},
+        {"png", 0, {1600, 1200}, {0, 0, 1600, 1200}, {800, 600}},
+    };
+    for (const auto& c : cases) {
+        PackageContent content = test::PlainContent(GreenRef);
+        content.Items.push_back(
+            test::PictureItem(test::Encode(photo, c.Format), std::string(".") + c.Format, c.Mode));
+        SlideRun run(content, c.Screen);
+        const ComposedItem shown = run.Show(0);
+        const TMemImageSlot& slot = run.Loader->Slots()[0];
+        EXPECT_EQ(shown.Placed, c.Placed) << c.Format << " mode " << c.Mode;
+        EXPECT_EQ(slot.Image.size(), c.Held) << c.Format << " mode " << c.Mode << " on "
+                                             << c.Screen.width() << " x " << c.Screen.height();
+        EXPECT_EQ(slot.NaturalSize, QSize(800, 600));
+        if (c.Mode == 0) {
+            const int middle = (c.Placed.Top + c.Placed.Bottom) / 2;
+            EXPECT_NEAR(qRed(shown.Picture.pixel(c.Placed.Left + 5, middle)), 255, 12);
+            EXPECT_NEAR(qGreen(shown.Picture.pixel(c.Placed.Right - 5, middle)), 255, 12);
+            EXPECT_NEAR(qGreen(shown.Picture.pixel(c.Placed.Left + 5, middle)), 0, 12);
+        }
+    }
+}
+
+// A later showing that needs more pixels than the slot holds (the screen grew) decodes the
+// picture again; a smaller one is drawn from what the slot holds.
+TEST(LoadImage, DecodesAgainOnlyWhenAShowingNeedsMorePixels) {
     QImage photo(800, 600, QImage::Format_RGB32);
     photo.fill(Qt::white);
     QPainter(&photo).fillRect(0, 0, 400, 600, Qt::red);
     PackageContent content = test::PlainContent(GreenRef);
     content.Items.push_back(test::PictureItem(test::Encode(photo, "jpg"), ".jpg", 0));
-    SlideRun run(content, {200, 150});
-    const ComposedItem small = run.Show(0);
-    EXPECT_EQ(small.Placed, (Rect{0, 0, 200, 150}));
-    const TMemImageSlot& slot = run.Loader->Slots()[0];
-    EXPECT_EQ(slot.Reduction, 4);
-    EXPECT_EQ(slot.Image.size(), QSize(200, 150));
-    EXPECT_EQ(slot.NaturalSize, QSize(800, 600));
-    EXPECT_NEAR(qRed(small.Picture.pixel(10, 75)), 255, 12);
-    EXPECT_NEAR(qGreen(small.Picture.pixel(190, 75)), 255, 12);
-
-    // A larger screen needs more pixels: the picture is decoded again, less reduced.
+    SlideRun run(content, {400, 300});
+    run.Show(0);
+    EXPECT_EQ(run.Loader->Slots()[0].Image.size(), QSize(400, 300));
+    const std::string package = run.File->Path;
+    const std::string kept = package + ".kept";
+    std::filesystem::rename(package, kept);
+    run.Loader->SetScreenSize({200, 150});
+    const ComposedItem smaller = run.Show(0);
+    EXPECT_EQ(run.Loader->Slots()[0].Image.size(), QSize(400, 300)) << "drawn from the slot";
+    EXPECT_NEAR(qRed(smaller.Picture.pixel(10, 75)), 255, 12);
     run.Loader->SetScreenSize({500, 400});
+    EXPECT_FALSE(run.Loader->LoadImage(0, false)) << "more pixels are needed: read again";
+    std::filesystem::rename(kept, package);
     const ComposedItem larger = run.Show(0);
     EXPECT_EQ(larger.Placed, (Rect{0, 13, 500, 387}));
-    EXPECT_EQ(run.Loader->Slots()[0].Reduction, 1);
-    EXPECT_EQ(run.Loader->Slots()[0].Image.size(), QSize(800, 600));
+    EXPECT_EQ(run.Loader->Slots()[0].Image.size(), QSize(500, 374));
 }
 
 TEST(LoadImage, FailsQuietlyAndLeavesTheSlotUnloaded) {

@@ -283,6 +283,74 @@ TEST(PictureLoader, DecodesJpegsReducedAtOneHalfQuarterAndEighth) {
     EXPECT_NEAR(qRed(reused->pixel(0, 0)), 255, 12);
 }
 
+// A picture decoded for a showing comes at the size it is shown, never larger than its own: a
+// JPEG straight from the decoder, the other formats shrunk after decoding; both by area
+// averaging, so a smooth picture keeps its colours wherever it is shrunk.
+TEST(PictureLoader, DecodesToTheSizeShownButNeverAboveItsOwn) {
+    QImage picture(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            picture.setPixel(x, y, x < 48 ? qRgb(230, 20 + y, 20) : qRgb(20, 20 + y, 230));
+        }
+    }
+    TempDir folder;
+    for (const char* format : {"jpg", "png"}) {
+        const std::string file = folder.File(std::string("photo.") + format);
+        test::WriteFile(file, test::Encode(picture, format));
+        auto source = PictureSource::Open(file, format);
+        ASSERT_TRUE(source);
+        const struct {
+            QSize Asked, Given;
+        } cases[] = {
+            {{96, 64}, {96, 64}},  {{48, 32}, {48, 32}}, {{36, 24}, {36, 24}},
+            {{50, 40}, {50, 40}},  {{7, 5}, {7, 5}},     {{200, 120}, {96, 64}},
+            {{300, 10}, {96, 10}}, {{0, 0}, {1, 1}},
+        };
+        for (const auto& c : cases) {
+            auto decoded = source->DecodeToSize(c.Asked);
+            ASSERT_TRUE(decoded) << decoded.Error().Detail;
+            ASSERT_EQ(decoded->size(), c.Given) << format << " " << c.Asked.width();
+            EXPECT_EQ(decoded->format(), QImage::Format_RGB32);
+            if (c.Given.width() < 4) {
+                continue;
+            }
+            // The left and right halves, and the green ramp from top to bottom.
+            const int w = c.Given.width();
+            const int h = c.Given.height();
+            const QRgb left = decoded->pixel(w / 4, h / 2);
+            const QRgb right = decoded->pixel(w - 1 - w / 4, h / 2);
+            EXPECT_NEAR(qRed(left), 230, 10) << format << " " << w;
+            EXPECT_NEAR(qBlue(right), 230, 10) << format << " " << w;
+            const int middleGreen = 20 + (h / 2 * 64 + 32) / h;
+            EXPECT_NEAR(qGreen(left), middleGreen, 8) << format << " " << w;
+        }
+    }
+}
+
+// Damaged data and a picture too large to decode fail as they do at the picture's own size; the
+// pixels of a picture of the asked size are lent to the decode.
+TEST(PictureLoader, DecodesAJpegToSizeIntoLentPixelsOrFails) {
+    const QImage picture = TwoHalves(64, 48, Red, Blue);
+    const Bytes jpeg = test::Encode(picture, "jpg");
+    TempDir folder;
+    const std::string file = folder.File("photo.jpg");
+    test::WriteFile(file, jpeg);
+    QImage lent(20, 15, QImage::Format_RGB32);
+    lent.fill(Qt::black);
+    const uchar* pixels = lent.constBits();
+    auto reused = DecodeJpegToSize(file, {20, 15}, std::move(lent), MaxPictureBytes);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->constBits(), pixels);
+    EXPECT_NEAR(qRed(reused->pixel(2, 7)), 255, 12);
+    EXPECT_NEAR(qBlue(reused->pixel(17, 7)), 255, 12);
+
+    test::WriteFile(file, Bytes(jpeg.begin(), jpeg.begin() + 100));
+    EXPECT_FALSE(DecodeJpegToSize(file, {20, 15}, {}, MaxPictureBytes));
+    test::WriteFile(file, jpeg);
+    EXPECT_FALSE(DecodeJpegToSize(file, {64, 48}, {}, 64 * 48 * 4 - 1));
+    EXPECT_FALSE(DecodeJpegToSize(folder.File("missing.jpg"), {20, 15}, {}, MaxPictureBytes));
+}
+
 TEST(PictureLoader, DecodesGrayJpegsToEqualChannels) {
     QImage gray(8, 8, QImage::Format_Grayscale8);
     gray.fill(90);
