@@ -41,8 +41,28 @@ void ImageControl::Refresh() {
     Shown.fill(Qt::black);
     CopyPixels(Shown, {0, 0, Stored.width(), Stored.height()}, Stored,
                {0, 0, Stored.width(), Stored.height()});
-    Changed = QRegion();
-    Present(QRegion(Shown.rect()));
+    if (Screen == nullptr) {
+        Changed = QRegion();
+        update();
+        return;
+    }
+    // Presented from the event loop, as a widget repaints: what the caller does next in the same
+    // turn (a clip's panel shown over the picture) reaches the display first, so the picture
+    // never shows alone where it is only meant to lie behind.
+    Changed = QRegion(Shown.rect());
+    if (!RefreshPosted) {
+        RefreshPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { PresentRefresh(); }, Qt::QueuedConnection);
+    }
+}
+
+void ImageControl::PresentRefresh() {
+    RefreshPosted = false;
+    if (!Changed.isEmpty()) {
+        Present(Changed);
+        Changed = QRegion();
+    }
 }
 
 QSize ImageControl::PixelSize() const {
@@ -56,8 +76,8 @@ QRegion ImageControl::ToLogical(const QRegion& pixels) const {
     }
     QRegion logical;
     for (const QRect& rect : pixels) {
-        logical += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio)
-                       .toAlignedRect();
+        logical +=
+            QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
     }
     return logical;
 }

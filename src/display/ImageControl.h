@@ -4,7 +4,9 @@
 // program asks for) restores; the on-screen picture is what the control presents. Transition
 // paints write into the on-screen picture on the GUI thread and collect the changed area; when
 // a frame's paints are complete the area is presented at once, so a frame reaches the display
-// together. The slideshow stores the next picture without refreshing, so that the engine's
+// together; a refresh reaches the display from the event loop, as a widget's repaint does, so
+// that it goes together with what else changes on the screen in the same turn. The slideshow
+// stores the next picture without refreshing, so that the engine's
 // snapshot still reads the old one from the screen.
 //
 // Once the control is on screen, the on-screen picture is the backing store of a native window
@@ -59,6 +61,7 @@ private:
     // Before a write into the store's pixels; restores the stored picture if they moved.
     void OpenForWriting();
     void Present(const QRegion& pixels);
+    void PresentRefresh();
     void WindowExposed();
 
     QImage Stored;
@@ -68,6 +71,7 @@ private:
     QWidget* Container = nullptr;     // a child of this control, over all of it
     bool Adopted = false;             // the window exists and presents Shown
     bool Direct = false;              // Shown is a view of the window's store
+    bool RefreshPosted = false;       // a refresh waits for the event loop to present it
 };
 
 }  // namespace glimmer
