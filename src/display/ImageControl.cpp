@@ -157,10 +157,23 @@ void ImageControl::CopyRect(const QImage& source, const Rect& sourceRect, const 
     }
 }
 
-void ImageControl::FrameComplete(bool) {
+void ImageControl::FrameComplete(bool finalPaint) {
     if (!Changed.isEmpty()) {
         Present(Changed);
         Changed = QRegion();
+    }
+    // The next frame's first paint must wait until the display server has read this one from
+    // the store. The worker waits for each paint, so that wait is taken from the event loop
+    // while the worker composes the next frame, not inside the next paint.
+    if (!finalPaint && Direct && !OpenPosted) {
+        OpenPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                OpenPosted = false;
+                OpenForWriting();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -72,6 +72,7 @@ private:
     bool Adopted = false;             // the window exists and presents Shown
     bool Direct = false;              // Shown is a view of the window's store
     bool RefreshPosted = false;       // a refresh waits for the event loop to present it
+    bool OpenPosted = false;          // the store is opened for the next frame from the event loop
 };
 
 }  // namespace glimmer
