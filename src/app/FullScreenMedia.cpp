@@ -39,6 +39,9 @@ FullScreenMedia::FullScreenMedia(Parts parts) : Run(std::move(parts)) {
     black.setColor(QPalette::Window, Qt::black);
     PanelDisplay->setPalette(black);
     PanelDisplay->setAutoFillBackground(true);
+    // The image controls present through native windows, which cover any widget drawn into
+    // the window itself: the panel is a native window too, raised above them.
+    PanelDisplay->setAttribute(Qt::WA_NativeWindow);
     PanelDisplay->hide();
     MakeVideoItem();
     // The playlist starts once the first item is on screen: starting the media framework takes

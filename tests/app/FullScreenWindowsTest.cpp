@@ -43,10 +43,11 @@ void MovePointer(const std::vector<std::string>& position) {
     Xdotool({"mousemove", position[0], position[1]});
 }
 
-// The visible windows of a process, by the id it writes on them.
+// The visible top-level windows of a process, by the id it writes on them (its native child
+// windows carry the id too; the server runs no window manager, so top-level is depth one).
 std::vector<std::string> WindowsOf(int pid) {
-    const auto found =
-        test::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    const auto found = test::Run(
+        {"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--pid", std::to_string(pid)});
     std::vector<std::string> windows;
     std::istringstream lines(found.Stdout);
     for (std::string line; std::getline(lines, line);) {

@@ -1,5 +1,5 @@
-// The full-screen slideshow on real X servers: items on two monitors in turn, and an exit
-// during a transition.
+// The full-screen slideshow on real X servers: items on two monitors in turn, an exit during a
+// transition, and the picture shown again where another window covered it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/Colours.h"
+#include "support/HostWindow.h"
 #include "support/Process.h"
 #include "support/SamplePackage.h"
 #include "support/XServer.h"
@@ -180,6 +181,42 @@ TEST_F(SlideshowRun, DesktopStartFadesFromTheDesktopToTheFirstItem) {
     const auto result = saver.Wait(5s);
     EXPECT_TRUE(result.Exited && result.ExitCode == 0);
     EXPECT_TRUE(std::filesystem::is_empty(Dir.Path() / "tmp"));
+}
+
+// The X server keeps no copy of what a window covers: where another window lay over the run,
+// the picture is drawn again once it has gone, and neither the other window nor black is left.
+TEST_F(SlideshowRun, APictureComesBackWhereAnotherWindowCoveredIt) {
+    test::XServer server(800, 600);
+    ASSERT_FALSE(server.Display().empty());
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    PackageContent content;
+    content.Header = DefaultOptionsHeader();
+    content.Header.Seconds = 120;  // one item, no change while the test runs
+    content.Header.ExitMouseMove = false;
+    const std::string package = WriteColourItems(Dir, "red", content, {Red});
+    test::Process saver({GLIMMER_SAVER, "--package", package, "/s"});
+    auto waitFor = [&](auto condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && !condition()) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&] { return server.Pixel(400, 300) == Red; }));
+
+    // A white window over the top left corner: (100, 100) lies under it.
+    constexpr long White = 0xFFFFFF;
+    test::HostWindow cover(300, 200);
+    ASSERT_TRUE(waitFor([&] { return server.Pixel(100, 100) == White; }))
+        << "the other window never showed over the run";
+    cover.Destroy();
+    EXPECT_TRUE(waitFor([&] { return server.Pixel(100, 100) == Red; }))
+        << "left where the other window was: " << std::hex << server.Pixel(100, 100);
+    EXPECT_EQ(server.Pixel(400, 300), Red);
+
+    ::kill(saver.Id(), SIGTERM);
+    const auto result = saver.Wait(5s);
+    EXPECT_TRUE(result.Exited && result.ExitCode == 0);
 }
 
 }  // namespace
