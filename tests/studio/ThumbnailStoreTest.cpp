@@ -399,29 +399,43 @@ TEST_F(ThumbnailStoreTest, ClipsShowTheirFirstFrameAndLength) {
                 100);
 }
 
-// After cancelAll no answer comes for what was asked before it, not even from a task that was
-// already running; what is asked after it is answered.
+// After cancelAll no answer comes for what was asked before it, not even from the tasks that
+// were decoding at that moment; what is asked after it is answered.
 TEST_F(ThumbnailStoreTest, CancelledRequestsAreNeverAnswered) {
+    // Large photos that differ only in a comment, so each is decoded and none is quick.
+    QImage noisy(3200, 2400, QImage::Format_RGB32);
+    std::uint32_t seed = 11;
+    for (int y = 0; y < noisy.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noisy.scanLine(y));
+        for (int x = 0; x < noisy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    const Bytes photo = test::Encode(noisy, "jpg", 90);
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
         paths.push_back(Folder.File("photo-" + std::to_string(i) + ".jpg"));
-        QImage picture = Quarters(QSize(1600, 1200));
-        picture.setPixel(i, 0, 0xFF123456u);
-        test::WriteFile(paths.back(), test::Encode(picture, "jpg", 95));
+        const std::string text = "photo " + std::to_string(i);
+        Bytes comment{0xFF, 0xFE, 0, static_cast<std::uint8_t>(text.size() + 2)};
+        comment.insert(comment.end(), text.begin(), text.end());
+        test::WriteFile(paths.back(), WithSegment(photo, comment));
     }
     StoreRun run(CacheFolder(), QSize(64, 64));
     for (const std::string& path : paths) {
         run.Store->request(QString::fromStdString(path));
     }
+    // Once the first answer is in, the next photos are being decoded.
+    ASSERT_TRUE(run.WaitForAnswers(1));
+    run.Answers.clear();
     run.Store->cancelAll();
     const std::string late = Folder.File("late.jpg");
-    test::WriteFile(late, test::Encode(Quarters(QSize(1600, 1200)), "jpg", 95));
+    test::WriteFile(late, test::Encode(Quarters(QSize(64, 48)), "jpg", 95));
     run.Store->request(QString::fromStdString(late));
     run.Store->request(QString::fromStdString(late));
     ASSERT_TRUE(run.WaitForAnswers(2));
-    // Tasks that were running at the cancel end before the late ones (they started first), so
-    // their answers, had they been sent, would be here by now.
-    run.Store.reset();
+    // The late ones waited for a free worker, so the decodes that were running have ended and
+    // posted whatever they post; their answers would be here once those calls are handled.
     QCoreApplication::processEvents();
     ASSERT_EQ(run.Answers.size(), 2u);
     EXPECT_EQ(run.Answers[0].first.toStdString(), late);
