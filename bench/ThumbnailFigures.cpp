@@ -4,6 +4,7 @@
 // time and its peak resident memory, with the load average before and after.
 //
 //   glimmer-thumbnail-figures [--photos N] [--distinct K] [--size WxH] [--folder DIR]
+//                             [--baseline SECONDS]
 //
 // Making 1,000 different photos would take many minutes, so K of them (8 by default) are made
 // and each file is one of them with a comment segment of its own after the start-of-image
@@ -14,7 +15,9 @@
 // fresh folder each run. The page cache is warm: the figures are of decoding, not of the disk.
 //
 // The stall meter is a 10 ms precise timer on the GUI thread; a stall is the time by which a
-// tick comes later than its interval. The thumbnails are kept, as the studio's grid keeps them.
+// tick comes later than its interval. It first runs alone for a while (20 s by default), which
+// gives the machine's own stalls under its present load. The thumbnails are kept, as the studio's
+// grid keeps them.
 #include <sys/resource.h>
 
 #include <QDir>
@@ -47,6 +50,7 @@ struct Options {
     int Distinct = 8;
     QSize Size{200, 150};
     QString Folder;
+    int BaselineSeconds = 20;
 };
 
 std::string LoadAverage() {
@@ -128,7 +132,23 @@ bool MakeFolder(const Options& options) {
     return true;
 }
 
-// Measures the longest lateness of a short timer on this thread while it runs.
+// The GUI thread's own scheduler figures (/proc/thread-self/schedstat): nanoseconds run on a
+// CPU and nanoseconds spent runnable but waiting for one.
+struct SchedTimes {
+    long long RunNs = 0;
+    long long WaitNs = 0;
+};
+
+SchedTimes ThreadSchedTimes() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    SchedTimes times;
+    in >> times.RunNs >> times.WaitNs;
+    return times;
+}
+
+// Measures the longest lateness of a short timer on this thread while it runs, and splits each
+// late tick's interval into the time the thread ran (its own work: what the store costs the
+// GUI thread, whatever the load) and the time it waited for a CPU (the machine's load).
 class StallMeter {
 public:
     StallMeter() {
@@ -139,7 +159,11 @@ public:
 
     void Start() {
         Longest = 0;
+        LongestRunMs = 0;
+        LongestWaitMs = 0;
+        LongestBusyMs = 0;
         Over100 = 0;
+        Last = ThreadSchedTimes();
         Since.start();
         Timer.start();
     }
@@ -149,10 +173,30 @@ public:
     qint64 LongestMs() const { return Longest; }
     int CountOver100() const { return Over100; }
 
+    // The longest stall, with the parts of its interval spent running and waiting for a CPU.
+    std::string Describe() const {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "longest stall %lld ms (ran %lld ms, waited for a CPU %lld ms), "
+                      "%d over 100 ms; longest run of the GUI thread in one tick %lld ms",
+                      static_cast<long long>(Longest), LongestRunMs, LongestWaitMs, Over100,
+                      LongestBusyMs);
+        return text;
+    }
+
 private:
     void Tick() {
         const qint64 late = Since.restart() - Interval;
-        Longest = std::max(Longest, late);
+        const SchedTimes now = ThreadSchedTimes();
+        const long long ranMs = (now.RunNs - Last.RunNs) / 1000000;
+        const long long waitedMs = (now.WaitNs - Last.WaitNs) / 1000000;
+        Last = now;
+        LongestBusyMs = std::max(LongestBusyMs, ranMs);
+        if (late > Longest) {
+            Longest = late;
+            LongestRunMs = ranMs;
+            LongestWaitMs = waitedMs;
+        }
         if (late > 100) {
             ++Over100;
         }
@@ -161,7 +205,11 @@ private:
     static constexpr int Interval = 10;
     QTimer Timer;
     QElapsedTimer Since;
+    SchedTimes Last;
     qint64 Longest = 0;
+    long long LongestRunMs = 0;
+    long long LongestWaitMs = 0;
+    long long LongestBusyMs = 0;
     int Over100 = 0;
 };
 
@@ -204,12 +252,9 @@ Figures OpenFolder(const Options& options, const QString& cache, StallMeter& met
 }
 
 void Print(const char* what, const Figures& f, const StallMeter& meter, double cpu) {
-    std::printf(
-        "%s: first %lld ms, all %lld ms, errors %d, longest stall %lld ms (%d over 100 ms), "
-        "CPU %.1f s, peak RSS %ld MB\n",
-        what, static_cast<long long>(f.FirstMs), static_cast<long long>(f.AllMs), f.Errors,
-        static_cast<long long>(meter.LongestMs()), meter.CountOver100(), cpu,
-        StatusKilobytes("VmHWM:") / 1024);
+    std::printf("%s: first %lld ms, all %lld ms, errors %d, CPU %.1f s, peak RSS %ld MB\n  %s\n",
+                what, static_cast<long long>(f.FirstMs), static_cast<long long>(f.AllMs), f.Errors,
+                cpu, StatusKilobytes("VmHWM:") / 1024, meter.Describe().c_str());
     std::fflush(stdout);
 }
 
@@ -232,11 +277,14 @@ int main(int argc, char** argv) {
         } else if (args[i] == "--size") {
             const QStringList parts = args[i + 1].split('x');
             options.Size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        } else if (args[i] == "--baseline") {
+            options.BaselineSeconds = args[i + 1].toInt();
         } else if (args[i] == "--folder") {
             options.Folder = args[i + 1];
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--photos N] [--distinct K] [--size WxH] [--folder DIR]\n",
+                         "usage: %s [--photos N] [--distinct K] [--size WxH] [--folder DIR] "
+                         "[--baseline S]\n",
                          argv[0]);
             return 2;
         }
@@ -258,6 +306,15 @@ int main(int argc, char** argv) {
                 QThread::idealThreadCount(), LoadAverage().c_str());
     std::printf("resident at start: %ld MB\n", StatusKilobytes("VmRSS:") / 1024);
     StallMeter meter;
+    // The machine's own stalls, with no thumbnails being made, as a yardstick for the others.
+    {
+        meter.Start();
+        QEventLoop idle;
+        QTimer::singleShot(options.BaselineSeconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        meter.Stop();
+        std::printf("no work for %d s: %s\n", options.BaselineSeconds, meter.Describe().c_str());
+    }
     std::vector<QImage> kept;
     kept.reserve(static_cast<std::size_t>(options.Photos));
     double cpu = CpuSeconds();
