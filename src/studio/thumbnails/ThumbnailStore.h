@@ -41,6 +41,8 @@ public:
     ThumbnailStore(QString cacheDirectory, QSize size, QObject* parent = nullptr);
     ~ThumbnailStore() override;         // cancels pending work, waits for running tasks
     void request(const QString& path);  // async; emits ready(path, ...) once per request
+    // Drops every request made so far: queued ones are never started, and running ones are
+    // never answered (a clip that is still opening stops within 100 ms).
     void cancelAll();
 
 signals:
