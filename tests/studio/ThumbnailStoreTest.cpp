@@ -20,6 +20,19 @@
 #include "support/MediaFiles.h"
 #include "support/TestFiles.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// GLib's constructor makes its first block of quarks when the library is loaded and leaks it on
+// purpose once GStreamer's quarks outgrow it. Only allocations made while libraries are loaded
+// are passed over: a leak in our own use of GLib or GStreamer is still reported. GLib is built
+// without frame pointers, so only the full unwinder sees where its allocations came from.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 namespace glimmer::studio {
 namespace {
 
