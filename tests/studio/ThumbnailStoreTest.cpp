@@ -430,8 +430,9 @@ TEST_F(ThumbnailStoreTest, CancelledRequestsAreNeverAnswered) {
     for (int i = 0; i < 12; ++i) {
         paths.push_back(Folder.File("photo-" + std::to_string(i) + ".jpg"));
         const std::string text = "photo " + std::to_string(i);
-        Bytes comment{0xFF, 0xFE, 0, static_cast<std::uint8_t>(text.size() + 2)};
-        comment.insert(comment.end(), text.begin(), text.end());
+        const std::string segment =
+            std::string("\xFF\xFE\0", 3) + static_cast<char>(text.size() + 2) + text;
+        const Bytes comment(segment.begin(), segment.end());
         test::WriteFile(paths.back(), WithSegment(photo, comment));
     }
     StoreRun run(CacheFolder(), QSize(64, 64));
