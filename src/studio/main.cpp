@@ -4,9 +4,12 @@
 
 #include <cstdio>
 
+#include "gfx/Metafile.h"
 #include "studio/StudioWindow.h"
 
 int main(int argc, char** argv) {
+    // The picture loader reads metafiles in a helper that is this program started again.
+    glimmer::AnswerAsMetafileHelperIfAsked(argc, argv);
     // Read before the application starts, so that --help and --version need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
