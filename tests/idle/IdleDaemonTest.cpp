@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "idle/IdleCompositor.h"
+#include "support/Compositors.h"
 #include "support/HostWindow.h"
 #include "support/Process.h"
 #include "support/SaverDaemons.h"
@@ -262,20 +262,20 @@ class IdleDaemonInCompositor : public IdleDaemon,
 protected:
     void SetUp() override {
         IdleDaemon::SetUp();
-        const std::string program = test::CompositorName(GetParam());
-        if (::system(("command -v " + program + " >/dev/null").c_str()) != 0) {
-            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+        if (!test::Installed(GetParam())) {
+            GTEST_SKIP() << test::NameOf(GetParam())
+                         << " is not installed (scripts/setup installs it)";
         }
-        Compositor = std::make_unique<test::HeadlessCompositor>(GetParam());
-        ASSERT_FALSE(Compositor->Socket().empty()) << program << " did not start";
+        Compositor = std::make_unique<test::Compositor>(GetParam(), 1, 640, 400);
+        ASSERT_TRUE(Compositor->Ready()) << Compositor->Problem();
         fs::create_directories(User.Dir.Path() / "client-runtime");
         fs::permissions(User.Dir.Path() / "client-runtime", fs::perms::owner_all);
-        Environment = {"-u", "DISPLAY", "WAYLAND_DISPLAY=" + Compositor->Socket(),
+        Environment = {"-u", "DISPLAY", "WAYLAND_DISPLAY=" + Compositor->Display(),
                        "QT_QPA_PLATFORM=wayland",
                        "XDG_RUNTIME_DIR=" + (User.Dir.Path() / "client-runtime").string()};
     }
 
-    std::unique_ptr<test::HeadlessCompositor> Compositor;
+    std::unique_ptr<test::Compositor> Compositor;
 };
 
 TEST_P(IdleDaemonInCompositor, StartsTheSaverThroughTheCompositorsIdleProtocolNotWhileInhibited) {
@@ -305,7 +305,7 @@ TEST_P(IdleDaemonInCompositor, StartsTheSaverThroughTheCompositorsIdleProtocolNo
     ASSERT_TRUE(LogSays("saver ended: nothing (idle, saver has run)")) << Log();
     if (sway) {
         // Input the compositor sees brings a new idle period, which starts it again.
-        ASSERT_TRUE(Compositor->MovePointer());
+        ASSERT_TRUE(Compositor->StirCursor());
         ASSERT_TRUE(LogSays("active: nothing (active)")) << Log();
         EXPECT_TRUE(SaverRuns()) << Log();
     }
@@ -339,24 +339,15 @@ INSTANTIATE_TEST_SUITE_P(Compositors, IdleDaemonInCompositor,
 // Mutter offers no idle protocol to clients: its idle monitor is on its own session bus, so
 // glimmer-idle, the install and the saver run as the compositor's user on that bus.
 TEST(IdleDaemonInMutter, StartsTheSaverThroughMuttersIdleMonitor) {
-    if (::system("command -v mutter >/dev/null") != 0) {
+    if (!test::Installed(test::CompositorKind::Mutter)) {
         GTEST_SKIP() << "mutter is not installed (scripts/setup installs it)";
     }
-    test::HeadlessCompositor mutter(test::CompositorKind::Mutter);
-    ASSERT_FALSE(mutter.Socket().empty()) << "mutter did not start";
-    test::SaverDaemonUser user;
-    user.Prepare();
-    const std::string saver = user.BuildSolidRedSaver();
-    const fs::path installed = user.Home / ".local/libexec/glimmer/solid-red";
+    test::Compositor mutter(test::CompositorKind::Mutter, 1, 640, 400);
+    ASSERT_TRUE(mutter.Ready()) << mutter.Problem();
+    const std::string saver = mutter.User.BuildSolidRedSaver();
+    const fs::path installed = mutter.User.Home / ".local/libexec/glimmer/solid-red";
     auto inSession = [&](const std::vector<std::string>& command) {
-        std::vector<std::string> full = {"env",
-                                         "-u",
-                                         "DISPLAY",
-                                         "WAYLAND_DISPLAY=" + mutter.Socket(),
-                                         "DBUS_SESSION_BUS_ADDRESS=" + mutter.SessionBus(),
-                                         "QT_QPA_PLATFORM=wayland"};
-        full.insert(full.end(), command.begin(), command.end());
-        return user.AsDaemonUser(full);
+        return mutter.AsClient(command, {"QT_QPA_PLATFORM=wayland"});
     };
     ASSERT_EQ(test::Run(inSession({GLIMMER_PACK_PATH, "install", "--host", "idle", "--idle-minutes",
                                    "0.05", saver}))

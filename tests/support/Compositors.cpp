@@ -25,6 +25,19 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// The processes whose XDG_RUNTIME_DIR is runtime.
+std::vector<pid_t> ProcessesUsing(const std::string& runtime) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            EnvironmentOf(std::stoi(name), "XDG_RUNTIME_DIR") == runtime) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
 // The first entry of folder whose name starts with prefix and does not end in suffixToSkip.
 std::optional<std::string> EntryStartingWith(const fs::path& folder, const std::string& prefix,
                                              const std::string& suffixToSkip) {
@@ -95,6 +108,13 @@ std::string NameOf(CompositorKind kind) {
     return {};
 }
 
+bool Installed(CompositorKind kind) {
+    const char* program = kind == CompositorKind::Sway   ? "sway"
+                          : kind == CompositorKind::KWin ? "kwin_wayland"
+                                                         : "mutter";
+    return Run({"sh", "-c", std::string("command -v ") + program}).ExitCode == 0;
+}
+
 Compositor::Compositor(CompositorKind kind, int outputs, int width, int height) : Which(kind) {
     User.Prepare();
     Start(outputs, width, height);
@@ -114,6 +134,21 @@ Compositor::~Compositor() {
         }
         Server->Wait(20s);
     }
+    EndLeftovers();
+}
+
+// Ends what the compositor or its bus started and left running: every process in the user's
+// runtime folder, given a moment to end by itself first.
+void Compositor::EndLeftovers() const {
+    const std::string runtime = (User.Dir.Path() / "runtime").string();
+    for (const pid_t pid : ProcessesUsing(runtime)) {
+        ::kill(pid, SIGTERM);
+    }
+    if (!WaitUntil([&] { return ProcessesUsing(runtime).empty(); }, 2s)) {
+        for (const pid_t pid : ProcessesUsing(runtime)) {
+            ::kill(pid, SIGKILL);
+        }
+    }
 }
 
 std::vector<std::string> Compositor::AsClient(const std::vector<std::string>& command,
@@ -129,7 +164,6 @@ std::vector<std::string> Compositor::AsClient(const std::vector<std::string>& co
 }
 
 void Compositor::Start(int outputs, int width, int height) {
-    const fs::path runtime = User.Dir.Path() / "runtime";
     // The shell that becomes the compositor writes its process id beside the bus address.
     const std::string busFile = (User.Tmp / "bus-address").string();
     std::vector<std::string> environment = {"env", "-u", "DISPLAY"};
@@ -166,11 +200,10 @@ void Compositor::Start(int outputs, int width, int height) {
             fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
-            program = {copy.string(),    "--virtual",
-                       "--width",        std::to_string(width),
-                       "--height",       std::to_string(height),
-                       "--output-count", std::to_string(outputs),
-                       "--socket",       "wayland-glimmer"};
+            program = {
+                copy.string(),           "--virtual", "--no-lockscreen",      "--width",
+                std::to_string(width),   "--height",  std::to_string(height), "--output-count",
+                std::to_string(outputs), "--socket",  "wayland-glimmer"};
             for (int output = 0; output < outputs; ++output) {
                 OutputNames.push_back("Virtual-" + std::to_string(output));
             }
@@ -201,7 +234,6 @@ void Compositor::Start(int outputs, int width, int height) {
     }
     std::istringstream(Slurp(busFile)) >> BusAddress;
     if (Which == CompositorKind::Sway) {
-        SwaySocket = (runtime / EntryStartingWith(runtime, "sway-ipc.", "").value_or("")).string();
         HoldKeyboard({"wtype", "-s", "3600000"});
     } else if (Which == CompositorKind::KWin) {
         AllowKWinFakeInput();
@@ -247,8 +279,12 @@ bool Compositor::WaitForDisplay() {
                        return true;
                    }
                    const auto socket = EntryStartingWith(runtime, "wayland-", ".lock");
-                   if (socket && fs::exists(User.Tmp / "bus-address")) {
+                   // sway opens its IPC socket after its Wayland one.
+                   const auto ipc = EntryStartingWith(runtime, "sway-ipc.", "");
+                   const bool ipcReady = Which != CompositorKind::Sway || ipc;
+                   if (socket && ipcReady && fs::exists(User.Tmp / "bus-address")) {
                        DisplayName = (runtime / *socket).string();
+                       SwaySocket = ipc ? (runtime / *ipc).string() : "";
                        return true;
                    }
                    return false;
@@ -293,6 +329,14 @@ bool Compositor::NudgePointer(int dx, int dy) const {
     const auto result =
         Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "nudge", std::to_string(dx), std::to_string(dy)}));
     return MovesPointer() && result.Exited && result.ExitCode == 0;
+}
+
+bool Compositor::StirCursor() const {
+    if (Which != CompositorKind::Sway) {
+        return false;
+    }
+    const auto result = Run(AsClient({"swaymsg", "seat", "seat0", "cursor", "move", "5", "5"}));
+    return result.Exited && result.ExitCode == 0;
 }
 
 std::vector<Compositor::Window> Compositor::Windows() const {

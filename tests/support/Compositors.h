@@ -1,7 +1,8 @@
 // Real Wayland compositors for tests: headless sway, KDE's KWin on its virtual back end and
 // GNOME's Mutter headless, each started by the test with outputs of a chosen size side by side,
 // in a D-Bus session of its own and as the saver-daemon user (compositors refuse to run as root).
-// Programs run as that user's clients of the compositor; input reaches them through the
+// Programs run as that user's clients of the compositor, or as the test's own user through the
+// absolute path of the compositor's socket (which root may open); input reaches them through the
 // compositor's own ways of taking input from programs, and screenshots come from grim where the
 // compositor lets a client copy its outputs (wlroots' screencopy: sway).
 #pragma once
@@ -21,6 +22,9 @@ enum class CompositorKind { Sway, KWin, Mutter };
 
 std::string NameOf(CompositorKind kind);
 
+// Whether kind's program is installed here.
+bool Installed(CompositorKind kind);
+
 class Compositor {
 public:
     // Starts kind with outputs outputs of width x height, left to right. Ready() says whether
@@ -34,8 +38,12 @@ public:
     const std::string& Problem() const { return Failure; }
     CompositorKind Kind() const { return Which; }
 
+    // The compositor's Wayland display (WAYLAND_DISPLAY): the absolute path of its socket.
+    const std::string& Display() const { return DisplayName; }
+
     // command as a client of the compositor: the user's clean environment plus the compositor's
-    // Wayland display, its D-Bus session and variables (NAME=VALUE) of the caller's.
+    // Wayland display, its D-Bus session (where Mutter serves its idle monitor) and variables
+    // (NAME=VALUE) of the caller's.
     std::vector<std::string> AsClient(const std::vector<std::string>& command,
                                       const std::vector<std::string>& variables = {}) const;
 
@@ -67,6 +75,11 @@ public:
     bool MovePointer(int x, int y) const;
     bool NudgePointer(int dx, int dy) const;
 
+    // Moves sway's cursor by sway's own command (sway only): input that ends the session's idle
+    // time. No test of a client's pointer handling: a run that ends on mouse moves outlived such
+    // a move of 200 pixels.
+    bool StirCursor() const;
+
     // What the compositor wrote so far (its log), for failure messages.
     std::string Log() const;
 
@@ -75,6 +88,7 @@ public:
 private:
     void Start(int outputs, int width, int height);
     bool WaitForDisplay();
+    void EndLeftovers() const;
     void HoldKeyboard(const std::vector<std::string>& holder);
     void AllowKWinFakeInput();
 
