@@ -246,6 +246,16 @@ Expected<Ok, Error> OpenSession(Session& s, const std::string& path, int reducti
     return Ok{};
 }
 
+// The caller's picture when it has the size and format and no one else shares it (its pixels are
+// written in place), else a new one; a null picture when memory is short.
+QImage ReuseOrMakePicture(QImage reuse, QSize size) {
+    if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
+        return reuse;
+    }
+    reuse = QImage();
+    return QImage(size, QImage::Format_RGB32);
+}
+
 }  // namespace
 
 QSize JpegReducedSize(QSize natural, int reduction) {
@@ -277,13 +287,7 @@ Expected<QImage, Error> DecodeJpeg(const std::string& path, int reduction, QImag
     const qint64 width = s.Info.output_width;
     const qint64 height = s.Info.output_height;
     const QSize size(static_cast<int>(width), static_cast<int>(height));
-    QImage picture;
-    if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
-        picture = std::move(reuse);
-    } else {
-        reuse = QImage();
-        picture = QImage(size, QImage::Format_RGB32);
-    }
+    QImage picture = ReuseOrMakePicture(std::move(reuse), size);
     if (picture.isNull()) {
         return Fail("out of memory");
     }
@@ -328,13 +332,7 @@ Expected<QImage, Error> DecodeJpegToSize(const std::string& path, QSize size, QI
                         static_cast<int>(s.Info.output_height));
     // libjpeg may round a side up past what was asked for; never down below it.
     size = size.boundedTo(decoded);
-    QImage picture;
-    if (reuse.size() == size && reuse.format() == QImage::Format_RGB32 && reuse.isDetached()) {
-        picture = std::move(reuse);
-    } else {
-        reuse = QImage();
-        picture = QImage(size, QImage::Format_RGB32);
-    }
+    QImage picture = ReuseOrMakePicture(std::move(reuse), size);
     if (picture.isNull()) {
         return Fail("out of memory");
     }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,12 @@ Bytes EncodeSvg(const QImage& picture);
 // The pixel at (x, y) without its alpha byte.
 inline QRgb Rgb(const QImage& picture, int x, int y) {
     return picture.pixel(x, y) & 0x00FFFFFFu;
+}
+
+// The largest difference of two colours in any one channel.
+inline int ChannelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
 }
 
 }  // namespace glimmer::test

@@ -17,6 +17,7 @@
 #include "gfx/TestPictures.h"
 #include "studio/thumbnails/ThumbnailCache.h"
 #include "studio/thumbnails/ThumbnailStore.h"
+#include "support/JpegSegments.h"
 #include "support/MediaFiles.h"
 #include "support/TestFiles.h"
 
@@ -37,18 +38,10 @@ namespace glimmer::studio {
 namespace {
 
 using test::Bytes;
-
-void Put16(Bytes& out, unsigned value, bool bigEndian) {
-    const auto high = static_cast<std::uint8_t>(value >> 8);
-    const auto low = static_cast<std::uint8_t>(value & 0xFF);
-    out.insert(out.end(), bigEndian ? std::initializer_list<std::uint8_t>{high, low}
-                                    : std::initializer_list<std::uint8_t>{low, high});
-}
-
-void Put32(Bytes& out, unsigned value, bool bigEndian) {
-    Put16(out, bigEndian ? value >> 16 : value & 0xFFFF, bigEndian);
-    Put16(out, bigEndian ? value & 0xFFFF : value >> 16, bigEndian);
-}
+using test::ChannelDistance;
+using test::Put16;
+using test::Put32;
+using test::WithSegment;
 
 // An EXIF APP1 segment whose IFD0 holds only the orientation, in either byte order.
 Bytes ExifSegment(int orientation, bool bigEndian) {
@@ -71,18 +64,6 @@ Bytes ExifSegment(int orientation, bool bigEndian) {
     return segment;
 }
 
-// jpeg with segment after its SOI and JFIF header, where cameras put EXIF.
-Bytes WithSegment(const Bytes& jpeg, const Bytes& segment) {
-    std::size_t at = 2;
-    if (jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
-        at = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
-    }
-    Bytes joined(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
-    joined.insert(joined.end(), segment.begin(), segment.end());
-    joined.insert(joined.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
-    return joined;
-}
-
 constexpr QRgb Red = 0xFF0000;
 constexpr QRgb Green = 0x00FF00;
 constexpr QRgb Blue = 0x0000FF;
@@ -100,11 +81,6 @@ QImage Quarters(QSize size) {
         }
     }
     return picture;
-}
-
-int ChannelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
 }
 
 // Runs a store on its own folders and waits for its answers on this thread's event loop.

@@ -18,6 +18,8 @@
 
 #include "gfx/JpegDecoder.h"
 #include "gfx/PictureLoader.h"
+#include "gfx/TestPictures.h"
+#include "support/JpegSegments.h"
 #include "tools/PackTool.h"
 
 namespace glimmer::test {
@@ -77,18 +79,6 @@ QImage StoredPicture(const QImage& upright, int orientation) {
         }
     }
     return stored;
-}
-
-void Put16(Bytes& out, unsigned value, bool bigEndian) {
-    const auto hi = static_cast<std::uint8_t>(value >> 8);
-    const auto lo = static_cast<std::uint8_t>(value);
-    out.insert(out.end(), bigEndian ? std::initializer_list<std::uint8_t>{hi, lo}
-                                    : std::initializer_list<std::uint8_t>{lo, hi});
-}
-
-void Put32(Bytes& out, unsigned value, bool bigEndian) {
-    Put16(out, bigEndian ? value >> 16 : value & 0xFFFF, bigEndian);
-    Put16(out, bigEndian ? value & 0xFFFF : value >> 16, bigEndian);
 }
 
 Bytes Encode(const QImage& picture, const char* format, int quality = 95) {
@@ -219,26 +209,9 @@ Bytes WebpWithExif(const Bytes& webp, const Bytes& exif, QSize size) {
     return out;
 }
 
-// jpeg with segment after its SOI and JFIF header, where cameras put EXIF.
-Bytes WithSegment(const Bytes& jpeg, const Bytes& segment) {
-    std::size_t at = 2;
-    if (jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
-        at = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
-    }
-    Bytes joined(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
-    joined.insert(joined.end(), segment.begin(), segment.end());
-    joined.insert(joined.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
-    return joined;
-}
-
 bool Contains(const Bytes& haystack, const Bytes& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
            haystack.end();
-}
-
-int ChannelDistance(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
 }
 
 // The centre of each quarter of picture, where JPEG's blur at colour edges does not reach.

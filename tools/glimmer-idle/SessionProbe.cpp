@@ -1,6 +1,5 @@
 #include "SessionProbe.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include "MutterIdleSource.h"
 #include "WaylandIdleSource.h"
 #include "X11IdleSource.h"
+#include "idle/UserProcesses.h"
 
 namespace glimmer::idle {
 
@@ -21,24 +21,6 @@ namespace fs = std::filesystem;
 bool Set(const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && value[0] != '\0';
-}
-
-// Calls found(pid, program path) for each process of this user until it returns true.
-void ForEachProcessOfThisUser(const std::function<bool(long, const fs::path&)>& found) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        struct stat status {};
-        if (pid.find_first_not_of("0123456789") != std::string::npos ||
-            ::stat(entry.path().c_str(), &status) != 0 || status.st_uid != ::getuid()) {
-            continue;
-        }
-        std::error_code unreadable;
-        const fs::path program = fs::read_symlink(entry.path() / "exe", unreadable);
-        if (!unreadable && found(std::stol(pid), program)) {
-            return;
-        }
-    }
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ Expected<Ok, Error> ForEachElement(const QJsonValue& value, const std::string& n
     return Ok{};
 }
 
-// "line 3, column 14" of a byte offset, for JSON syntax errors.
+}  // namespace
+
 std::string PlaceOf(const QByteArray& text, qsizetype offset) {
     int line = 1;
     int column = 1;
@@ -77,8 +78,6 @@ std::string PlaceOf(const QByteArray& text, qsizetype offset) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
-
-}  // namespace
 
 Expected<Ok, Error> ManifestReader::ReadHeader(const QJsonValue& value, PackageHeader& header,
                                                bool& extGiven) const {

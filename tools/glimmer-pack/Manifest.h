@@ -8,6 +8,8 @@
 // ("../../.ssh/id_rsa", a link): those are refused unless the builder allows them.
 #pragma once
 
+#include <QByteArray>
+
 #include <ostream>
 #include <string>
 
@@ -31,5 +33,8 @@ Expected<PackageContent, Error> ReadManifest(const std::string& path,
 // Item fields a manifest leaves out: white 24-point antialiased caption without a box; the item
 // follows the package's display time and stretch mode and has no mask.
 ItemRecord DefaultItemRecord();
+
+// "line 3, column 14" of a byte offset in text, for JSON syntax errors.
+std::string PlaceOf(const QByteArray& text, qsizetype offset);
 
 }  // namespace glimmer::pack

@@ -1,6 +1,5 @@
 #include "SaverHost.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
+
+#include "idle/UserProcesses.h"
 
 namespace glimmer::pack {
 
@@ -44,22 +45,14 @@ bool DesktopNames(const std::string& list, std::string_view wanted) {
 
 std::set<std::string> DaemonsRunByThisUser() {
     std::set<std::string> running;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        struct stat status {};
-        if (pid.find_first_not_of("0123456789") != std::string::npos ||
-            ::stat(entry.path().c_str(), &status) != 0 || status.st_uid != ::getuid()) {
-            continue;
-        }
-        std::error_code unreadable;
-        const std::string program = fs::read_symlink(entry.path() / "exe", unreadable).filename();
+    idle::ForEachProcessOfThisUser([&](long, const fs::path& program) {
         for (const auto& [host, name] : Daemons) {
-            if (program == name) {
-                running.insert(program);
+            if (program.filename() == name) {
+                running.insert(std::string(name));
             }
         }
-    }
+        return false;
+    });
     return running;
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "glimmer-pack/Manifest.h"
+
 namespace glimmer::studio {
 
 namespace {
@@ -14,20 +16,6 @@ namespace {
 QByteArray CompactText(const QJsonValue& value) {
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
-}
-
-QString LineAndColumn(const QByteArray& text, qsizetype offset) {
-    int line = 1;
-    int column = 1;
-    for (qsizetype i = 0; i < std::min(offset, text.size()); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
 }  // namespace
@@ -235,7 +223,8 @@ ParsedManifest ParseManifest(const QByteArray& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        return {std::nullopt, LineAndColumn(text, error.offset) + ": " + error.errorString()};
+        return {std::nullopt, QString::fromStdString(pack::PlaceOf(text, error.offset)) + ": " +
+                                  error.errorString()};
     }
     if (!document.isObject()) {
         return {std::nullopt, QStringLiteral("a manifest is a JSON object")};
