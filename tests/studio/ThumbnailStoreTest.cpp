@@ -25,9 +25,11 @@
 // GLib's constructor makes its first block of quarks when the library is loaded and leaks it on
 // purpose once GStreamer's quarks outgrow it. Only allocations made while libraries are loaded
 // are passed over: a leak in our own use of GLib or GStreamer is still reported. GLib is built
-// without frame pointers, so only the full unwinder sees where its allocations came from.
+// without frame pointers, so only the full unwinder sees where its allocations came from. The
+// loader is named by its file as well as by its function: where no symbols of it are installed
+// the stack shows only the file.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_dl_init\n";
+    return "leak:_dl_init\nleak:ld-linux-x86-64.so.2\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
