@@ -154,10 +154,15 @@ bool Stretch(QImage& dest, const Rect& destRect, const QImage& source, const Rec
     const int dh = destRect.Height();
     const int sw = sourceRect.Width();
     const int sh = sourceRect.Height();
-    const auto [left, right] = SampledRunOf(destRect.Left, destRect.Right, dest.width(),
-                                            sourceRect.Left, source.width(), dw, sw);
-    const auto [top, bottom] = SampledRunOf(destRect.Top, destRect.Bottom, dest.height(),
-                                            sourceRect.Top, source.height(), dh, sh);
+    // Plain names, not structured bindings: the band lambda below captures them.
+    const SampledRun across = SampledRunOf(destRect.Left, destRect.Right, dest.width(),
+                                           sourceRect.Left, source.width(), dw, sw);
+    const SampledRun down = SampledRunOf(destRect.Top, destRect.Bottom, dest.height(),
+                                         sourceRect.Top, source.height(), dh, sh);
+    const int left = across.From;
+    const int right = across.To;
+    const int top = down.From;
+    const int bottom = down.To;
     if (right <= left || bottom <= top) {
         return true;
     }
