@@ -41,30 +41,8 @@ namespace {
 
 using test::Bytes;
 using test::ChannelDistance;
-using test::Put16;
-using test::Put32;
+using test::ExifBlock;
 using test::WithSegment;
-
-// An EXIF APP1 segment whose IFD0 holds only the orientation, in either byte order.
-Bytes ExifSegment(int orientation, bool bigEndian) {
-    Bytes tiff{bigEndian ? std::uint8_t('M') : std::uint8_t('I'),
-               bigEndian ? std::uint8_t('M') : std::uint8_t('I')};
-    Put16(tiff, 42, bigEndian);
-    Put32(tiff, 8, bigEndian);
-    Put16(tiff, 1, bigEndian);       // one entry
-    Put16(tiff, 0x0112, bigEndian);  // Orientation, one SHORT
-    Put16(tiff, 3, bigEndian);
-    Put32(tiff, 1, bigEndian);
-    Put16(tiff, static_cast<unsigned>(orientation), bigEndian);
-    Put16(tiff, 0, bigEndian);
-    Put32(tiff, 0, bigEndian);  // no next IFD
-    Bytes segment{0xFF, 0xE1};
-    Put16(segment, static_cast<unsigned>(2 + 6 + tiff.size()), true);
-    const std::string signature("Exif\0\0", 6);
-    segment.insert(segment.end(), signature.begin(), signature.end());
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
-    return segment;
-}
 
 constexpr QRgb Red = 0xFF0000;
 constexpr QRgb Green = 0x00FF00;
@@ -170,7 +148,7 @@ TEST_P(OrientationTest, ShowsThePhotoUprightWithinTheSize) {
     const OrientationCase& c = GetParam();
     const Bytes jpeg = test::Encode(Quarters(c.Stored), "jpg", 95);
     const std::string path = Folder.File("photo.jpg");
-    test::WriteFile(path, WithSegment(jpeg, ExifSegment(c.Orientation, c.BigEndian)));
+    test::WriteFile(path, WithSegment(jpeg, ExifBlock{c.Orientation, c.BigEndian}.Segment()));
 
     StoreRun run(CacheFolder(), c.Box);
     const Thumbnail thumbnail = run.Ask(path);

@@ -141,50 +141,6 @@ Bytes PlainGif(QSize size) {
     return gif;
 }
 
-// An EXIF APP1 segment: IFD0 with the camera's make (a string stored past the IFD, so that
-// offsets matter) and the orientation.
-struct ExifBlock {
-    int Orientation = 1;
-    bool BigEndian = false;
-    unsigned IfdOffset = 8;
-    unsigned EntryCount = 2;
-    unsigned OrientationType = 3;
-
-    // The block itself: a TIFF header and IFD0, as WebP's EXIF chunk holds it.
-    Bytes Tiff() const {
-        const std::string make = "Glimmer Camera";
-        Bytes tiff{BigEndian ? std::uint8_t('M') : std::uint8_t('I'),
-                   BigEndian ? std::uint8_t('M') : std::uint8_t('I')};
-        Put16(tiff, 42, BigEndian);
-        Put32(tiff, IfdOffset, BigEndian);
-        Put16(tiff, EntryCount, BigEndian);
-        const unsigned makeOffset = 8 + 2 + 2 * 12 + 4;
-        Put16(tiff, 0x010F, BigEndian);  // Make, ASCII
-        Put16(tiff, 2, BigEndian);
-        Put32(tiff, static_cast<unsigned>(make.size() + 1), BigEndian);
-        Put32(tiff, makeOffset, BigEndian);
-        Put16(tiff, 0x0112, BigEndian);  // Orientation, one SHORT
-        Put16(tiff, OrientationType, BigEndian);
-        Put32(tiff, 1, BigEndian);
-        Put16(tiff, static_cast<unsigned>(Orientation), BigEndian);
-        Put16(tiff, 0, BigEndian);
-        Put32(tiff, 0, BigEndian);  // no next IFD
-        tiff.insert(tiff.end(), make.begin(), make.end());
-        tiff.push_back(0);
-        return tiff;
-    }
-
-    Bytes Segment() const {
-        const Bytes tiff = Tiff();
-        Bytes segment{0xFF, 0xE1};
-        Put16(segment, static_cast<unsigned>(2 + 6 + tiff.size()), true);
-        const std::string signature("Exif\0\0", 6);
-        segment.insert(segment.end(), signature.begin(), signature.end());
-        segment.insert(segment.end(), tiff.begin(), tiff.end());
-        return segment;
-    }
-};
-
 // A simple WebP (one VP8 or VP8L chunk) made an extended one that carries exif in an EXIF chunk.
 Bytes WebpWithExif(const Bytes& webp, const Bytes& exif, QSize size) {
     Bytes out{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
@@ -407,13 +363,13 @@ void PrintTo(const HeaderCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-Bytes AppSegment(std::uint8_t marker, std::size_t payload) {
-    Bytes segment{0xFF, marker};
-    Put16(segment, static_cast<unsigned>(payload + 2), true);
-    for (std::size_t i = 0; i < payload; ++i) {
-        segment.push_back(static_cast<std::uint8_t>(i * 7));
+// An APP segment of size bytes of filler that no reader looks into.
+Bytes FillerSegment(std::uint8_t marker, std::size_t size) {
+    Bytes payload(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        payload[i] = static_cast<std::uint8_t>(i * 7);
     }
-    return segment;
+    return AppSegment(marker, payload);
 }
 
 class HeaderOrientationTest : public PhotoBuild,
@@ -424,7 +380,7 @@ TEST_P(HeaderOrientationTest, FindsTheOrientationInTheHeaderOnly) {
     const QSize upright(48, 32);
     Bytes segments;
     for (int i = 0; i < c.OtherSegments; ++i) {
-        const Bytes other = AppSegment(0xE2, 60000);
+        const Bytes other = FillerSegment(0xE2, 60000);
         segments.insert(segments.end(), other.begin(), other.end());
     }
     if (c.Exif) {
