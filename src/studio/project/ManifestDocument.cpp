@@ -72,31 +72,31 @@ private:
 
     JsonNode ReadObject() {
         JsonNode node = JsonNode::Object();
-        ++At;  // '{'
-        SkipSpace();
-        while (Peek() != '}') {
+        ReadMembers('}', [&] {
             const QByteArray rawKey = ReadStringText();
             SkipSpace();
             ++At;  // ':'
             JsonNode value = Read();
             node.Fields.emplace_back(KeyOf(rawKey), std::move(value));
             node.RawKeys.push_back(rawKey);
-            SkipSpace();
-            if (Peek() == ',') {
-                ++At;
-                SkipSpace();
-            }
-        }
-        ++At;
+        });
         return node;
     }
 
     JsonNode ReadArray() {
         JsonNode node = JsonNode::Array();
-        ++At;  // '['
+        ReadMembers(']', [&] { node.Items.push_back(Read()); });
+        return node;
+    }
+
+    // Steps over the opening bracket, calls readMember at each member up to close, and steps over
+    // the commas between them and close itself.
+    template <typename ReadMember>
+    void ReadMembers(char close, ReadMember readMember) {
+        ++At;
         SkipSpace();
-        while (Peek() != ']') {
-            node.Items.push_back(Read());
+        while (Peek() != close) {
+            readMember();
             SkipSpace();
             if (Peek() == ',') {
                 ++At;
@@ -104,7 +104,6 @@ private:
             }
         }
         ++At;
-        return node;
     }
 
     static QString KeyOf(const QByteArray& rawKey) {
