@@ -386,9 +386,7 @@ TEST_F(ThumbnailStoreTest, CancelledRequestsAreNeverAnswered) {
     for (int i = 0; i < 12; ++i) {
         paths.push_back(Folder.File("photo-" + std::to_string(i) + ".jpg"));
         const std::string text = "photo " + std::to_string(i);
-        const std::string segment =
-            std::string("\xFF\xFE\0", 3) + static_cast<char>(text.size() + 2) + text;
-        const Bytes comment(segment.begin(), segment.end());
+        const Bytes comment = test::MarkerSegment(0xFE, Bytes(text.begin(), text.end()));
         test::WriteFile(paths.back(), WithSegment(photo, comment));
     }
     StoreRun run(CacheFolder(), QSize(64, 64));

@@ -24,8 +24,9 @@ inline void Put32(Bytes& out, unsigned value, bool bigEndian) {
     Put16(out, bigEndian ? value & 0xFFFF : value >> 16, bigEndian);
 }
 
-// An APP segment (marker 0xE0 to 0xEF) around payload, its length big-endian as JPEG stores it.
-inline Bytes AppSegment(std::uint8_t marker, const Bytes& payload) {
+// A JPEG marker segment (an APPn, a comment...) around payload, its length big-endian as JPEG
+// stores it.
+inline Bytes MarkerSegment(std::uint8_t marker, const Bytes& payload) {
     Bytes segment{0xFF, marker};
     Put16(segment, static_cast<unsigned>(payload.size() + 2), true);
     segment.insert(segment.end(), payload.begin(), payload.end());
@@ -71,7 +72,7 @@ struct ExifBlock {
         Bytes payload{'E', 'x', 'i', 'f', 0, 0};
         const Bytes tiff = Tiff();
         payload.insert(payload.end(), tiff.begin(), tiff.end());
-        return AppSegment(0xE1, payload);
+        return MarkerSegment(0xE1, payload);
     }
 };
 

@@ -369,7 +369,7 @@ Bytes FillerSegment(std::uint8_t marker, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         payload[i] = static_cast<std::uint8_t>(i * 7);
     }
-    return AppSegment(marker, payload);
+    return MarkerSegment(marker, payload);
 }
 
 class HeaderOrientationTest : public PhotoBuild,
