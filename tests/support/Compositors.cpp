@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,7 +116,8 @@ bool Installed(CompositorKind kind) {
     return Run({"sh", "-c", std::string("command -v ") + program}).ExitCode == 0;
 }
 
-Compositor::Compositor(CompositorKind kind, int outputs, int width, int height) : Which(kind) {
+Compositor::Compositor(CompositorKind kind, int outputs, int width, int height, bool panel)
+    : Which(kind), Panel(panel && kind == CompositorKind::Sway) {
     User.Prepare();
     Start(outputs, width, height);
 }
@@ -178,6 +180,14 @@ void Compositor::Start(int outputs, int width, int height) {
                 out << "output " << name << " resolution " << width << "x" << height << " position "
                     << output * width << " 0\n";
                 OutputNames.push_back(name);
+            }
+            if (Panel) {
+                // No status line and no workspace buttons: the bar is its background alone.
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "#%06X", PanelColour);
+                out << "bar {\n    position top\n    height " << PanelHeight
+                    << "\n    workspace_buttons no\n    colors {\n        background " << colour
+                    << "\n    }\n}\n";
             }
             environment.insert(
                 environment.end(),

@@ -28,11 +28,17 @@ bool Installed(CompositorKind kind);
 class Compositor {
 public:
     // Starts kind with outputs outputs of width x height, left to right. Ready() says whether
-    // it came up; Problem() says why not.
-    Compositor(CompositorKind kind, int outputs, int width, int height);
+    // it came up; Problem() says why not. With panel, sway draws its bar (in its layer shell's
+    // bottom layer) on every output, at the top, PanelHeight high, in PanelColour; the other
+    // compositors draw no panel of their own.
+    Compositor(CompositorKind kind, int outputs, int width, int height, bool panel = false);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
+
+    static constexpr int PanelHeight = 30;
+    static constexpr unsigned PanelColour = 0x0000FF;
+    bool DrawsPanel() const { return Panel; }
 
     bool Ready() const { return Problem().empty(); }
     const std::string& Problem() const { return Failure; }
@@ -93,6 +99,7 @@ private:
     void AllowKWinFakeInput();
 
     CompositorKind Which;
+    bool Panel = false;
     std::string Failure;
     std::string DisplayName;  // WAYLAND_DISPLAY, a socket in the user's runtime folder
     std::string BusAddress;   // DBUS_SESSION_BUS_ADDRESS of the compositor's session
