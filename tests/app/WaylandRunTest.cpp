@@ -190,6 +190,47 @@ TEST_P(WaylandRun, CoversEveryOutputAndAKeyEndsIt) {
     EXPECT_TRUE(result.Exited && result.ExitCode == 0) << result.Stderr;
 }
 
+// A panel that the compositor keeps above full-screen windows (one in KWin's overlay layer): the
+// run's windows lie above it too, each over its whole output, and a key ends the run.
+TEST_P(WaylandRun, LiesAboveAPanelOfTheOverlayLayer) {
+    if (GetParam() != CompositorKind::KWin) {
+        GTEST_SKIP() << (GetParam() == CompositorKind::Sway
+                             ? "sway draws the earlier of two overlay surfaces on top: such a "
+                               "panel stays above the run (its bar in the bottom layer is covered)"
+                             : "Mutter has no layer shell");
+    }
+    test::Process panel(Session->AsClient(
+        {GLIMMER_LAYER_PANEL, "overlay", std::to_string(Compositor::PanelHeight), "0000FF"}));
+    const auto panelAt = [&](const std::vector<Compositor::Window>& stack) {
+        return std::find_if(stack.begin(), stack.end(),
+                            [&](const auto& window) { return window.Pid == panel.Id(); });
+    };
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            const auto stack = Session->StackedWindows();
+            return panelAt(stack) != stack.end();
+        },
+        RunLimit))
+        << "the panel did not show\n"
+        << Session->Log();
+    test::Process saver(Session->AsClient({BuildRedSaver(), "/s"}));
+    ASSERT_TRUE(CoversEveryOutput(saver)) << Session->Log();
+    const auto stack = Session->StackedWindows();
+    const auto under = panelAt(stack);
+    ASSERT_NE(under, stack.end());
+    const auto runWindows = std::count_if(
+        stack.begin(), stack.end(), [&](const auto& window) { return window.Pid == saver.Id(); });
+    const auto runWindowsAbove = std::count_if(
+        under, stack.end(), [&](const auto& window) { return window.Pid == saver.Id(); });
+    EXPECT_EQ(runWindows, static_cast<long>(Session->Outputs().size()));
+    EXPECT_EQ(runWindowsAbove, runWindows) << "a window of the run lies under the panel";
+    ASSERT_TRUE(Session->PressKey("space"));
+    const auto result = saver.Wait(RunLimit);
+    EXPECT_TRUE(result.Exited && result.ExitCode == 0) << result.Stderr;
+    ::kill(panel.Id(), SIGTERM);
+    panel.Wait(RunLimit);
+}
+
 // F2 in a Wayland session: on sway the message says what to run, with the saved picture's path;
 // on KDE Plasma its own tool sets the picture, and where that is missing the message says so. The
 // message shows in the run's own window (a box could be neither seen above the run nor closed with

@@ -65,11 +65,16 @@ public:
         int Pid = 0;
         int X = 0, Y = 0, Width = 0, Height = 0;
         bool FullScreen = false;
+        int Stacking = 0;  // KWin's place in its stack, higher above lower
     };
     // The windows on the desktop, where the compositor tells (sway's tree, KWin's scripting);
     // nothing where it does not.
     bool ListsWindows() const { return Which != CompositorKind::Mutter; }
     std::vector<Window> Windows() const;
+
+    // KWin's windows (layer-shell surfaces, panels, included) from the bottom of its stack to
+    // the top; nothing elsewhere.
+    std::vector<Window> StackedWindows() const;
 
     // Presses and releases a key (an XKB key name such as "space", "F2", "Return") into the
     // window that has the keyboard. False when the compositor took no key.
@@ -97,6 +102,7 @@ private:
     void EndLeftovers() const;
     void HoldKeyboard(const std::vector<std::string>& holder);
     void AllowKWinFakeInput();
+    std::vector<Window> KWinWindows() const;
 
     CompositorKind Which;
     bool Panel = false;
