@@ -32,6 +32,12 @@ void* NativeResource(const char* name, QWindow* window) {
     return native != nullptr ? native->nativeResourceForWindow(name, window) : nullptr;
 }
 
+// A window that is to be a normal one after all: Qt makes its native window (and surface) again
+// as it shows, with a shell surface of its own.
+void LeaveToShell(QWidget& window) {
+    window.setWindowFlags(window.windowFlags() & ~Qt::BypassWindowManagerHint);
+}
+
 // The layer role of one window's surface, owned by the window: the compositor's configures are
 // acknowledged and followed by the window's size. The role goes before Qt takes the surface
 // away (the window hides) or the window is destroyed.
@@ -159,6 +165,7 @@ bool OverlayLayer::Cover(QWidget& window, QScreen& monitor) {
     auto* surface = static_cast<wl_surface*>(NativeResource("surface", window.windowHandle()));
     if (surface == nullptr) {
         std::cerr << "glimmer-saver: no Wayland surface for a run window before it shows\n";
+        LeaveToShell(window);
         return false;
     }
     zwlr_layer_surface_v1* layerSurface = zwlr_layer_shell_v1_get_layer_surface(
@@ -175,6 +182,8 @@ bool OverlayLayer::Cover(QWidget& window, QScreen& monitor) {
     if (wl_display_roundtrip_queue(Display, Queue) < 0 || !role->Configured()) {
         std::cerr << "glimmer-saver: the compositor did not place a run window in its overlay "
                      "layer\n";
+        delete role;
+        LeaveToShell(window);
         return false;
     }
     // Later configures (an output that changes) are handled with Qt's own events.
