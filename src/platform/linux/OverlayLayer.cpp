@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -154,20 +155,32 @@ bool OverlayLayer::Cover(QWidget& window, QScreen& monitor) {
     if (output == nullptr) {
         return false;
     }
-    // Read by Qt as each window is made: a window with the hint then gets no shell surface of
-    // Qt's, and windows without it are untouched.
+    wl_surface* surface = RolelessSurface(window, monitor);
+    if (surface == nullptr || !PlaceInOverlay(window, surface, output)) {
+        std::cerr << "glimmer-saver: the compositor did not place a run window in its overlay "
+                     "layer; it is a full-screen window instead\n";
+        LeaveToShell(window);
+        return false;
+    }
+    return true;
+}
+
+// The window's surface as Qt makes it with the window, before it shows: without a role, as Qt
+// gives a window with the hint no shell surface.
+wl_surface* OverlayLayer::RolelessSurface(QWidget& window, QScreen& monitor) {
+    // Read by Qt as each window shows; windows without the hint are untouched.
     setenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1", 1);
     window.setWindowFlags(window.windowFlags() | Qt::FramelessWindowHint |
                           Qt::BypassWindowManagerHint);
     window.setScreen(&monitor);
     window.setGeometry(monitor.geometry());
     window.winId();
-    auto* surface = static_cast<wl_surface*>(NativeResource("surface", window.windowHandle()));
-    if (surface == nullptr) {
-        std::cerr << "glimmer-saver: no Wayland surface for a run window before it shows\n";
-        LeaveToShell(window);
-        return false;
-    }
+    return static_cast<wl_surface*>(NativeResource("surface", window.windowHandle()));
+}
+
+// Gives surface the layer role over the whole of output: above everything, over the other
+// surfaces' exclusive zones too, with the keyboard.
+bool OverlayLayer::PlaceInOverlay(QWidget& window, wl_surface* surface, wl_output* output) {
     zwlr_layer_surface_v1* layerSurface = zwlr_layer_shell_v1_get_layer_surface(
         Shell, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, LayerNamespace);
     zwlr_layer_surface_v1_set_size(layerSurface, 0, 0);
@@ -177,13 +190,11 @@ bool OverlayLayer::Cover(QWidget& window, QScreen& monitor) {
         layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     auto* role = new LayerRole(window, layerSurface);
     // The first commit carries no picture; the compositor answers it with the size, which must
-    // be acknowledged before Qt attaches the window's first picture.
+    // be acknowledged before Qt attaches the window's first picture. Qt sees nothing of this
+    // round trip: it is answered on the shell's own queue.
     wl_surface_commit(surface);
     if (wl_display_roundtrip_queue(Display, Queue) < 0 || !role->Configured()) {
-        std::cerr << "glimmer-saver: the compositor did not place a run window in its overlay "
-                     "layer\n";
         delete role;
-        LeaveToShell(window);
         return false;
     }
     // Later configures (an output that changes) are handled with Qt's own events.

@@ -16,7 +16,9 @@ class QScreen;
 class QWidget;
 struct wl_display;
 struct wl_event_queue;
+struct wl_output;
 struct wl_registry;
+struct wl_surface;
 struct zwlr_layer_shell_v1;
 
 namespace glimmer {
@@ -38,6 +40,8 @@ public:
     bool Cover(QWidget& window, QScreen& monitor);
 
 private:
+    wl_surface* RolelessSurface(QWidget& window, QScreen& monitor);
+    bool PlaceInOverlay(QWidget& window, wl_surface* surface, wl_output* output);
     static void Global(void* data, wl_registry* registry, unsigned name, const char* interface,
                        unsigned version);
     static void GlobalRemoved(void*, wl_registry*, unsigned) {}
