@@ -16,6 +16,7 @@
 #include "app/FrameDelay.h"
 #include "app/FullScreenMedia.h"
 #include "app/RunContext.h"
+#include "app/RunMessage.h"
 #include "app/ScreenSaver.h"
 #include "app/TransitionLog.h"
 #include "config/DialogFont.h"
@@ -259,7 +260,18 @@ void FullScreenRun::SetCurrentImageAsWallpaper() {
         return;
     }
     std::cerr << "glimmer-saver: " << done.Error().Detail << "\n";
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // No box could show above the run or take the keyboard from it: the run's own window
+        // says it, and the run goes on once the user has read it.
+        Suspend();
+        new RunMessage(Window, QString::fromStdString(done.Error().Detail),
+                       DialogFont(WallpaperMessagePixels(DialogFontPixels, Window.height())),
+                       [this] {
+                           if (State != Stage::Closed) {
+                               Resume();
+                           }
+                       });
+    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         // The box has the input until it is closed, as with the password check: the F2
         // release must not end the run underneath it.
         Suspend();

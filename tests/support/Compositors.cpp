@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,7 +117,8 @@ bool Installed(CompositorKind kind) {
     return Run({"sh", "-c", std::string("command -v ") + program}).ExitCode == 0;
 }
 
-Compositor::Compositor(CompositorKind kind, int outputs, int width, int height) : Which(kind) {
+Compositor::Compositor(CompositorKind kind, int outputs, int width, int height, bool panel)
+    : Which(kind), Panel(panel && kind == CompositorKind::Sway) {
     User.Prepare();
     Start(outputs, width, height);
 }
@@ -178,6 +181,14 @@ void Compositor::Start(int outputs, int width, int height) {
                 out << "output " << name << " resolution " << width << "x" << height << " position "
                     << output * width << " 0\n";
                 OutputNames.push_back(name);
+            }
+            if (Panel) {
+                // No status line and no workspace buttons: the bar is its background alone.
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "#%06X", PanelColour);
+                out << "bar {\n    position top\n    height " << PanelHeight
+                    << "\n    workspace_buttons no\n    colors {\n        background " << colour
+                    << "\n    }\n}\n";
             }
             environment.insert(
                 environment.end(),
@@ -345,40 +356,52 @@ std::vector<Compositor::Window> Compositor::Windows() const {
         const std::string tree = Run(AsClient({"swaymsg", "-t", "get_tree", "-r"})).Stdout;
         ReadSwayWindows(tree, windows);
     } else if (Which == CompositorKind::KWin) {
-        // A script printed into KWin's log, each listing marked apart from the ones before.
-        const std::string mark = "glimmer-listing-" + std::to_string(++Listings);
-        const std::string script = (User.Tmp / (mark + ".js")).string();
-        std::ofstream(script) << "for (const c of workspace.clientList()) {\n"
-                              << "    print('" << mark << "', c.pid, c.frameGeometry.x,"
-                              << " c.frameGeometry.y, c.frameGeometry.width,"
-                              << " c.frameGeometry.height, c.fullScreen ? 1 : 0);\n}\n"
-                              << "print('" << mark << "-end');\n";
-        fs::permissions(script,
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
-                      "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript", script,
-                      mark}));
-        Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
-                      "/Scripting", "--method", "org.kde.kwin.Scripting.start"}));
-        std::string log;
-        WaitUntil(
-            [&] {
-                log = Log();
-                return log.find(mark + "-end") != std::string::npos;
-            },
-            StartLimit);
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string prefix, name;
-            Window window;
-            int fullScreen = 0;
-            if (fields >> prefix >> name >> window.Pid >> window.X >> window.Y >> window.Width >>
-                    window.Height >> fullScreen &&
-                name == mark) {
-                window.FullScreen = fullScreen != 0;
-                windows.push_back(window);
-            }
+        windows = KWinWindows();
+    }
+    return windows;
+}
+
+std::vector<Compositor::Window> Compositor::StackedWindows() const {
+    std::vector<Window> windows =
+        Which == CompositorKind::KWin ? KWinWindows() : std::vector<Window>();
+    std::sort(windows.begin(), windows.end(),
+              [](const Window& low, const Window& high) { return low.Stacking < high.Stacking; });
+    return windows;
+}
+
+std::vector<Compositor::Window> Compositor::KWinWindows() const {
+    std::vector<Window> windows;
+    // A script printed into KWin's log, each listing marked apart from the ones before.
+    const std::string mark = "glimmer-listing-" + std::to_string(++Listings);
+    const std::string script = (User.Tmp / (mark + ".js")).string();
+    std::ofstream(script) << "for (const c of workspace.clientList()) {\n"
+                          << "    print('" << mark << "', c.pid, c.frameGeometry.x,"
+                          << " c.frameGeometry.y, c.frameGeometry.width,"
+                          << " c.frameGeometry.height, c.fullScreen ? 1 : 0, c.stackingOrder);\n}\n"
+                          << "print('" << mark << "-end');\n";
+    fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                  "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript", script, mark}));
+    Run(AsClient({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                  "/Scripting", "--method", "org.kde.kwin.Scripting.start"}));
+    std::string log;
+    WaitUntil(
+        [&] {
+            log = Log();
+            return log.find(mark + "-end") != std::string::npos;
+        },
+        StartLimit);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string prefix, name;
+        Window window;
+        int fullScreen = 0;
+        if (fields >> prefix >> name >> window.Pid >> window.X >> window.Y >> window.Width >>
+                window.Height >> fullScreen >> window.Stacking &&
+            name == mark) {
+            window.FullScreen = fullScreen != 0;
+            windows.push_back(window);
         }
     }
     return windows;

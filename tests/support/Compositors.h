@@ -28,11 +28,17 @@ bool Installed(CompositorKind kind);
 class Compositor {
 public:
     // Starts kind with outputs outputs of width x height, left to right. Ready() says whether
-    // it came up; Problem() says why not.
-    Compositor(CompositorKind kind, int outputs, int width, int height);
+    // it came up; Problem() says why not. With panel, sway draws its bar (in its layer shell's
+    // bottom layer) on every output, at the top, PanelHeight high, in PanelColour; the other
+    // compositors draw no panel of their own.
+    Compositor(CompositorKind kind, int outputs, int width, int height, bool panel = false);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
+
+    static constexpr int PanelHeight = 30;
+    static constexpr unsigned PanelColour = 0x0000FF;
+    bool DrawsPanel() const { return Panel; }
 
     bool Ready() const { return Problem().empty(); }
     const std::string& Problem() const { return Failure; }
@@ -59,11 +65,16 @@ public:
         int Pid = 0;
         int X = 0, Y = 0, Width = 0, Height = 0;
         bool FullScreen = false;
+        int Stacking = 0;  // KWin's place in its stack, higher above lower
     };
     // The windows on the desktop, where the compositor tells (sway's tree, KWin's scripting);
     // nothing where it does not.
     bool ListsWindows() const { return Which != CompositorKind::Mutter; }
     std::vector<Window> Windows() const;
+
+    // KWin's windows (layer-shell surfaces, panels, included) from the bottom of its stack to
+    // the top; nothing elsewhere.
+    std::vector<Window> StackedWindows() const;
 
     // Presses and releases a key (an XKB key name such as "space", "F2", "Return") into the
     // window that has the keyboard. False when the compositor took no key.
@@ -91,8 +102,10 @@ private:
     void EndLeftovers() const;
     void HoldKeyboard(const std::vector<std::string>& holder);
     void AllowKWinFakeInput();
+    std::vector<Window> KWinWindows() const;
 
     CompositorKind Which;
+    bool Panel = false;
     std::string Failure;
     std::string DisplayName;  // WAYLAND_DISPLAY, a socket in the user's runtime folder
     std::string BusAddress;   // DBUS_SESSION_BUS_ADDRESS of the compositor's session

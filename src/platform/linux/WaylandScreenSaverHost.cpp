@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/linux/OverlayLayer.h"
+
 namespace glimmer {
 
 namespace {
@@ -21,12 +23,25 @@ void FullScreenOn(QWidget& window, QScreen* monitor) {
 
 }  // namespace
 
+WaylandScreenSaverHost::WaylandScreenSaverHost() = default;
+WaylandScreenSaverHost::~WaylandScreenSaverHost() = default;
+
 void WaylandScreenSaverHost::MakeFullScreen(QWidget& window) {
-    FullScreenOn(window, QGuiApplication::primaryScreen());
+    Cover(window, QGuiApplication::primaryScreen());
 }
 
 void WaylandScreenSaverHost::CoverMonitor(QWidget& window, QScreen& monitor) {
-    FullScreenOn(window, &monitor);
+    Cover(window, &monitor);
+}
+
+// The overlay layer where the compositor has one, else a full-screen toplevel.
+void WaylandScreenSaverHost::Cover(QWidget& window, QScreen* monitor) {
+    if (!Overlay) {
+        Overlay = std::make_unique<OverlayLayer>();
+    }
+    if (monitor == nullptr || !Overlay->Cover(window, *monitor)) {
+        FullScreenOn(window, monitor);
+    }
 }
 
 bool OnWayland() {
