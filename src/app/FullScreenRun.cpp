@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "app/FrameDelay.h"
 #include "app/FullScreenMedia.h"
@@ -41,18 +42,6 @@ constexpr int ExposeWaitMs = 1000;
 // Shows picture, composed at ratio, on image in image's own device pixels.
 void ShowOn(ImageControl& image, const QImage& picture, qreal ratio, bool refresh = true) {
     image.SetPicture(AtDevicePixelRatio(picture, ratio, image.devicePixelRatioF()), refresh);
-}
-
-// Where the top left of widget lies in the desktop's own pixels (what a desktop capture holds):
-// its screen keeps its place, and the logical pixels within it are ratio device pixels each.
-QPoint DevicePlaceOnDesktop(const QWidget& widget) {
-    const QPoint global = widget.mapToGlobal(QPoint(0, 0));
-    const QScreen* screen = widget.screen();
-    if (screen == nullptr) {
-        return global;
-    }
-    const QPoint corner = screen->geometry().topLeft();
-    return corner + (global - corner) * widget.devicePixelRatioF();
 }
 
 }  // namespace
@@ -90,10 +79,24 @@ qreal FullScreenRun::BackgroundRatio() const {
 
 void FullScreenRun::Start() {
     Run.emplace(Data);
-    // The desktop as the user left it, read before any window of ours covers a part of it.
     if (Run->DesktopStart && Context.Desktop != nullptr && !Miniature) {
-        DesktopAtStart = Context.Desktop->Grab();
+        // The desktop as the user left it, read before any window of ours covers a part of it.
+        State = Stage::WaitingForDesktop;
+        StartDesktop.Ask(*Context.Desktop, [this] { ContinueStart(); });
+    } else {
+        ContinueStart();
     }
+}
+
+void FullScreenRun::ShowWindow() {
+    if (State == Stage::WaitingForDesktop) {
+        ShowWhenStarted = true;
+    } else {
+        Window.show();
+    }
+}
+
+void FullScreenRun::ContinueStart() {
     Image32.setGeometry(Window.rect());
     ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
     ImageTargets = {&Image32};
@@ -103,9 +106,9 @@ void FullScreenRun::Start() {
         InstallExitTest();
         CoverFurtherMonitors();
     }
-    if (!DesktopAtStart.isNull()) {
+    if (StartDesktop.Kept()) {
         // The windows open on the desktop they cover, not on a flash of the background.
-        ShowDesktopAtStart(Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
+        StartDesktop.ShowOn(ImageTargets, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
     }
     Loader = std::make_unique<ItemLoader>(Data, *Run, Backdrop, Window.size(), RunRandom());
     Slideshow::Hooks hooks;
@@ -119,6 +122,9 @@ void FullScreenRun::Start() {
     State = Stage::WaitingForScreen;
     if (Miniature) {
         StartSlideshow();
+    }
+    if (std::exchange(ShowWhenStarted, false)) {
+        Window.show();
     }
 }
 
@@ -187,7 +193,7 @@ void FullScreenRun::StartSlideshow() {
         Window.windowHandle()->removeEventFilter(this);
     }
     Show->Start();
-    DesktopAtStart = QImage();  // the start has taken what it needs of it
+    StartDesktop.Forget();  // the start has taken what it needs of it
     SoundsAndClips->SlideshowStarted();
 }
 
@@ -292,8 +298,8 @@ void FullScreenRun::ShowWallpaperMessage() {
 void FullScreenRun::LoadImage(int index, bool fromDesktop) {
     PresentationState& state = Show->State;
     std::optional<KeptDesktop> desktop;
-    if (fromDesktop && !DesktopAtStart.isNull()) {
-        desktop.emplace(DesktopAtStart, DevicePlaceOnDesktop(Image32));
+    if (fromDesktop) {
+        desktop = StartDesktop.Under(Image32);
     }
     // Composed in the device pixels of the monitor it goes to; a direct change goes to all.
     const ImageControl* target = state.PaintDirect || fromDesktop
@@ -306,7 +312,7 @@ void FullScreenRun::LoadImage(int index, bool fromDesktop) {
     }
     if (composed->What == ComposedItem::Kind::Desktop) {
         // No item is shown, so the monitors' turn stays with the main window.
-        ShowDesktopAtStart(composed->Picture, composed->Ratio);
+        StartDesktop.ShowOn(ImageTargets, composed->Picture, composed->Ratio);
         state.PaintDirect = false;
         return;
     }
@@ -390,17 +396,6 @@ void FullScreenRun::MPlayNotify(MediaNotification value) {
     }
 }
 
-// Every monitor shows the part of the desktop that lay under its window, over composed where the
-// desktop gives nothing.
-void FullScreenRun::ShowDesktopAtStart(const QImage& composed, qreal ratio) {
-    for (ImageControl* image : ImageTargets) {
-        QImage picture = AtDevicePixelRatio(composed, ratio, image->devicePixelRatioF()).copy();
-        KeptDesktop under(DesktopAtStart, DevicePlaceOnDesktop(*image));
-        CaptureDesktop(picture, under);
-        image->SetPicture(picture);
-    }
-}
-
 void FullScreenRun::WindowResized() {
     Image32.setGeometry(Window.rect());
     if (Loader && Loader->ScreenSize() != Window.size()) {
@@ -420,10 +415,10 @@ void FullScreenRun::RelayoutShownItem() {
         return;
     }
     if (State == Stage::WaitingForScreen) {
-        if (DesktopAtStart.isNull()) {
-            ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
+        if (StartDesktop.Kept()) {
+            StartDesktop.ShowOn(ImageTargets, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
         } else {
-            ShowDesktopAtStart(Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
+            ShowOn(Image32, Backdrop.Bitmap(), Backdrop.DevicePixelRatio());
         }
         return;
     }
@@ -446,6 +441,7 @@ void FullScreenRun::Stop() {
         ExitLink.clear();
     }
     State = Stage::Closed;
+    StartDesktop.Cancel();
     CurrentTransition.Abort();
     if (Show) {
         Show->SetFinishPending();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DesktopStart.h"
 #include "app/ExitTest.h"
 #include "app/Slideshow.h"
 #include "core/Expected.h"
@@ -58,9 +59,13 @@ public:
     // slideshow starts at once.
     void PlayAsMiniature() { Miniature = true; }
 
-    // Once the package is read: the window's picture, the exit test, the further monitors, and
-    // the slideshow waiting for the window to be on screen.
+    // Once the package is read: for a desktop start the desktop first, then the window's
+    // picture, the exit test, the further monitors, and the slideshow waiting for the window to
+    // be on screen.
     void Start();
+    // Shows the window now, or once the start has the desktop (which a window of ours on screen
+    // would cover).
+    void ShowWindow();
 
     // The window has been shown, or has changed size.
     void WindowShown();
@@ -97,21 +102,21 @@ protected:
 
 private:
     enum class Stage {
-        Reading,           // made; the package is being read, or could not be
-        WaitingForScreen,  // started; the slideshow begins once the window is on screen
-        Showing,           // the slideshow runs
-        Finishing,         // the finish routine has accepted the user's leaving
-        Closed,            // the window has closed
+        Reading,            // made; the package is being read, or could not be
+        WaitingForDesktop,  // started; the desktop start waits for the desktop's picture
+        WaitingForScreen,   // started; the slideshow begins once the window is on screen
+        Showing,            // the slideshow runs
+        Finishing,          // the finish routine has accepted the user's leaving
+        Closed,             // the window has closed
     };
 
+    void ContinueStart();
     void InstallExitTest();
     void DeactivateScrSaver(const ExitVerdict& verdict);
     void Suspend();
     void Resume();
     void CoverFurtherMonitors();
     void StartSlideshow();
-    // composed has ratio device pixels per logical pixel.
-    void ShowDesktopAtStart(const QImage& composed, qreal ratio);
     qreal BackgroundRatio() const;
     void ShowPicture(int index, const ComposedItem& composed);
     void StartItemTransition(ImageControl& target, const ComposedItem& composed);
@@ -128,6 +133,7 @@ private:
     const Package& Data;
     Stage State = Stage::Reading;
     bool Miniature = false;
+    bool ShowWhenStarted = false;  // the window is shown once the start has the desktop
     // What the run changes of the package's settings; made at the start.
     std::optional<RunState> Run;
 
@@ -141,7 +147,7 @@ private:
     std::size_t NextTarget = 0;
     Background Backdrop;
     // The desktop before any window of the run was mapped, kept for a desktop start.
-    QImage DesktopAtStart;
+    DesktopStart StartDesktop;
     std::unique_ptr<ItemLoader> Loader;
     std::unique_ptr<Slideshow> Show;
     TransitionHandle CurrentTransition;  // the slideshow's transition, the last one started

@@ -97,6 +97,14 @@ void TSSWindow::FormCreate() {
     }
 }
 
+void TSSWindow::ShowWhenReady() {
+    if (FullScreen) {
+        FullScreen->ShowWindow();
+    } else {
+        show();
+    }
+}
+
 bool TSSWindow::ReadData(bool configOnly) {
     auto file = PackageFile::Open(Context.PackagePath);
     if (!file) {

@@ -41,6 +41,10 @@ public:
     bool TerminateRequested() const { return State == WindowState::Terminated; }
     int ExitCode() const { return ExitStatus; }
 
+    // Shows the window: a full-screen run that starts from the desktop shows it once it has the
+    // desktop's picture, which the window would otherwise cover.
+    void ShowWhenReady();
+
     // Reads the package: the header, the texts and the stored options, and with configOnly
     // false the tables as well. On failure shows the failure message, asks the application to
     // end, and returns false.

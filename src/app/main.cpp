@@ -16,6 +16,7 @@
 #include "platform/linux/ConfigFileOptionStore.h"
 #include "platform/linux/DesktopLinkOpener.h"
 #include "platform/linux/DesktopWallpaper.h"
+#include "platform/linux/PortalDesktopSource.h"
 #include "platform/linux/QtMediaPlayer.h"
 #include "platform/linux/WaylandScreenSaverHost.h"
 #include "platform/linux/X11DesktopSource.h"
@@ -120,10 +121,13 @@ int RunMainWindow(glimmer::RunContext& context) {
         delete window;
         return status;
     }
-    QWidget* mainWindow = window ? static_cast<QWidget*>(window.data()) : &about;
     // Closed, the window stays until the loop has ended: a close can come from inside the
     // window's own handlers (the exit test, a signal), with its functions still on the stack.
-    mainWindow->show();
+    if (window) {
+        window->ShowWhenReady();
+    } else {
+        about.show();
+    }
     const int status = QApplication::exec();
     delete window;
     return status;
@@ -177,9 +181,10 @@ int main(int argc, char** argv) {
     PlayerOnDemand player;
     RunContext context{
         *commandLine, packagePath, host, options, links, &wallpaper, player.Maker(*commandLine)};
-    // Xwayland's root window holds none of a Wayland desktop: a desktop start there begins on
-    // the background.
-    X11DesktopSource desktop;
-    context.Desktop = wayland ? nullptr : &desktop;
+    // Xwayland's root window holds none of a Wayland desktop: there the desktop portal's
+    // screenshot gives it, where the portal answers.
+    X11DesktopSource x11Desktop;
+    PortalDesktopSource portalDesktop;
+    context.Desktop = wayland ? static_cast<DesktopSource*>(&portalDesktop) : &x11Desktop;
     return RunMainWindow(context);
 }

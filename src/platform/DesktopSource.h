@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 
 namespace glimmer {
 
@@ -15,6 +16,12 @@ public:
     // The whole screen (the root window) as an opaque 32-bit picture; null when it cannot be
     // read.
     virtual QImage Grab() = 0;
+
+    // The same picture for a caller that can wait: answer is called once, on the GUI thread,
+    // with the picture or a null one. A source that reads the screen at once answers before
+    // returning; one that asks another program (the desktop portal) answers later, and the
+    // caller decides how long it waits.
+    virtual void Request(std::function<void(QImage)> answer) { answer(Grab()); }
 };
 
 }  // namespace glimmer

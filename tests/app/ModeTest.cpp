@@ -1,8 +1,10 @@
 // The modes as the mode component and the main window carry them out, on a recording host.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 
+#include "app/DesktopStart.h"
 #include "app/SSWindow.h"
 #include "app/ScreenSaver.h"
 #include "display/ImageControl.h"
@@ -205,6 +207,57 @@ TEST_F(Modes, AFullScreenRunReadsTheDesktopItIsGivenForADesktopStartAlone) {
     TSSWindow window(context);
     ASSERT_FALSE(window.TerminateRequested());
     EXPECT_FALSE(window.Targets().front()->Picture().isNull());
+}
+
+// A desktop that comes later (the desktop portal's answer): the window shows only once it has
+// come, and opens on it; without an answer within the wait it shows on its background, and
+// neither a late answer nor one after the window closed changes anything.
+TEST_F(Modes, AFullScreenRunWaitsForADesktopThatAnswersLaterButNotLongerThanTheWait) {
+    constexpr QRgb DesktopColour = 0xFF123456u;
+    QImage desktopPicture(1280, 800, QImage::Format_RGB32);
+    desktopPicture.fill(DesktopColour);
+    Options.Stored["Sample \x80 Saver"] = {{"DesktopStart", StoredValue(1u)}};
+    auto middle = [](const TSSWindow& window) {
+        const QImage& picture = window.Targets().front()->Picture();
+        return picture.isNull() ? QRgb(0)
+                                : picture.pixel(picture.width() / 2, picture.height() / 2);
+    };
+    enum class Answer { InTime, Late, AfterClose };
+    for (const Answer answer : {Answer::InTime, Answer::Late, Answer::AfterClose}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        RecordingDesktopSource desktop(desktopPicture);
+        desktop.AnswersLater = true;
+        RunContext context{Parsed({"/s"}), PackagePath, Host, Options, Links};
+        context.Desktop = &desktop;
+        TSSWindow window(context);
+        ASSERT_FALSE(window.TerminateRequested());
+        window.ShowWhenReady();
+        ASSERT_EQ(desktop.Grabs, 1);
+        ASSERT_TRUE(desktop.Pending);
+        EXPECT_FALSE(window.isVisible()) << "the window shows before the desktop is read";
+        EXPECT_TRUE(window.Targets().empty());
+        switch (answer) {
+            case Answer::InTime:
+                desktop.Pending(desktopPicture);
+                EXPECT_TRUE(window.isVisible());
+                EXPECT_EQ(middle(window), DesktopColour);
+                break;
+            case Answer::Late:
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); },
+                                            2 * DesktopStart::AnswerWait.count()));
+                EXPECT_NE(middle(window), DesktopColour);
+                EXPECT_NE(middle(window), QRgb(0)) << "no background on screen";
+                desktop.Pending(desktopPicture);
+                EXPECT_NE(middle(window), DesktopColour);
+                break;
+            case Answer::AfterClose:
+                window.close();
+                desktop.Pending(desktopPicture);
+                EXPECT_FALSE(window.isVisible());
+                EXPECT_TRUE(window.Targets().empty());
+                break;
+        }
+    }
 }
 
 }  // namespace

@@ -86,6 +86,19 @@ public:
         Bus.call(call);
     }
 
+    // A call to the desktop's own session service (GNOME's or KDE's stand-in); the reply's first
+    // value as a number, if it answered.
+    std::optional<uint> Call(const QString& service, const QString& path, const QString& interface,
+                             const QString& method, const QVariantList& arguments) {
+        auto call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = Bus.call(call);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return std::nullopt;
+        }
+        return reply.arguments().isEmpty() ? 0u : reply.arguments().first().toUInt();
+    }
+
     bool ServeScreenSaver() {
         return Bus.interface()->registerService("org.freedesktop.ScreenSaver").value() ==
                QDBusConnectionInterface::ServiceRegistered;
@@ -253,6 +266,88 @@ TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     EXPECT_TRUE(LogSays("saver ended: nothing (locked)")) << Log();
     desktop.AnnounceActive(false);
     EXPECT_TRUE(LogSays("unlocked: nothing")) << Log();
+}
+
+// Where GNOME or KDE Plasma serves org.freedesktop.ScreenSaver, a player's inhibitor is kept by
+// the desktop's session service (gnome-session, PowerDevil's policy agent), played here by a
+// stand-in that speaks their names, methods and signals. The player inhibits as those desktops'
+// own programs do: through the service's own method, with the idle flag (GNOME) or the
+// screen-settings policy (KDE).
+TEST_F(IdleDaemonOnX11, TheDesktopSessionsOwnInhibitorsHoldTheSaverBack) {
+    struct Desktop {
+        const char* Name;
+        QString Service, Path, Interface, Take, Release;
+        QVariantList TakeArguments;
+        std::string Status;  // what --status says of it while the inhibitor is held
+        bool LeavesTheBus;   // the session service ends instead of the player releasing
+    };
+    const std::vector<Desktop> desktops = {
+        {"gnome",
+         "org.gnome.SessionManager",
+         "/org/gnome/SessionManager",
+         "org.gnome.SessionManager",
+         "Inhibit",
+         "Uninhibit",
+         {QStringLiteral("video-player"), 0u, QStringLiteral("Playing a film"), 8u},
+         "asks gnome-session (org.gnome.SessionManager IsInhibited, the idle flag): held",
+         false},
+        {"kde",
+         "org.kde.Solid.PowerManagement.PolicyAgent",
+         "/org/kde/Solid/PowerManagement/PolicyAgent",
+         "org.kde.Solid.PowerManagement.PolicyAgent",
+         "AddInhibition",
+         "ReleaseInhibition",
+         {4u, QStringLiteral("Video Player"), QStringLiteral("Playing a film")},
+         "asks PowerDevil (org.kde.Solid.PowerManagement.PolicyAgent HasInhibition, the "
+         "screen-settings policy): held",
+         false},
+        {"gnome",
+         "org.gnome.SessionManager",
+         "/org/gnome/SessionManager",
+         "org.gnome.SessionManager",
+         "Inhibit",
+         "Uninhibit",
+         {QStringLiteral("video-player"), 0u, QStringLiteral("Playing a film"), 8u},
+         "asks gnome-session (org.gnome.SessionManager IsInhibited, the idle flag): held",
+         true},
+    };
+    SessionProgram shell("desktop-shell");
+    ASSERT_TRUE(shell.ServeScreenSaver());
+    for (const Desktop& desktop : desktops) {
+        SCOPED_TRACE(std::string(desktop.Name) +
+                     (desktop.LeavesTheBus ? ", the session service leaves" : ", released"));
+        test::Process session({GLIMMER_DESKTOP_SESSION_STAND_IN, desktop.Name});
+        ASSERT_TRUE(WaitUntil([&] { return ReadAll(session.OutputPath()) == "serving\n"; }, 20s))
+            << ReadAll(session.ErrorPath());
+        // The daemon runs before the inhibitor is taken (so the service's signal must be
+        // followed) and before the saver is installed (so it cannot have started one yet).
+        StartDaemon();
+        ASSERT_TRUE(LogSays("served by the desktop")) << Log();
+        ASSERT_TRUE(LogSays("asking gnome-session and PowerDevil")) << Log();
+        SessionProgram player("player");
+        const auto cookie = player.Call(desktop.Service, desktop.Path, desktop.Interface,
+                                        desktop.Take, desktop.TakeArguments);
+        ASSERT_TRUE(cookie) << "the stand-in did not take the inhibitor";
+        Install();
+        ASSERT_TRUE(LogSays("nothing (idle, inhibited)")) << Log();
+        EXPECT_FALSE(ProcessRunning(Installed)) << "the saver started over the inhibitor";
+        const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+        EXPECT_NE(status.Stdout.find(desktop.Status), std::string::npos) << status.Stdout;
+
+        if (desktop.LeavesTheBus) {
+            ::kill(session.Id(), SIGTERM);
+        } else {
+            player.Call(desktop.Service, desktop.Path, desktop.Interface, desktop.Release,
+                        {*cookie});
+        }
+        ASSERT_TRUE(LogSays("not inhibited: start the saver")) << Log();
+        EXPECT_TRUE(SaverRuns()) << Log();
+        StopDaemon();
+        ::kill(session.Id(), SIGTERM);
+        session.Wait(10s);
+        ASSERT_EQ(test::Run(InUsersSession({GLIMMER_PACK_PATH, "uninstall", "solid-red"})).ExitCode,
+                  0);
+    }
 }
 
 // sway offers KDE's idle protocol, KWin ext-idle-notify-v1; glimmer-idle serves the inhibitors

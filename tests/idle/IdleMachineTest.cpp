@@ -2,10 +2,13 @@
 // answered to each, and the state at the end.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "idle/IdleMachine.h"
+#include "idle/InhibitorHolds.h"
 
 namespace glimmer::idle {
 namespace {
@@ -129,6 +132,52 @@ TEST(IdleMachine, AnswersEverySequenceOfEventsAsTheRulesSay) {
                 << "after " << Describe(row.Steps, i);
         }
         EXPECT_EQ(IdleStateName(machine.State()), IdleStateName(row.Final));
+    }
+}
+
+// The inhibitors kept in several places count as one: the machine hears of the first hold and of
+// the last release only, whoever keeps them.
+TEST(InhibitorHolds, TellTheMachineOfTheFirstHoldAndTheLastReleaseOnly) {
+    using K = InhibitorKeeper;
+    struct Change {
+        InhibitorKeeper Keeper;
+        bool Held;
+        std::optional<IdleEvent> Expected;
+    };
+    const std::vector<std::pair<const char*, std::vector<Change>>> rows = {
+        {"one keeper takes and releases",
+         {{K::GnomeSession, true, E::InhibitorsHeld},
+          {K::GnomeSession, false, E::InhibitorsReleased}}},
+        {"a keeper that says again what it said changes nothing",
+         {{K::PowerDevil, false, std::nullopt},
+          {K::PowerDevil, true, E::InhibitorsHeld},
+          {K::PowerDevil, true, std::nullopt},
+          {K::PowerDevil, false, E::InhibitorsReleased}}},
+        {"a second keeper's hold and the first one's release are no change",
+         {{K::ScreenSaverService, true, E::InhibitorsHeld},
+          {K::GnomeSession, true, std::nullopt},
+          {K::ScreenSaverService, false, std::nullopt},
+          {K::GnomeSession, false, E::InhibitorsReleased}}},
+        {"all three, released in another order",
+         {{K::PowerDevil, true, E::InhibitorsHeld},
+          {K::ScreenSaverService, true, std::nullopt},
+          {K::GnomeSession, true, std::nullopt},
+          {K::ScreenSaverService, false, std::nullopt},
+          {K::PowerDevil, false, std::nullopt},
+          {K::GnomeSession, false, E::InhibitorsReleased}}},
+    };
+    for (const auto& [name, changes] : rows) {
+        SCOPED_TRACE(name);
+        InhibitorHolds holds;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const auto event = holds.Set(changes[i].Keeper, changes[i].Held);
+            EXPECT_EQ(event.has_value(), changes[i].Expected.has_value()) << "change " << i;
+            if (event && changes[i].Expected) {
+                EXPECT_EQ(IdleEventName(*event), IdleEventName(*changes[i].Expected))
+                    << "change " << i;
+            }
+        }
+        EXPECT_FALSE(holds.Held());
     }
 }
 

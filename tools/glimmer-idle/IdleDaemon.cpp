@@ -85,17 +85,7 @@ bool IdleDaemon::Start() {
         QCoreApplication::exit(0);
     });
 
-    if (Service.Serve()) {
-        Log("serving org.freedesktop.ScreenSaver: no one else on the session bus does");
-        connect(&Service, &ScreenSaverService::HeldChanged, this, [this](bool held) {
-            if (held) {
-                Log("inhibited by " + Service.Holders().toStdString());
-            }
-            Handle(held ? IdleEvent::InhibitorsHeld : IdleEvent::InhibitorsReleased);
-        });
-    } else {
-        Log("org.freedesktop.ScreenSaver is served by the desktop, which keeps its inhibitors");
-    }
+    WatchInhibitors();
     connect(&Lock, &LockWatch::LockedChanged, this, [this](bool locked) {
         Handle(locked ? IdleEvent::SessionLocked : IdleEvent::SessionUnlocked);
     });
@@ -108,6 +98,36 @@ bool IdleDaemon::Start() {
     }
     Watching = true;
     return true;
+}
+
+// Ours where no one else serves org.freedesktop.ScreenSaver, and the desktop's own where GNOME or
+// KDE Plasma serves it (their session managers are watched either way: they may come later).
+void IdleDaemon::WatchInhibitors() {
+    if (Service.Serve()) {
+        Log("serving org.freedesktop.ScreenSaver: no one else on the session bus does");
+        connect(&Service, &ScreenSaverService::HeldChanged, this, [this](bool held) {
+            Hold(InhibitorKeeper::ScreenSaverService, held, Service.Holders());
+        });
+    } else {
+        Log("org.freedesktop.ScreenSaver is served by the desktop, which keeps its inhibitors");
+    }
+    for (DesktopInhibitors* desktop : {&GnomeInhibitors, &PlasmaInhibitors}) {
+        const InhibitorKeeper keeper = desktop->Service().Keeper;
+        connect(desktop, &DesktopInhibitors::HeldChanged, this, [this, keeper](bool held) {
+            Hold(keeper, held, QString::fromLatin1(InhibitorKeeperName(keeper).data()));
+        });
+        desktop->Start();
+    }
+    Log("asking gnome-session and PowerDevil for the desktop's own inhibitors where they run");
+}
+
+void IdleDaemon::Hold(InhibitorKeeper keeper, bool held, const QString& holders) {
+    if (held) {
+        Log("inhibited by " + holders.toStdString());
+    }
+    if (const auto event = Holds.Set(keeper, held)) {
+        Handle(*event);
+    }
 }
 
 void IdleDaemon::LoadSettings() {

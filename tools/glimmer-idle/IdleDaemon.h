@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "DesktopInhibitors.h"
 #include "IdleSource.h"
 #include "LockWatch.h"
 #include "ScreenSaverService.h"
 #include "idle/IdleMachine.h"
 #include "idle/IdleSettings.h"
+#include "idle/InhibitorHolds.h"
 #include "idle/SourceChoice.h"
 
 namespace glimmer::idle {
@@ -34,6 +36,8 @@ public:
 
 private:
     void Handle(IdleEvent event);
+    void WatchInhibitors();
+    void Hold(InhibitorKeeper keeper, bool held, const QString& holders);
     void StartSaver();
     void StopSaver();
     void LoadSettings();
@@ -45,6 +49,9 @@ private:
     IdleMachine Machine;
     std::unique_ptr<IdleSource> Source;
     ScreenSaverService Service;
+    DesktopInhibitors GnomeInhibitors{GnomeSessionInhibitors};
+    DesktopInhibitors PlasmaInhibitors{PowerDevilInhibitors};
+    InhibitorHolds Holds;
     LockWatch Lock;
     QProcess Saver;
     QTimer KillTimer;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "DesktopInhibitors.h"
 #include "IdleDaemon.h"
 #include "LockWatch.h"
 #include "SessionProbe.h"
@@ -32,7 +33,8 @@ constexpr const char* Usage =
     "the settings.\n"
     "\n"
     "  --status   say which idle interface this session offers and why it is used, the settings,\n"
-    "             who keeps the inhibitors and whether glimmer-idle runs, then exit\n"
+    "             who keeps the inhibitors (and whether GNOME's or KDE's session holds one),\n"
+    "             and whether glimmer-idle runs, then exit\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
@@ -99,6 +101,9 @@ int Status(const std::filesystem::path& settings) {
                   << "\n";
     }
     std::cout << SettingsLine(settings) << "\n" << InhibitorsLine() << "\n";
+    for (const InhibitorService* desktop : {&GnomeSessionInhibitors, &PowerDevilInhibitors}) {
+        std::cout << "  asks " << DesktopInhibitors::Status(*desktop).toStdString() << "\n";
+    }
     glimmer::idle::LockWatch lock;
     lock.Start();
     std::cout << "lock: " << lock.Description().toStdString() << "\n";
