@@ -186,17 +186,12 @@ void StudioWindow::SaveAs() {
     dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        // Entry names are relative to the manifest's folder: elsewhere they would name nothing.
-        if (QFileInfo(path).absolutePath() != TheProject.Folder()) {
-            Tell(tr("Save the project in its own folder, %1: the files it lists are named from "
-                    "there.")
-                     .arg(TheProject.Folder()));
-            return;
-        }
         QString error;
         if (!TheProject.Save(path, &error)) {
             Tell(error);
+            return;
         }
+        statusBar()->showMessage(tr("Saved %1").arg(TheProject.Path()), 5000);
         UpdateTitle();
     });
     dialog->open();
