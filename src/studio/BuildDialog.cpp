@@ -197,10 +197,13 @@ void BuildDialog::Install() {
                      WhereToFind(host.Host));
         Status->setText(QString::fromStdString(said.str()).trimmed() + QLatin1Char('\n') + message);
         box->setIcon(QMessageBox::Information);
-        box->setText(message);
-        box->setInformativeText(QString::fromStdString(said.str()).trimmed());
+        box->setText(message + QStringLiteral("\n\n") +
+                     QString::fromStdString(said.str()).trimmed());
     }
     box->open();
+    // The path may be wanted elsewhere: the text can be selected and copied. (Set once shown:
+    // showing applies the style's flags.)
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 }  // namespace glimmer::studio

@@ -102,7 +102,8 @@ void StudioWindow::MakeMenus() {
                     &StudioWindow::ChooseFolder);
     file->addAction(tr("&Open Project…"), QKeySequence::Open, this, &StudioWindow::ChooseProject);
     file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
-    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, &StudioWindow::SaveAs);
+    // Not every desktop binds a key to QKeySequence::SaveAs; this one always works.
+    file->addAction(tr("Save &As…"), QKeySequence(tr("Ctrl+Shift+S")), this, &StudioWindow::SaveAs);
     file->addSeparator();
     file->addAction(tr("&Build…"), QKeySequence(tr("Ctrl+B")), this, &StudioWindow::Build);
     file->addSeparator();

@@ -62,12 +62,18 @@ void WriteText(const fs::path& path, const std::string& text) {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-// The studio's window: waits until it shows.
-bool StudioShows(const std::string& title) {
-    return Eventually([&] {
-        return test::RunForLine({"xdotool", "search", "--onlyvisible", "--name", title})
-            .has_value();
-    });
+// Waits for the window whose name matches title and gives it the keyboard: without a window
+// manager a new window gets it only when given it.
+bool Focus(const std::string& title) {
+    std::optional<std::string> id;
+    if (!Eventually([&] {
+            id = test::RunForLine({"xdotool", "search", "--onlyvisible", "--name", title});
+            return id.has_value();
+        })) {
+        return false;
+    }
+    Xdotool({"windowfocus", "--sync", *id});
+    return true;
 }
 
 class StudioJourney : public testing::Test {
@@ -153,8 +159,8 @@ TEST_F(StudioJourney, SaveAsElsewhereStillNamesTheSameFiles) {
         EXPECT_TRUE(Eventually([&] { return screen.Find(0) && screen.Find(1); }));
 
         const std::string saver = (place.Manifest.parent_path() / "trip").string();
-        const auto built = test::Run({GLIMMER_PACK, "build", place.Manifest.string(), "-o",
-                                      saver, "--allow-outside"});
+        const auto built = test::Run(
+            {GLIMMER_PACK, "build", place.Manifest.string(), "-o", saver, "--allow-outside"});
         ASSERT_EQ(built.ExitCode, 0) << built.Stderr;
         const QJsonArray listed = Listing(saver)["items"].toArray();
         ASSERT_EQ(listed.size(), 2);
@@ -191,7 +197,7 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
     ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
     Click(*red);
     Keys("ctrl+b");
-    ASSERT_TRUE(test::WaitForWindow("Build Screen Saver"));
+    ASSERT_TRUE(Focus("^Build Screen Saver$"));
     Keys("Return");
     // The build has started once its copy of the project lies beside the manifest.
     ASSERT_TRUE(Eventually([&] { return NamesIn(Folder).size() > before.size(); }));
@@ -199,8 +205,8 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
     ASSERT_TRUE(Within(60s, [&] {
         Keys("Escape");
         std::this_thread::sleep_for(300ms);
-        return !test::RunForLine({"xdotool", "search", "--onlyvisible", "--name",
-                                  "^Build Screen Saver$"})
+        return !test::RunForLine(
+                    {"xdotool", "search", "--onlyvisible", "--name", "^Build Screen Saver$"})
                     .has_value();
     })) << "the dialog never closed";
     EXPECT_EQ(NamesIn(Folder), before) << "the cancelled build left files behind";
@@ -250,7 +256,7 @@ private:
 
 // Builds in the open Build dialog (Return) and waits until the saver is written.
 void BuildInDialog(const fs::path& folder, const fs::path& saver) {
-    ASSERT_TRUE(test::WaitForWindow("Build Screen Saver"));
+    ASSERT_TRUE(Focus("^Build Screen Saver$"));
     Keys("Return");
     ASSERT_TRUE(Within(60s, [&] {
         // Done when the build's own copy of the project is gone again.
@@ -275,8 +281,16 @@ TEST_F(StudioJourney, InstallRegistersTheSaverAndSaysWhereToFindIt) {
     Keys("ctrl+b");
     BuildInDialog(Folder, Folder / "holiday");
     Keys("alt+i");
-    ASSERT_TRUE(test::WaitForWindow("Install Screen Saver")) << "no word on the install";
-    // A message box copies its text with Ctrl+C.
+    const auto box = test::WaitForWindow("Install Screen Saver");
+    ASSERT_TRUE(box) << "no word on the install";
+    // The message's text is selectable: a click into it, select all and copy.
+    const auto geometry = test::Run({"xdotool", "getwindowgeometry", "--shell", *box}).Stdout;
+    const auto value = [&](const std::string& key) {
+        const std::size_t at = geometry.find(key + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + key.size() + 1));
+    };
+    Click({value("X") + value("WIDTH") / 2, value("Y") + 28});
+    Keys("ctrl+a");
     Keys("ctrl+c");
     std::string message;
     EXPECT_TRUE(Eventually([&] {
@@ -328,9 +342,9 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
     MakePicture(Folder / "c.png", Blue, {320, 240});
     InstalledHome home(Dir.Path() / "home");
     test::Process studio({GLIMMER_STUDIO});
-    ASSERT_TRUE(StudioShows("Untitled.* Glimmer Studio"));
+    ASSERT_TRUE(Focus("Untitled.* Glimmer Studio"));
     Keys("ctrl+shift+o");
-    ASSERT_TRUE(test::WaitForWindow("Open Folder"));
+    ASSERT_TRUE(Focus("^Open Folder$"));
     Type(Folder.string());
     Keys("Return");
     Screen screen(Dir.Path());
@@ -366,17 +380,19 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
     Keys("alt+l");
     Keys("alt+l");
     Keys("Tab");
-    std::string allOff;
+    std::vector<std::string> allOff = {"key", "--delay", "15", "Home"};
     for (int i = 0; i < 120; ++i) {
-        allOff += "space Down ";
+        allOff.insert(allOff.end(), {"space", "Down"});
     }
-    Xdotool({"key", "--delay", "15", "Home"});
-    Xdotool({"key", "--delay", "15", "--", allOff.substr(0, allOff.size() - 1)});
-    std::string threeOn = "Home space";
-    for (int n = 0; n < 2; ++n) {
-        threeOn += " Down Down Down Down Down Down Down Down Down Down space";
+    Xdotool(allOff);
+    std::vector<std::string> threeOn = {"key", "--delay", "40", "Home", "space"};
+    for (int n = 0; n < 20; ++n) {
+        threeOn.push_back("Down");
+        if (n % 10 == 9) {
+            threeOn.push_back("space");
+        }
     }
-    Xdotool({"key", "--delay", "40", "--", threeOn});
+    Xdotool(threeOn);
     Click(*green);
     Keys("ctrl+s");
     ASSERT_TRUE(Eventually([&] { return fs::exists(Folder / "manifest.json"); }));
@@ -392,7 +408,7 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
         effects.insert(effect.toInt());
     }
     Keys("alt+i");
-    ASSERT_TRUE(test::WaitForWindow("Install Screen Saver"));
+    ASSERT_TRUE(Focus("^Install Screen Saver$"));
     Keys("Return");
     const fs::path program = home.Program("holiday");
     ASSERT_TRUE(fs::exists(program));
@@ -410,23 +426,26 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
     const int height = std::stoi(size->substr(size->find(' ') + 1));
     const QRgb items[] = {Green, Blue, Red};
     std::vector<Showing> shown;
-    ASSERT_TRUE(Within(60s, [&] {
-        const std::vector<std::uint32_t> pixels = sampler.Area(0, 0, width, height);
-        if (pixels.size() != static_cast<std::size_t>(width) * height) {
-            return false;
-        }
-        const QRgb middle = pixels[(height / 2) * width + width / 2] | 0xFF000000u;
-        if (std::find(std::begin(items), std::end(items), middle) == std::end(items)) {
-            return false;
-        }
-        const long white = std::count(pixels.begin(), pixels.end(), 0xFFFFFFu);
-        if (shown.empty() || shown.back().Colour != middle) {
-            shown.push_back({middle, white, white});
-        }
-        shown.back().MostWhite = std::max(shown.back().MostWhite, white);
-        shown.back().LeastWhite = std::min(shown.back().LeastWhite, white);
-        return shown.size() >= 4;
-    })) << "the run showed " << shown.size() << " items";
+    ASSERT_TRUE(
+        Within(60s,
+               [&] {
+                   const std::vector<std::uint32_t> pixels = sampler.Area(0, 0, width, height);
+                   if (pixels.size() != static_cast<std::size_t>(width) * height) {
+                       return false;
+                   }
+                   const QRgb middle = pixels[(height / 2) * width + width / 2] | 0xFF000000u;
+                   if (std::find(std::begin(items), std::end(items), middle) == std::end(items)) {
+                       return false;
+                   }
+                   const long white = std::count(pixels.begin(), pixels.end(), 0xFFFFFFu);
+                   if (shown.empty() || shown.back().Colour != middle) {
+                       shown.push_back({middle, white, white});
+                   }
+                   shown.back().MostWhite = std::max(shown.back().MostWhite, white);
+                   shown.back().LeastWhite = std::min(shown.back().LeastWhite, white);
+                   return shown.size() >= 4;
+               }))
+        << "the run showed " << shown.size() << " items";
     Keys("space");
     run.Wait(10s);
     // From the first: green, blue, red, and green again.
