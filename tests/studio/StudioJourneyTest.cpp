@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -176,11 +175,11 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
     MakePicture(Folder / "a.png", Red, {160, 120});
     // Large grey photos, each decoded and reduced by the build: long enough to cancel in.
     QImage photo(6000, 4000, QImage::Format_RGB32);
-    QRandomGenerator noise(7);
     for (int y = 0; y < photo.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x) {
-            const int grey = 60 + static_cast<int>(noise.bounded(80));
+            // A busy pattern (as costly to code as a photo), never a strong colour.
+            const int grey = 60 + ((x * 7 + y * 13) ^ (x * y)) % 80;
             row[x] = qRgb(grey, grey, grey);
         }
     }
