@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "glimmer-pack/Install.h"
+#include "glimmer-pack/SaverHost.h"
 
 #include "studio/PackageBuild.h"
 #include "studio/project/Project.h"
@@ -151,20 +152,58 @@ void BuildDialog::reject() {
     QDialog::reject();
 }
 
+QString BuildDialog::WhereToFind(pack::SaverHost host) const {
+    QString title = Owner.Field(Section::Texts, -1, QStringLiteral("Title")).toString();
+    if (title.isEmpty()) {
+        title = QFileInfo(Output->text()).fileName();
+    }
+    switch (host) {
+        case pack::SaverHost::XScreenSaver:
+            return tr("Open XScreenSaver's settings (Screensaver in your desktop's menu, or "
+                      "xscreensaver-settings) and choose “%1” in its list.")
+                .arg(title);
+        case pack::SaverHost::Idle:
+            return tr("glimmer-idle shows “%1” when the session has been idle for a while; "
+                      "glimmer-idle --status tells how it watches.")
+                .arg(title);
+        default:
+            return tr("Choose “%1” in your desktop's screen saver settings.").arg(title);
+    }
+}
+
 void BuildDialog::Install() {
     pack::InstallRequest request;
     request.File = Output->text().toStdString();
+    // The host is chosen here, as install's own choice would be, so that the message can say
+    // where the user finds the saver.
+    const pack::HostChoice host = pack::ChooseHost(pack::ReadSessionFacts());
+    request.Host = host.Host;
     // install tells where it put the saver on standard output; the studio shows that line.
     std::ostringstream said;
     std::streambuf* const standard = std::cout.rdbuf(said.rdbuf());
     const auto installed = pack::InstallScreenSaver(request);
     std::cout.rdbuf(standard);
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("Install Screen Saver"));
     if (!installed) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(installed.Error().Detail));
-        return;
+        box->setIcon(QMessageBox::Warning);
+        box->setText(QString::fromStdString(installed.Error().Detail));
+    } else {
+        const QString message =
+            tr("Installed for %1. %2")
+                .arg(QString::fromUtf8(pack::DaemonName(host.Host).data(),
+                                       static_cast<qsizetype>(pack::DaemonName(host.Host).size())),
+                     WhereToFind(host.Host));
+        Status->setText(QString::fromStdString(said.str()).trimmed() + QLatin1Char('\n') + message);
+        box->setIcon(QMessageBox::Information);
+        box->setText(message + QStringLiteral("\n\n") +
+                     QString::fromStdString(said.str()).trimmed());
     }
-    Status->setText(QString::fromStdString(said.str()).trimmed() +
-                    tr("\nChoose it in your desktop's screen saver settings."));
+    box->open();
+    // The path may be wanted elsewhere: the text can be selected and copied. (Set once shown:
+    // showing applies the style's flags.)
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 }  // namespace glimmer::studio

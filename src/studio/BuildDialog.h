@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "glimmer-pack/Build.h"
+#include "glimmer-pack/SaverHost.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -29,6 +30,8 @@ public:
 private:
     void Start();
     void Install();
+    // Where the user finds the installed saver, for the session's host.
+    QString WhereToFind(pack::SaverHost host) const;
     void Show(const pack::BuildStep& step);
     void Finished(bool ok, const QString& message);
     void reject() override;

@@ -102,7 +102,8 @@ void StudioWindow::MakeMenus() {
                     &StudioWindow::ChooseFolder);
     file->addAction(tr("&Open Project…"), QKeySequence::Open, this, &StudioWindow::ChooseProject);
     file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
-    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, &StudioWindow::SaveAs);
+    // Not every desktop binds a key to QKeySequence::SaveAs; this one always works.
+    file->addAction(tr("Save &As…"), QKeySequence(tr("Ctrl+Shift+S")), this, &StudioWindow::SaveAs);
     file->addSeparator();
     file->addAction(tr("&Build…"), QKeySequence(tr("Ctrl+B")), this, &StudioWindow::Build);
     file->addSeparator();
@@ -186,17 +187,12 @@ void StudioWindow::SaveAs() {
     dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        // Entry names are relative to the manifest's folder: elsewhere they would name nothing.
-        if (QFileInfo(path).absolutePath() != TheProject.Folder()) {
-            Tell(tr("Save the project in its own folder, %1: the files it lists are named from "
-                    "there.")
-                     .arg(TheProject.Folder()));
-            return;
-        }
         QString error;
         if (!TheProject.Save(path, &error)) {
             Tell(error);
+            return;
         }
+        statusBar()->showMessage(tr("Saved %1").arg(TheProject.Path()), 5000);
         UpdateTitle();
     });
     dialog->open();

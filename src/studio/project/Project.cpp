@@ -8,6 +8,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "display/ItemLoader.h"
@@ -142,13 +143,69 @@ bool Project::StartFromFolder(const QString& folder, QString* error) {
     return true;
 }
 
+namespace {
+
+// Calls name on every file name the manifest holds: the entries' "file" and the package's own
+// pictures.
+void ForEachFileName(JsonNode& root, const std::function<void(JsonNode&)>& name) {
+    for (const char* list : {"items", "masks", "sounds"}) {
+        JsonNode* entries = root.Find(QString::fromLatin1(list));
+        if (entries == nullptr || !entries->IsArray()) {
+            continue;
+        }
+        for (JsonNode& entry : entries->Elements()) {
+            JsonNode* file = entry.IsObject() ? entry.Find(QStringLiteral("file")) : nullptr;
+            if (file != nullptr) {
+                name(*file);
+            }
+        }
+    }
+    for (const char* picture : {"preview", "banner", "background"}) {
+        if (JsonNode* file = root.Find(QString::fromLatin1(picture)); file != nullptr) {
+            name(*file);
+        }
+    }
+}
+
+}  // namespace
+
+JsonNode Project::NamedFrom(const QString& folder) const {
+    JsonNode root = Root;
+    ForEachFileName(root, [&](JsonNode& file) {
+        const QString written = file.Value().toString();
+        if (written.isEmpty() || QDir::isAbsolutePath(written)) {
+            return;
+        }
+        const QString relative =
+            QDir(folder).relativeFilePath(QDir(Folder()).absoluteFilePath(written));
+        // Outside the new folder the absolute name says plainly where the file is.
+        file = JsonNode::FromValue(relative.startsWith(QLatin1String("../"))
+                                       ? QDir(Folder()).absoluteFilePath(written)
+                                       : relative);
+    });
+    return root;
+}
+
 bool Project::Save(const QString& path, QString* error) {
+    const QString folder = QFileInfo(path).absolutePath();
+    // Entry names are relative to the manifest's folder: in another folder they are written
+    // from there, so that they still name the same files.
+    const bool moved = folder != Folder();
+    JsonNode root = moved ? NamedFrom(folder) : Root;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Text()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(ManifestText(root)) < 0 || !file.commit()) {
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
     ManifestPath = QFileInfo(path).absoluteFilePath();
+    if (moved) {
+        Root = std::move(root);
+        // The undo steps hold names written from the old folder; undone here they would name
+        // other files.
+        Stack.clear();
+        emit EntriesChanged(Section::Items);
+        emit EntriesChanged(Section::Sounds);
+    }
     Stack.setClean();
     return true;
 }

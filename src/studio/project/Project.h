@@ -37,7 +37,9 @@ public:
     // A new project for a folder: the starter manifest init would write there, not yet saved.
     bool StartFromFolder(const QString& folder, QString* error);
     // Writes the manifest to path (replacing it whole, never half-written) and makes it the
-    // project's path; the undo stack is then clean.
+    // project's path; the undo stack is then clean. Saved in another folder, the entries' file
+    // names are written from there (files outside it by their absolute names) and the undo
+    // history, whose steps hold the old names, starts anew.
     bool Save(const QString& path, QString* error);
     QString Path() const { return ManifestPath; }
     QString Folder() const;
@@ -90,6 +92,8 @@ private:
     void PutEntries(Section section, const std::vector<JsonNode>& entries);
     void ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what);
     QString RelativeName(const QString& absolute) const;
+    // The manifest with its relative file names written from folder instead.
+    JsonNode NamedFrom(const QString& folder) const;
     void Reset(JsonNode root, const QString& path);
 
     JsonNode Root = JsonNode::Object();
