@@ -314,13 +314,19 @@ TEST_F(StudioWindow, FindsMovedFiles) {
 // project; asking for a preview while a full-screen package is still being built cancels that
 // build, and the preview plays.
 TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
-    for (int i = 0; i < 12; ++i) {
-        MakePicture("d" + std::to_string(10 + i) + ".png", qRgb(128, 128, 128), {100 + 8 * i, 60});
-    }
+    // Twelve grey pictures after the three, each told apart in a package by its file size.
     std::map<int, std::string> names;
     for (const auto& [name, size] : Sizes) {
-        ASSERT_TRUE(names.emplace(size, name).second) << "two pictures of one file size";
+        names.emplace(size, name);
     }
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "d" + std::to_string(10 + i) + ".png";
+        for (int height = 60; names.size() < 4 + static_cast<std::size_t>(i); ++height) {
+            MakePicture(name, qRgb(128, 128, 128), {100 + 8 * i, height});
+            names.emplace(Sizes[name], name);
+        }
+    }
+    ASSERT_EQ(names.size(), 15u) << "two of the first pictures have one file size";
     // A long silence, which makes a full-screen package slow enough to build that a key after
     // it comes while it is built.
     {
@@ -346,14 +352,19 @@ TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
         return std::distance(fs::directory_iterator(Dir.Path() / "tmp"), fs::directory_iterator());
     };
     // The items of the one package being played, by name, and how many sounds it holds; empty
-    // while there is not exactly one complete package.
+    // while there is not exactly one complete package (the runtime keeps a folder there too).
     const auto played = [&] {
+        std::vector<fs::path> built;
+        for (const auto& entry : fs::directory_iterator(Dir.Path() / "tmp")) {
+            if (fs::exists(entry.path() / "preview")) {
+                built.push_back(entry.path() / "preview");
+            }
+        }
         std::vector<std::string> items;
-        if (packages() != 1) {
+        if (built.size() != 1) {
             return std::pair(items, -1);
         }
-        const fs::path package = fs::directory_iterator(Dir.Path() / "tmp")->path() / "preview";
-        const auto listed = test::Run({GLIMMER_PACK, "list", "--json", package.string()});
+        const auto listed = test::Run({GLIMMER_PACK, "list", "--json", built.front().string()});
         const QJsonObject root =
             QJsonDocument::fromJson(QByteArray::fromStdString(listed.Stdout)).object();
         for (const QJsonValue item : root["items"].toArray()) {
