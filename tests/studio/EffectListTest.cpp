@@ -76,7 +76,11 @@ TEST_F(EffectListTest, PlaysTheRowUnderThePointerElseTheSelectedRow) {
     MoveTo(RowOf(clicked));
     Xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return List.CurrentEffect() == clicked; }, 5000));
-    // The pointer leaves the window: the selected row plays, and the hovered one no more.
+    // Back over the other row, which plays again, then out of the window: the selected row
+    // plays, and the other no more.
+    List.Player().FinishedPreviews.clear();
+    MoveTo(RowOf(hovered));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Played(hovered) >= 1; }, 15000));
     MoveTo(List.mapToGlobal(QPoint(List.width() + 200, List.height() + 100)));
     QTest::qWait(1500);
     List.Player().FinishedPreviews.clear();
