@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -17,7 +16,7 @@
 #include "glimmer-pack/FieldValues.h"
 #include "glimmer-pack/Manifest.h"
 #include "package/RecordFields.h"
-#include "transitions/EffectRegistry.h"
+#include "studio/EffectList.h"
 
 namespace glimmer::studio {
 
@@ -264,51 +263,21 @@ QWidget* Inspector::SaverFields() {
 QWidget* Inspector::EffectsList() {
     auto* box = new QGroupBox(tr("Effects"), this);
     auto* layout = new QVBoxLayout(box);
-    Effects = new QListWidget(box);
-    Effects->setObjectName(QStringLiteral("Effects"));
-    for (const EffectInfo& effect : EffectTable) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1  %2")
-                .arg(effect.Number)
-                .arg(QString::fromLatin1(effect.Name.data(),
-                                         static_cast<qsizetype>(effect.Name.size()))),
-            Effects);
-        item->setData(Qt::UserRole, effect.Number);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    Effects = new EffectList(box);
     layout->addWidget(Effects);
-    connect(Effects, &QListWidget::itemChanged, this, [this] { CommitEffects(); });
-    Refreshers.push_back([this] {
-        const QSignalBlocker blocker(Effects);
-        const QJsonValue value = Owner.Field(Section::Texts, -1, QStringLiteral("Effect"));
-        // Left out or "all": every effect plays.
-        const bool all = value.isUndefined() || value.toString() == QLatin1String("all");
-        const QJsonArray chosen = value.toArray();
-        for (int i = 0; i < Effects->count(); ++i) {
-            QListWidgetItem* item = Effects->item(i);
-            const bool on = all || chosen.contains(item->data(Qt::UserRole).toInt());
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-        }
-    });
+    connect(Effects, &EffectList::ChosenChanged, this, [this] { CommitEffects(); });
+    Refreshers.push_back(
+        [this] { Effects->SetChosen(Owner.Field(Section::Texts, -1, QStringLiteral("Effect"))); });
     return box;
 }
 
 int Inspector::CurrentEffect() const {
-    const QListWidgetItem* item = Effects->currentItem();
-    return item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+    return Effects->CurrentEffect();
 }
 
 void Inspector::CommitEffects() {
-    QJsonArray chosen;
-    for (int i = 0; i < Effects->count(); ++i) {
-        if (Effects->item(i)->checkState() == Qt::Checked) {
-            chosen.append(Effects->item(i)->data(Qt::UserRole).toInt());
-        }
-    }
-    const QJsonValue value =
-        chosen.size() == Effects->count() ? QJsonValue(QStringLiteral("all")) : QJsonValue(chosen);
-    Owner.SetField(Section::Texts, {-1}, QStringLiteral("Effect"), value, tr("Choose effects"));
+    Owner.SetField(Section::Texts, {-1}, QStringLiteral("Effect"), Effects->Chosen(),
+                   tr("Choose effects"));
 }
 
 void Inspector::SetSelection(std::vector<int> rows) {

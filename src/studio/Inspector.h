@@ -14,10 +14,11 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QLineEdit;
-class QListWidget;
 class QSpinBox;
 
 namespace glimmer::studio {
+
+class EffectList;
 
 class Inspector : public QWidget {
     Q_OBJECT
@@ -52,7 +53,7 @@ private:
     Project& Owner;
     std::vector<int> Rows;
     std::vector<std::function<void()>> Refreshers;
-    QListWidget* Effects = nullptr;
+    EffectList* Effects = nullptr;
     QWidget* ItemBox = nullptr;
 };
 

@@ -29,6 +29,8 @@ public:
     bool Start(const QByteArray& manifestText, const QString& folder, pack::BuildRequest request);
     void Cancel() { Cancelled = true; }
     bool Running() const { return Busy; }
+    // Whether the last build was asked to stop.
+    bool WasCancelled() const { return Cancelled; }
 
 signals:
     void Progress(const glimmer::pack::BuildStep& step);

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 
 #include "support/Process.h"
@@ -223,8 +225,37 @@ TEST_F(StudioWindow, FindsMovedFiles) {
 }
 
 // The preview pane is the runtime playing the project from the selected item; Run Full-Screen is
-// the runtime on the whole screen, and its temporary package goes when the user ends it.
+// the runtime on the whole screen, and its temporary package goes when the user ends it. The
+// pane's package holds the selected item and the eleven after it and no sounds, not the whole
+// project; asking for a preview while a full-screen package is still being built cancels that
+// build, and the preview plays.
 TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
+    // Twelve grey pictures after the three, each told apart in a package by its file size.
+    std::map<int, std::string> names;
+    for (const auto& [name, size] : Sizes) {
+        names.emplace(size, name);
+    }
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "d" + std::to_string(10 + i) + ".png";
+        for (int height = 60; names.size() < 4 + static_cast<std::size_t>(i); ++height) {
+            MakePicture(name, qRgb(128, 128, 128), {100 + 8 * i, height});
+            names.emplace(Sizes[name], name);
+        }
+    }
+    ASSERT_EQ(names.size(), 15u) << "two of the first pictures have one file size";
+    // A long silence, which makes a full-screen package slow enough to build that a key after
+    // it comes while it is built.
+    {
+        const fs::path sound = Folder / "long.wav";
+        std::ofstream file(sound, std::ios::binary);
+        const std::uint32_t bytes = 200u << 20;
+        const std::uint32_t fields[] = {0x46464952, bytes + 36, 0x45564157, 0x20746d66,
+                                        16,         0x00010001, 44100,      88200,
+                                        0x00100002, 0x61746164, bytes};
+        file.write(reinterpret_cast<const char*>(fields), sizeof fields);
+        file.close();
+        fs::resize_file(sound, 44 + bytes);
+    }
     fs::create_directories(Dir.Path() / "tmp");
     setenv("TMPDIR", (Dir.Path() / "tmp").c_str(), 1);
     test::Process studio({GLIMMER_STUDIO, Folder.string()});
@@ -233,21 +264,56 @@ TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
     std::optional<Spot> blue;
     ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
     const long thumbnail = screen.LastCount;
-    // The last item selected: the preview starts there, so blue fills much of the pane.
+    const auto packages = [&] {
+        return std::distance(fs::directory_iterator(Dir.Path() / "tmp"), fs::directory_iterator());
+    };
+    // The items of the one package being played, by name, and how many sounds it holds; empty
+    // while there is not exactly one complete package (the runtime keeps a folder there too).
+    const auto played = [&] {
+        std::vector<fs::path> built;
+        for (const auto& entry : fs::directory_iterator(Dir.Path() / "tmp")) {
+            if (fs::exists(entry.path() / "preview")) {
+                built.push_back(entry.path() / "preview");
+            }
+        }
+        std::vector<std::string> items;
+        if (built.size() != 1) {
+            return std::pair(items, -1);
+        }
+        const auto listed = test::Run({GLIMMER_PACK, "list", "--json", built.front().string()});
+        const QJsonObject root =
+            QJsonDocument::fromJson(QByteArray::fromStdString(listed.Stdout)).object();
+        for (const QJsonValue item : root["items"].toArray()) {
+            items.push_back(names[item.toObject()["Size"].toInt()]);
+        }
+        return std::pair(items, static_cast<int>(root["sounds"].toArray().size()));
+    };
+    const std::vector<std::string> fromBlue = {"c.png",   "d10.png", "d11.png", "d12.png",
+                                               "d13.png", "d14.png", "d15.png", "d16.png",
+                                               "d17.png", "d18.png", "d19.png", "d20.png"};
+    // The last colour item selected: the preview starts there, so blue fills much of the pane.
     Click(*blue);
     Keys("F5");
     EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
         << "the preview pane never showed the selected item";
-    // The first item, red, starts the full-screen run and covers the screen's middle.
+    EXPECT_EQ(played(), std::pair(fromBlue, 0));
+    // Full-screen, then the preview again at once: the full-screen build is cancelled, and
+    // the preview plays from the same item.
+    Xdotool({"key", "--delay", "40", "F11", "F5"});
+    EXPECT_TRUE(Eventually([&] { return played() == std::pair(fromBlue, 0); }))
+        << "the preview asked for last is not what plays";
+    EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }));
+    EXPECT_FALSE(screen.Find(0) && screen.LastCount > 20000)
+        << "the full-screen run started after all";
+    // The first item, red, starts the full-screen run and covers the screen's middle; its
+    // package holds every item of this project and the sound.
     Keys("F11");
     EXPECT_TRUE(Eventually([&] {
         const auto red = screen.Find(0);
         return red && screen.LastCount > 20000;
     })) << "no full-screen run";
-    const auto packages = [&] {
-        return std::distance(fs::directory_iterator(Dir.Path() / "tmp"), fs::directory_iterator());
-    };
-    EXPECT_GE(packages(), 1);
+    EXPECT_EQ(played().first.size(), 15u);
+    EXPECT_EQ(played().second, 1);
     // Any key ends a screen saver; its package goes with it, and the pane's preview is stopped.
     Keys("space");
     Xdotool({"mousemove", "--sync", "5", "5"});
