@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "studio/project/Project.h"
@@ -42,12 +43,18 @@ private:
     QComboBox* ChoiceEdit(Section section, const QString& key, int low, const QStringList& labels);
     // A colour field ("#RRGGBB"), chosen in the colour dialog.
     QPushButton* ColorEdit(Section section, const QString& key);
+    // A field that is a sum of bits: one check box per bit, each set or cleared on every item of
+    // the selection without touching the other bits; a box is partly checked when they differ.
+    QWidget* BitsEdit(Section section, const QString& key,
+                      const std::vector<std::pair<int, QString>>& bits);
+    // The background picture: its file, chosen or cleared, and the swatch of the background.
+    QWidget* BackgroundPictureEdit();
+    // The effect speed, with the time a transition takes at it on this screen.
+    QWidget* SpeedEdit();
     QJsonValue Shared(Section section, const QString& key) const;
     void Refresh();
     void CommitEffects();
     std::vector<int> Targets(Section section) const;
-    // The value the runtime uses for a field left out of the manifest.
-    static QJsonValue DefaultOf(Section section, const QString& key);
 
     Project& Owner;
     std::vector<int> Rows;
