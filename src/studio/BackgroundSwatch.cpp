@@ -76,16 +76,19 @@ void BackgroundSwatch::Repaint() {
         DrawBackPicture(Full, Full.width(), Full.height(), *picture,
                         header("BackPictureMode").toInt());
     }
+    Shown = QImage();
     update();
 }
 
 void BackgroundSwatch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize shown = Full.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2),
-                       shown);
-    painter.drawImage(target, Full);
+    // Reduced once per change or resize, not on every paint.
+    if (Shown.size() != shown) {
+        Shown = Full.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                      Shown);
 }
 
 }  // namespace glimmer::studio

@@ -35,6 +35,7 @@ private:
 
     Project& Owner;
     QImage Full;
+    QImage Shown;  // Full reduced to the widget
     // The decoded picture, kept while its file stays the same: a large photo takes a while.
     QString PictureFile;
     QDateTime PictureTime;

@@ -145,10 +145,9 @@ SoundList::SoundList(Project& project, QWidget* parent) : QWidget(parent), Owner
     StopButton->setEnabled(false);
 }
 
-// The player goes before the list's widgets: it may still hold a notification for them.
-SoundList::~SoundList() {
-    Player.reset();
-}
+// Here, where MediaPlayer is complete. The player goes before the list's widgets (members before
+// children), so a notification it still holds never reaches them.
+SoundList::~SoundList() = default;
 
 int SoundList::PlayingRow() const {
     for (int row = 0; row < Owner.Count(Section::Sounds); ++row) {
