@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -22,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include "app/FrameDelay.h"
-#include "gfx/PictureLoader.h"
 #include "package/RecordFields.h"
 #include "studio/BackgroundSwatch.h"
 #include "studio/SoundList.h"
@@ -36,14 +34,7 @@ Inspector::Inspector(Project& project, QWidget* parent) : QWidget(parent), Owner
     ItemBox = ItemFields();
     layout->addWidget(ItemBox);
     layout->addWidget(SaverFields());
-    auto* sounds = new QGroupBox(tr("Sounds"), this);
-    auto* soundsLayout = new QVBoxLayout(sounds);
-    auto* playlist = new QLabel(tr("Pla&ylist, in the order it plays:"), sounds);
-    auto* soundList = new SoundList(Owner, sounds);
-    playlist->setBuddy(soundList->findChild<SoundRows*>());
-    soundsLayout->addWidget(playlist);
-    soundsLayout->addWidget(soundList);
-    layout->addWidget(sounds);
+    layout->addWidget(SoundsBox());
     layout->addWidget(EffectsList(), 1);
     // A field reached by its Alt key may lie outside the scrolled part: bring it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -107,17 +98,15 @@ QSpinBox* Inspector::NumberEdit(Section section, const QString& key, int low, in
         if (Targets(section).empty()) {
             return;
         }
-        const QJsonValue current = Owner.Field(section, Targets(section).front(), key);
         const QJsonValue value(spin->value());
-        if ((current.isUndefined() ? Project::DefaultOf(section, key) : current) == value) {
+        if (Owner.FieldOrDefault(section, Targets(section).front(), key) == value) {
             return;
         }
         Owner.SetField(section, Targets(section), key, value, tr("Edit %1").arg(key));
     });
     Refreshers.push_back([this, spin, section, key] {
         const QSignalBlocker blocker(spin);
-        const QJsonValue value = Owner.Field(section, Targets(section).front(), key);
-        spin->setValue((value.isUndefined() ? Project::DefaultOf(section, key) : value).toInt());
+        spin->setValue(Owner.FieldOrDefault(section, Targets(section).front(), key).toInt());
     });
     return spin;
 }
@@ -144,8 +133,7 @@ QCheckBox* Inspector::FlagEdit(Section section, const QString& key, const QStrin
 
 QJsonValue Inspector::Shared(Section section, const QString& key) const {
     const std::vector<int> targets = Targets(section);
-    const QJsonValue value = Owner.Field(section, targets.empty() ? -1 : targets.front(), key);
-    return value.isUndefined() ? Project::DefaultOf(section, key) : value;
+    return Owner.FieldOrDefault(section, targets.empty() ? -1 : targets.front(), key);
 }
 
 QComboBox* Inspector::ChoiceEdit(Section section, const QString& key, int low,
@@ -223,9 +211,12 @@ QWidget* Inspector::BitsEdit(Section section, const QString& key,
             for (const int target : targets) {
                 set += (Owner.FieldOrDefault(section, target, key).toInt() & bit) != 0 ? 1 : 0;
             }
-            box->setCheckState(set == 0                                  ? Qt::Unchecked
-                               : set == static_cast<int>(targets.size()) ? Qt::Checked
-                                                                         : Qt::PartiallyChecked);
+            const bool mixed = set > 0 && set < static_cast<int>(targets.size());
+            // Partly checked only while they differ: a click then sets the bit on all of them.
+            box->setTristate(mixed);
+            box->setCheckState(mixed     ? Qt::PartiallyChecked
+                               : set > 0 ? Qt::Checked
+                                         : Qt::Unchecked);
         });
     }
     layout->addStretch(1);
@@ -403,6 +394,17 @@ QWidget* Inspector::SaverFields() {
              {"HideBehaviorTab", tr("Behaviour")}}) {
         form->addRow(FlagEdit(Section::Header, QString::fromLatin1(key), label));
     }
+    return box;
+}
+
+QWidget* Inspector::SoundsBox() {
+    auto* box = new QGroupBox(tr("Sounds"), this);
+    auto* layout = new QVBoxLayout(box);
+    auto* label = new QLabel(tr("Pla&ylist, in the order it plays:"), box);
+    auto* list = new SoundList(Owner, box);
+    label->setBuddy(list);
+    layout->addWidget(label);
+    layout->addWidget(list);
     return box;
 }
 

@@ -34,6 +34,7 @@ public:
 private:
     QWidget* ItemFields();
     QWidget* SaverFields();
+    QWidget* SoundsBox();
     QWidget* EffectsList();
     QLineEdit* TextEdit(Section section, const QString& key);
     QSpinBox* NumberEdit(Section section, const QString& key, int low, int high,

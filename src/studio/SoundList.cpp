@@ -99,6 +99,7 @@ void SoundRows::keyPressEvent(QKeyEvent* event) {
 
 SoundList::SoundList(Project& project, QWidget* parent) : QWidget(parent), Owner(project) {
     Rows = new SoundRows(this);
+    setFocusProxy(Rows);
     auto* add = new QPushButton(tr("Add So&unds…"), this);
     auto* remove = new QPushButton(tr("&Remove"), this);
     // Return in the list plays too; "&P" is the preview's.

@@ -421,6 +421,13 @@ std::vector<MissingFile> Project::MissingFiles() const {
             }
         }
     }
+    // The pictures around the slides are the project's files too: a build needs them.
+    for (const char* key : {"background", "preview", "banner"}) {
+        const QString name = Field(Section::Top, -1, QString::fromLatin1(key)).toString();
+        if (!name.isEmpty() && !QFileInfo(QDir(Folder()).absoluteFilePath(name)).isFile()) {
+            missing.push_back({Section::Top, -1, name, QString::fromLatin1(key)});
+        }
+    }
     return missing;
 }
 
@@ -430,7 +437,7 @@ int Project::Relocate(const QString& folder) {
     for (const MissingFile& file : MissingFiles()) {
         const QString candidate = QDir(folder).filePath(QFileInfo(file.File).fileName());
         if (QFileInfo(candidate).isFile()) {
-            SetField(file.In, {file.Index}, QStringLiteral("file"),
+            SetField(file.In, {file.Index}, file.Key,
                      RelativeName(QFileInfo(candidate).absoluteFilePath()), tr("Find moved files"));
             ++found;
         }

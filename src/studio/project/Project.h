@@ -20,11 +20,12 @@ namespace glimmer::studio {
 // pictures around the slides ("background", "preview", "banner") are its fields.
 enum class Section { Header, Texts, Items, Sounds, Top };
 
-// An entry whose file is not where the manifest says.
+// An entry or picture whose file is not where the manifest says.
 struct MissingFile {
     Section In = Section::Items;
     int Index = 0;
-    QString File;  // as the manifest names it
+    QString File;                          // as the manifest names it
+    QString Key = QStringLiteral("file");  // the field that names it
 };
 
 class Project : public QObject {
@@ -61,9 +62,6 @@ public:
     QJsonValue Field(Section section, int index, const QString& key) const;
     // The field, or the value the runtime uses when the manifest leaves it out.
     QJsonValue FieldOrDefault(Section section, int index, const QString& key) const;
-    // The value the runtime uses for a number field left out of the manifest (colours and flags
-    // as numbers); an empty string for a text.
-    static QJsonValue DefaultOf(Section section, const QString& key);
 
     // Edits, each one undo step. An Undefined value removes the field (its default applies).
     void SetField(Section section, const std::vector<int>& indices, const QString& key,
@@ -91,6 +89,9 @@ private:
     friend class FieldCommand;
     friend class EntriesCommand;
 
+    // The value the runtime uses for a number field left out of the manifest (colours and flags
+    // as numbers); an empty string for a text.
+    static QJsonValue DefaultOf(Section section, const QString& key);
     JsonNode* SectionNode(Section section, bool create);
     const JsonNode* SectionNode(Section section) const;
     JsonNode* Record(Section section, int index, bool create);
