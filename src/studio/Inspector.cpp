@@ -23,18 +23,18 @@
 #include "app/FrameDelay.h"
 #include "package/RecordFields.h"
 #include "studio/BackgroundSwatch.h"
-#include "studio/SoundList.h"
 #include "transitions/EffectRegistry.h"
 #include "transitions/TransitionEngine.h"
 
 namespace glimmer::studio {
 
-Inspector::Inspector(Project& project, QWidget* parent) : QWidget(parent), Owner(project) {
+Inspector::Inspector(Project& project, QWidget* parent, MediaPlayerMaker makePlayer)
+    : QWidget(parent), Owner(project) {
     auto* layout = new QVBoxLayout(this);
     ItemBox = ItemFields();
     layout->addWidget(ItemBox);
     layout->addWidget(SaverFields());
-    layout->addWidget(SoundsBox());
+    layout->addWidget(SoundsBox(std::move(makePlayer)));
     layout->addWidget(EffectsList(), 1);
     // A field reached by its Alt key may lie outside the scrolled part: bring it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -339,7 +339,9 @@ QWidget* Inspector::SaverFields() {
     auto* form = new QFormLayout(box);
     auto row = [&](const QString& label, QWidget* field) {
         auto* name = new QLabel(label, box);
-        name->setBuddy(field);
+        // A label's Alt key focuses only a buddy that takes focus itself, so a field made of
+        // several widgets names the one that does.
+        name->setBuddy(field->focusProxy() != nullptr ? field->focusProxy() : field);
         form->addRow(name, field);
     };
     row(tr("&Title"), TextEdit(Section::Texts, QStringLiteral("Title")));
@@ -397,12 +399,12 @@ QWidget* Inspector::SaverFields() {
     return box;
 }
 
-QWidget* Inspector::SoundsBox() {
+QWidget* Inspector::SoundsBox(MediaPlayerMaker makePlayer) {
     auto* box = new QGroupBox(tr("Sounds"), this);
     auto* layout = new QVBoxLayout(box);
     auto* label = new QLabel(tr("Pla&ylist, in the order it plays:"), box);
-    auto* list = new SoundList(Owner, box);
-    label->setBuddy(list);
+    auto* list = new SoundList(Owner, std::move(makePlayer), box);
+    label->setBuddy(list->List());
     layout->addWidget(label);
     layout->addWidget(list);
     return box;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "studio/SoundList.h"
 #include "studio/project/Project.h"
 
 class QCheckBox;
@@ -24,7 +25,9 @@ class Inspector : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Inspector(Project& project, QWidget* parent = nullptr);
+    // makePlayer makes the player the sound list plays through (none: it plays nothing).
+    explicit Inspector(Project& project, QWidget* parent = nullptr,
+                       MediaPlayerMaker makePlayer = {});
 
     // The items the item fields apply to.
     void SetSelection(std::vector<int> rows);
@@ -34,7 +37,7 @@ public:
 private:
     QWidget* ItemFields();
     QWidget* SaverFields();
-    QWidget* SoundsBox();
+    QWidget* SoundsBox(MediaPlayerMaker makePlayer);
     QWidget* EffectsList();
     QLineEdit* TextEdit(Section section, const QString& key);
     QSpinBox* NumberEdit(Section section, const QString& key, int low, int high,

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/QtMediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 namespace glimmer::studio {
 
@@ -97,9 +97,9 @@ void SoundRows::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-SoundList::SoundList(Project& project, QWidget* parent) : QWidget(parent), Owner(project) {
+SoundList::SoundList(Project& project, MediaPlayerMaker makePlayer, QWidget* parent)
+    : QWidget(parent), Owner(project), MakePlayer(std::move(makePlayer)) {
     Rows = new SoundRows(this);
-    setFocusProxy(Rows);
     auto* add = new QPushButton(tr("Add So&unds…"), this);
     auto* remove = new QPushButton(tr("&Remove"), this);
     // Return in the list plays too; "&P" is the preview's.
@@ -210,13 +210,12 @@ void SoundList::ChooseFiles() {
 
 void SoundList::Play() {
     const int row = Rows->currentRow() >= 0 ? Rows->currentRow() : (Rows->count() > 0 ? 0 : -1);
-    if (row < 0) {
+    if (row < 0 || !MakePlayer) {
         return;
     }
     if (!Player) {
-        auto player = std::make_unique<QtMediaPlayer>();
-        player->OnNotify = [this](MediaNotification how) { Ended(how); };
-        Player = std::move(player);
+        Player = MakePlayer();
+        Player->OnNotify = [this](MediaNotification how) { Ended(how); };
     }
     Playing = Owner.AbsoluteFile(Section::Sounds, row);
     const QString name = Owner.File(Section::Sounds, row);

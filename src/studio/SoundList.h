@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,10 @@ enum class MediaNotification;
 }  // namespace glimmer
 
 namespace glimmer::studio {
+
+// Makes the media player the sound list plays through: the runtime's own, which the program's
+// main chooses (platform adapters are the mains' to pick).
+using MediaPlayerMaker = std::function<std::unique_ptr<MediaPlayer>()>;
 
 // The rows of the list: turns drops and keys into requests, and changes nothing itself.
 class SoundRows : public QListWidget {
@@ -52,9 +57,12 @@ class SoundList : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SoundList(Project& project, QWidget* parent = nullptr);
+    // Without makePlayer the list edits the playlist but plays nothing.
+    SoundList(Project& project, MediaPlayerMaker makePlayer, QWidget* parent = nullptr);
     ~SoundList() override;
 
+    // The list itself, for a label's Alt key.
+    QWidget* List() const { return Rows; }
     // The row whose sound plays, or -1.
     int PlayingRow() const;
 
@@ -73,6 +81,7 @@ private:
     QLabel* State = nullptr;
     QPushButton* PlayButton = nullptr;
     QPushButton* StopButton = nullptr;
+    MediaPlayerMaker MakePlayer;
     std::unique_ptr<MediaPlayer> Player;  // made on the first Play
     QString Playing;                      // the absolute file of the sound that plays
 };
