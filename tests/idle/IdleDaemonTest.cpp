@@ -252,6 +252,22 @@ TEST_F(IdleDaemonOnX11, AnInhibitorHoldsTheSaverBackUntilReleasedOrItsHolderLeav
     }
 }
 
+// A program that does not wait for the reply has often left the bus before the daemon handles its
+// call: its inhibitor must end with it all the same.
+TEST_F(IdleDaemonOnX11, AnInhibitorOfACallerThatLeftAtOnceIsNotKept) {
+    StartDaemon();
+    ASSERT_TRUE(LogSays("serving org.freedesktop.ScreenSaver")) << Log();
+    for (int call = 0; call < 3; ++call) {
+        const auto sent = test::Run(InUsersSession(
+            {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.ScreenSaver",
+             "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.Inhibit",
+             "string:Fire And Forget", "string:left at once"}));
+        ASSERT_EQ(sent.ExitCode, 0) << sent.Stderr;
+    }
+    Install();
+    EXPECT_TRUE(SaverRuns()) << Log();
+}
+
 TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     Install();
     SessionProgram desktop("desktop");
