@@ -140,7 +140,7 @@ protected:
         const std::vector<std::string> session = {
             "HOME=" + User.Home.string(), "XDG_CONFIG_HOME=" + (User.Home / ".config").string(),
             "XDG_DATA_HOME=" + (User.Home / ".local/share").string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + BusAddress};
+            "DBUS_SESSION_BUS_ADDRESS=" + (SessionBus.empty() ? BusAddress : SessionBus)};
         full.insert(full.end(), session.begin(), session.end());
         full.insert(full.end(), command.begin(), command.end());
         return full;
@@ -186,6 +186,7 @@ protected:
     fs::path Installed;
     std::vector<std::string> Environment;  // the display server's variables
     std::unique_ptr<test::Process> Daemon;
+    std::string SessionBus;  // another session's bus than the test's own, where set
 };
 
 class IdleDaemonOnX11 : public IdleDaemon {
@@ -266,6 +267,51 @@ TEST_F(IdleDaemonOnX11, AnInhibitorOfACallerThatLeftAtOnceIsNotKept) {
     }
     Install();
     EXPECT_TRUE(SaverRuns()) << Log();
+}
+
+// One daemon per session: a second one in the same session leaves at once and names the first,
+// while another session of the same user (its own session bus) gets its own daemon.
+TEST_F(IdleDaemonOnX11, OneDaemonRunsPerSessionNotPerUser) {
+    Installed = User.Home / ".local/libexec/glimmer/solid-red";  // not installed: no saver starts
+    StartDaemon();
+    ASSERT_TRUE(LogSays("serving org.freedesktop.ScreenSaver")) << Log();
+    const auto second = test::Run(InUsersSession({GLIMMER_IDLE}), 20s);
+    EXPECT_TRUE(second.Exited);
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_NE(second.Stderr.find("already running in this session as process " +
+                                 std::to_string(Daemon->Id())),
+              std::string::npos)
+        << second.Stderr;
+    const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(status.Stdout.find("daemon: running, process " + std::to_string(Daemon->Id())),
+              std::string::npos)
+        << status.Stdout;
+
+    std::string otherBus;
+    test::Process busDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string out = ReadAll(busDaemon.OutputPath());
+            otherBus = out.substr(0, out.find('\n'));
+            return out.find('\n') != std::string::npos;
+        },
+        10s));
+    SessionBus = otherBus;
+    const auto otherStatus = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(otherStatus.Stdout.find("daemon: not running"), std::string::npos)
+        << otherStatus.Stdout;
+    test::Process other(InUsersSession({GLIMMER_IDLE}));
+    const auto otherLog = [&] { return ReadAll(other.ErrorPath()); };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return otherLog().find("serving org.freedesktop.ScreenSaver") != std::string::npos ||
+                   !other.Running();
+        },
+        30s));
+    EXPECT_TRUE(other.Running()) << otherLog();
+    ::kill(other.Id(), SIGTERM);
+    EXPECT_EQ(other.Wait(20s).ExitCode, 0) << otherLog();
+    SessionBus.clear();
 }
 
 TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
