@@ -314,6 +314,23 @@ TEST_F(IdleDaemonOnX11, OneDaemonRunsPerSessionNotPerUser) {
     SessionBus.clear();
 }
 
+// A saver that cannot start (its program removed behind the settings' back) leaves the daemon
+// inactive: players and desktops asking org.freedesktop.ScreenSaver are not told a saver runs.
+TEST_F(IdleDaemonOnX11, ASaverThatCannotStartIsNotReportedActive) {
+    Installed = User.Home / "no-such-saver";
+    const fs::path settings = User.Home / ".config/Glimmerbox/idle.conf";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "Enabled=true\nSaver=" << Installed.string() << "\nMinutes=0.05\n";
+    StartDaemon();
+    ASSERT_TRUE(LogSays("cannot start")) << Log();
+    ASSERT_TRUE(LogSays("saver ended")) << Log();
+    SessionProgram player("asking-player");
+    const auto active = player.Call("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                    "org.freedesktop.ScreenSaver", "GetActive", {});
+    ASSERT_TRUE(active) << "GetActive was not answered";
+    EXPECT_EQ(*active, 0u) << Log();
+}
+
 TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     Install();
     SessionProgram desktop("desktop");
