@@ -347,6 +347,24 @@ TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     EXPECT_TRUE(LogSays("unlocked: nothing")) << Log();
 }
 
+// A daemon started while the session is locked (logind's LockedHint, played by a stand-in on the
+// bus the daemon takes for the system bus) starts no saver over the lock screen.
+TEST_F(IdleDaemonOnX11, ASessionLockedAtStartGetsNoSaver) {
+    test::Process logind({GLIMMER_DESKTOP_SESSION_STAND_IN, "logind-locked"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(logind.OutputPath()) == "serving\n"; }, 20s))
+        << ReadAll(logind.ErrorPath());
+    Environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + BusAddress);
+    Install();
+    StartDaemon();
+    ASSERT_TRUE(LogSays("glimmer-idle: idle: ")) << Log();
+    EXPECT_NE(Log().find("idle: nothing (locked)"), std::string::npos) << Log();
+    EXPECT_FALSE(ProcessRunning(Installed)) << "the saver covers the lock screen";
+    const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(status.Stdout.find("lock: logind session /org/freedesktop/login1/session/_31"),
+              std::string::npos)
+        << status.Stdout;
+}
+
 // Where GNOME or KDE Plasma serves org.freedesktop.ScreenSaver, a player's inhibitor is kept by
 // the desktop's session service (gnome-session, PowerDevil's policy agent), played here by a
 // stand-in that speaks their names, methods and signals. The player inhibits as those desktops'
