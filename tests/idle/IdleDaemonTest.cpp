@@ -38,6 +38,7 @@
 #include "support/SaverDaemons.h"
 #include "support/TestFiles.h"
 #include "support/WindowWaits.h"
+#include "support/XServer.h"
 
 namespace glimmer {
 namespace {
@@ -329,6 +330,22 @@ TEST_F(IdleDaemonOnX11, ASaverThatCannotStartIsNotReportedActive) {
                                     "org.freedesktop.ScreenSaver", "GetActive", {});
     ASSERT_TRUE(active) << "GetActive was not answered";
     EXPECT_EQ(*active, 0u) << Log();
+}
+
+// The X server ends (the session is over): the daemon says so and ends in order, with its saver.
+TEST_F(IdleDaemonOnX11, EndsInOrderWhenTheXServerEnds) {
+    auto server = std::make_unique<test::XServer>(640, 480);
+    ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+    Environment = {"-u", "WAYLAND_DISPLAY", "DISPLAY=" + server->Display()};
+    Install();
+    StartDaemon();
+    ASSERT_TRUE(SaverRuns()) << Log();  // the daemon now asks the server every second
+    server.reset();
+    const auto ended = Daemon->Wait(20s);
+    EXPECT_TRUE(ended.Exited) << Log();
+    EXPECT_EQ(ended.ExitCode, 0) << Log();
+    EXPECT_NE(Log().find("the display server has gone"), std::string::npos) << Log();
+    EXPECT_TRUE(SaverGone()) << "the saver outlived the session";
 }
 
 TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
