@@ -34,7 +34,7 @@ constexpr const char* Usage =
     "\n"
     "  --status   say which idle interface this session offers and why it is used, the settings,\n"
     "             who keeps the inhibitors (and whether GNOME's or KDE's session holds one),\n"
-    "             and whether glimmer-idle runs, then exit\n"
+    "             and whether glimmer-idle runs in this session, then exit\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
