@@ -24,6 +24,7 @@ EffectList::EffectList(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Rows = new QListWidget(this);
+    setFocusProxy(Rows);
     Rows->setObjectName(QStringLiteral("Effects"));
     Rows->setMouseTracking(true);
     Rows->viewport()->installEventFilter(this);

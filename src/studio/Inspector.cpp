@@ -21,8 +21,8 @@
 
 #include "app/FrameDelay.h"
 #include "package/RecordFields.h"
-#include "studio/EffectList.h"
 #include "studio/BackgroundSwatch.h"
+#include "studio/EffectList.h"
 #include "transitions/EffectRegistry.h"
 #include "transitions/TransitionEngine.h"
 
@@ -413,7 +413,10 @@ QWidget* Inspector::SoundsBox(MediaPlayerMaker makePlayer) {
 QWidget* Inspector::EffectsList() {
     auto* box = new QGroupBox(tr("Effects"), this);
     auto* layout = new QVBoxLayout(box);
+    auto* label = new QLabel(tr("Pic&k the effects that may change one item into the next:"), box);
     Effects = new EffectList(box);
+    label->setBuddy(Effects->focusProxy());
+    layout->addWidget(label);
     layout->addWidget(Effects);
     connect(Effects, &EffectList::ChosenChanged, this, [this] { CommitEffects(); });
     Refreshers.push_back(

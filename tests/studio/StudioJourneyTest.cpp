@@ -374,11 +374,8 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
     Keys("ctrl+a");
     Type("2");
     Keys("Return");
-    // Three effects: the list comes after "Loop the sounds" (its mnemonic clicks it, twice leaves
-    // it as it was); every effect is on at first, so all go off, then the 1st, 11th and 21st on.
-    Keys("alt+l");
-    Keys("alt+l");
-    Keys("Tab");
+    // Three effects: every effect is on at first, so all go off, then the 1st, 11th and 21st on.
+    Keys("alt+k");
     std::vector<std::string> allOff = {"key", "--delay", "15", "Home"};
     for (int i = 0; i < 120; ++i) {
         allOff.insert(allOff.end(), {"space", "Down"});
