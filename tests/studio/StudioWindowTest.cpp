@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "support/Process.h"
 #include "support/TestFiles.h"
@@ -321,6 +322,75 @@ TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
     EXPECT_TRUE(Eventually([&] { return !screen.Find(0) || screen.LastCount < 20000; }));
     EXPECT_TRUE(Eventually([&] { return packages() == 0; }))
         << "the temporary package was left behind";
+    EXPECT_TRUE(studio.Running());
+}
+
+// The studio in a mount namespace of its own, with the folders readOnly mounted read-only and
+// noExec mounted without execution: as a user meets them, which root would not otherwise.
+std::vector<std::string> InPrivateMounts(const std::vector<fs::path>& readOnly,
+                                         const std::vector<fs::path>& noExec,
+                                         std::vector<std::string> command) {
+    std::string script;
+    for (const auto& [folders, option] : {std::pair(readOnly, "ro"), std::pair(noExec, "noexec")}) {
+        for (const fs::path& folder : folders) {
+            const std::string quoted = "'" + folder.string() + "'";
+            script += "mount --bind " + quoted + " " + quoted + " && mount -o remount,bind," +
+                      option + " " + quoted + " " + quoted + " && ";
+        }
+    }
+    script += "exec \"$@\"";
+    command.insert(command.begin(), {"unshare", "-m", "sh", "-c", script, "sh"});
+    return command;
+}
+
+// A project in a folder the user cannot write plays its preview: the build's temporary manifest
+// is written elsewhere.
+TEST_F(StudioWindow, PreviewOfAReadOnlyFolder) {
+    fs::create_directories(Dir.Path() / "tmp");
+    setenv("TMPDIR", (Dir.Path() / "tmp").c_str(), 1);
+    test::Process studio(InPrivateMounts({Folder}, {}, {GLIMMER_STUDIO, Folder.string()}));
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const long thumbnail = screen.LastCount;
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window.
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*blue);
+    Keys("F5");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
+        << "no preview of a read-only folder";
+    EXPECT_TRUE(studio.Running());
+}
+
+// A preview package that cannot run (its temporary folder mounted noexec) is removed at once, and
+// the studio goes on.
+TEST_F(StudioWindow, PreviewThatCannotRunLeavesNothing) {
+    const fs::path tmp = Dir.Path() / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    test::Process studio(InPrivateMounts({}, {tmp}, {GLIMMER_STUDIO, Folder.string()}));
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const auto entries = [&] {
+        return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
+    };
+    ASSERT_EQ(entries(), 0);
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window.
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*blue);
+    Keys("F5");
+    // The package's folder shows while it is built, and goes once its start has failed.
+    bool building = false;
+    for (int attempt = 0; attempt < 2000 && !building; ++attempt) {
+        building = entries() > 0;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(building) << "no preview was built";
+    EXPECT_TRUE(Eventually([&] { return entries() == 0; }))
+        << "the package that could not run was left behind";
     EXPECT_TRUE(studio.Running());
 }
 
