@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -22,21 +21,13 @@
 #include "studio/Inspector.h"
 #include "studio/ItemsGrid.h"
 #include "studio/PreviewPane.h"
+#include "studio/thumbnails/ThumbnailCache.h"
 #include "studio/thumbnails/ThumbnailStore.h"
 
 namespace glimmer::studio {
 
-namespace {
-
-QString ThumbnailCache() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/Glimmerbox/thumbnails");
-}
-
-}  // namespace
-
 StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
-    Thumbnails = new ThumbnailStore(ThumbnailCache(), QSize(128, 96), this);
+    Thumbnails = new ThumbnailStore(ThumbnailCacheDirectory(), QSize(128, 96), this);
     Model = new ItemsModel(TheProject, *Thumbnails, this);
     Grid = new ItemsView(TheProject, this);
     Grid->setModel(Model);
