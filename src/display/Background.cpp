@@ -90,13 +90,17 @@ ColorRef Background::ChooseColors(const PackageHeader& header, RandomGenerator& 
     return Chosen->First;
 }
 
-void Background::PaintGradient() {
-    const Rect all{0, 0, BackgroundBitmap.width(), BackgroundBitmap.height()};
-    if (const auto style = GradientStyleOf(Chosen->GradientKind)) {
-        DrawGradient(BackgroundBitmap, *style, Chosen->First, Chosen->Second, all);
+void PaintBackgroundColors(QImage& canvas, const BackgroundColors& colors) {
+    const Rect all{0, 0, canvas.width(), canvas.height()};
+    if (const auto style = GradientStyleOf(colors.GradientKind)) {
+        DrawGradient(canvas, *style, colors.First, colors.Second, all);
     } else {
-        BackgroundBitmap.fill(ToRgb(Chosen->First));
+        canvas.fill(ToRgb(colors.First));
     }
+}
+
+void Background::PaintGradient() {
+    PaintBackgroundColors(BackgroundBitmap, *Chosen);
 }
 
 // A picture shown at its own size keeps its size in logical pixels: at a ratio above 1 it is

@@ -40,6 +40,9 @@ struct BackgroundColors {
     int GradientKind = 0;
 };
 
+// Fills canvas with the gradient of colors (or the first colour alone for a kind outside 1..8).
+void PaintBackgroundColors(QImage& canvas, const BackgroundColors& colors);
+
 class Background {
 public:
     // While the package is read, before its tables: takes the header's colours and kind, with

@@ -1,60 +1,56 @@
 #include "studio/Inspector.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "glimmer-pack/FieldValues.h"
-#include "glimmer-pack/Manifest.h"
+#include "app/FrameDelay.h"
 #include "package/RecordFields.h"
 #include "studio/EffectList.h"
+#include "studio/BackgroundSwatch.h"
+#include "transitions/EffectRegistry.h"
+#include "transitions/TransitionEngine.h"
 
 namespace glimmer::studio {
 
-namespace {
-
-template <typename Record>
-std::optional<std::int64_t> NumberOf(const Record& record,
-                                     std::span<const NumberField<Record>> fields,
-                                     const QString& key) {
-    for (const auto& field : fields) {
-        if (pack::Key(field.Name) == key) {
-            return GetNumber(record, field);
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-Inspector::Inspector(Project& project, QWidget* parent) : QWidget(parent), Owner(project) {
+Inspector::Inspector(Project& project, QWidget* parent, MediaPlayerMaker makePlayer)
+    : QWidget(parent), Owner(project) {
     auto* layout = new QVBoxLayout(this);
     ItemBox = ItemFields();
     layout->addWidget(ItemBox);
     layout->addWidget(SaverFields());
+    layout->addWidget(SoundsBox(std::move(makePlayer)));
     layout->addWidget(EffectsList(), 1);
+    // A field reached by its Alt key may lie outside the scrolled part: bring it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == nullptr || !isAncestorOf(now)) {
+            return;
+        }
+        for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(above)) {
+                scroll->ensureWidgetVisible(now);
+                return;
+            }
+        }
+    });
     connect(&Owner, &Project::FieldChanged, this, [this] { Refresh(); });
     connect(&Owner, &Project::EntriesChanged, this, [this] { Refresh(); });
     SetSelection({});
-}
-
-QJsonValue Inspector::DefaultOf(Section section, const QString& key) {
-    std::optional<std::int64_t> number;
-    if (section == Section::Items) {
-        number = NumberOf(pack::DefaultItemRecord(), ItemNumberFields(), key);
-    } else if (section == Section::Header) {
-        number = NumberOf(DefaultOptionsHeader(), HeaderNumberFields(), key);
-    }
-    return number ? QJsonValue(static_cast<double>(*number)) : QJsonValue(QString());
 }
 
 std::vector<int> Inspector::Targets(Section section) const {
@@ -102,17 +98,15 @@ QSpinBox* Inspector::NumberEdit(Section section, const QString& key, int low, in
         if (Targets(section).empty()) {
             return;
         }
-        const QJsonValue current = Owner.Field(section, Targets(section).front(), key);
         const QJsonValue value(spin->value());
-        if ((current.isUndefined() ? DefaultOf(section, key) : current) == value) {
+        if (Owner.FieldOrDefault(section, Targets(section).front(), key) == value) {
             return;
         }
         Owner.SetField(section, Targets(section), key, value, tr("Edit %1").arg(key));
     });
     Refreshers.push_back([this, spin, section, key] {
         const QSignalBlocker blocker(spin);
-        const QJsonValue value = Owner.Field(section, Targets(section).front(), key);
-        spin->setValue((value.isUndefined() ? DefaultOf(section, key) : value).toInt());
+        spin->setValue(Owner.FieldOrDefault(section, Targets(section).front(), key).toInt());
     });
     return spin;
 }
@@ -139,8 +133,7 @@ QCheckBox* Inspector::FlagEdit(Section section, const QString& key, const QStrin
 
 QJsonValue Inspector::Shared(Section section, const QString& key) const {
     const std::vector<int> targets = Targets(section);
-    const QJsonValue value = Owner.Field(section, targets.empty() ? -1 : targets.front(), key);
-    return value.isUndefined() ? DefaultOf(section, key) : value;
+    return Owner.FieldOrDefault(section, targets.empty() ? -1 : targets.front(), key);
 }
 
 QComboBox* Inspector::ChoiceEdit(Section section, const QString& key, int low,
@@ -193,6 +186,116 @@ QPushButton* Inspector::ColorEdit(Section section, const QString& key) {
     return button;
 }
 
+QWidget* Inspector::BitsEdit(Section section, const QString& key,
+                             const std::vector<std::pair<int, QString>>& bits) {
+    auto* field = new QWidget(this);
+    field->setObjectName(key);
+    auto* layout = new QHBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [bit, label] : bits) {
+        auto* box = new QCheckBox(label, field);
+        box->setObjectName(key + QString::number(bit));
+        layout->addWidget(box);
+        connect(box, &QCheckBox::clicked, this, [this, section, key, bit](bool on) {
+            Owner.Undo().beginMacro(tr("Edit %1").arg(key));
+            for (const int target : Targets(section)) {
+                const int value = Owner.FieldOrDefault(section, target, key).toInt();
+                Owner.SetField(section, {target}, key, on ? value | bit : value & ~bit, {});
+            }
+            Owner.Undo().endMacro();
+        });
+        Refreshers.push_back([this, box, section, key, bit] {
+            const QSignalBlocker blocker(box);
+            int set = 0;
+            const std::vector<int> targets = Targets(section);
+            for (const int target : targets) {
+                set += (Owner.FieldOrDefault(section, target, key).toInt() & bit) != 0 ? 1 : 0;
+            }
+            const bool mixed = set > 0 && set < static_cast<int>(targets.size());
+            // Partly checked only while they differ: a click then sets the bit on all of them.
+            box->setTristate(mixed);
+            box->setCheckState(mixed     ? Qt::PartiallyChecked
+                               : set > 0 ? Qt::Checked
+                                         : Qt::Unchecked);
+        });
+    }
+    layout->addStretch(1);
+    return field;
+}
+
+QWidget* Inspector::BackgroundPictureEdit() {
+    const QString key = QStringLiteral("background");
+    auto* field = new QWidget(this);
+    auto* layout = new QVBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new BackgroundSwatch(Owner, field);
+    auto* name = new QLabel(field);
+    name->setObjectName(QStringLiteral("BackgroundFile"));
+    name->setWordWrap(true);
+    auto* choose = new QPushButton(tr("C&hoose…"), field);
+    choose->setObjectName(QStringLiteral("ChooseBackground"));
+    auto* clear = new QPushButton(tr("No picture"), field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(choose);
+    buttons->addWidget(clear);
+    layout->addWidget(swatch);
+    layout->addWidget(name);
+    layout->addLayout(buttons);
+    connect(choose, &QPushButton::clicked, this, [this, key] {
+        auto* dialog = new QFileDialog(this, tr("Background Picture"), Owner.Folder());
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QFileDialog::fileSelected, this, [this, key](const QString& file) {
+            Owner.SetField(Section::Top, {-1}, key, Owner.RelativeName(file),
+                           tr("Choose the background picture"));
+        });
+        dialog->open();
+    });
+    connect(clear, &QPushButton::clicked, this, [this, key] {
+        Owner.SetField(Section::Top, {-1}, key, QJsonValue(QJsonValue::Undefined),
+                       tr("Remove the background picture"));
+    });
+    Refreshers.push_back([this, swatch, name, clear, key] {
+        const QString file = Owner.Field(Section::Top, -1, key).toString();
+        clear->setEnabled(!file.isEmpty());
+        if (file.isEmpty()) {
+            name->setText(tr("No picture: the colours alone."));
+        } else if (!swatch->PictureError().isEmpty()) {
+            name->setText(tr("%1 cannot be shown: %2").arg(file, swatch->PictureError()));
+        } else {
+            name->setText(file);
+        }
+    });
+    return field;
+}
+
+QWidget* Inspector::SpeedEdit() {
+    const QString key = QStringLiteral("EffectSpeed");
+    auto* field = new QWidget(this);
+    auto* layout = new QHBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSpinBox* speed = NumberEdit(Section::Header, key, 1, 10);
+    auto* duration = new QLabel(field);
+    duration->setObjectName(QStringLiteral("TransitionSeconds"));
+    layout->addWidget(speed);
+    layout->addWidget(duration, 1);
+    field->setFocusProxy(speed);
+    const auto show = [this, duration, key](int value) {
+        // The runtime's own rule: the steps follow the speed and the window's width, and each
+        // step is a frame of at least the slideshow's frame delay.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int width = screen != nullptr ? screen->geometry().width() : 1920;
+        const double seconds = StepsForSpeed(value, width) * SlideshowFrameDelayMs / 1000.0;
+        duration->setText(tr("%1 s a transition on this screen").arg(seconds, 0, 'f', 2));
+        duration->setToolTip(tr("At least this long on a screen %1 pixels wide; effects whose "
+                                "pieces start one after another take longer.")
+                                 .arg(width));
+    };
+    connect(speed, &QSpinBox::valueChanged, this, show);
+    Refreshers.push_back([speed, show] { show(speed->value()); });
+    return field;
+}
+
 QWidget* Inspector::ItemFields() {
     auto* box = new QGroupBox(tr("Selected items"), this);
     auto* form = new QFormLayout(box);
@@ -205,7 +308,10 @@ QWidget* Inspector::ItemFields() {
     row(tr("Caption si&ze"), NumberEdit(Section::Items, QStringLiteral("CaptionSize"), 1, 1000));
     row(tr("Caption &font"), TextEdit(Section::Items, QStringLiteral("CaptionFont")));
     row(tr("Caption colour"), ColorEdit(Section::Items, QStringLiteral("CaptionColor")));
-    row(tr("Caption style"), NumberEdit(Section::Items, QStringLiteral("CaptionStyle"), 0, 15));
+    row(tr("Caption style"),
+        BitsEdit(
+            Section::Items, QStringLiteral("CaptionStyle"),
+            {{2, tr("Bold")}, {4, tr("Italic")}, {1, tr("Underlined")}, {8, tr("Struck out")}}));
     row(tr("Caption place"),
         ChoiceEdit(Section::Items, QStringLiteral("CaptionPosition"), 0,
                    {tr("top left"), tr("top right"), tr("top centre"), tr("bottom left"),
@@ -233,7 +339,9 @@ QWidget* Inspector::SaverFields() {
     auto* form = new QFormLayout(box);
     auto row = [&](const QString& label, QWidget* field) {
         auto* name = new QLabel(label, box);
-        name->setBuddy(field);
+        // A label's Alt key focuses only a buddy that takes focus itself, so a field made of
+        // several widgets names the one that does.
+        name->setBuddy(field->focusProxy() != nullptr ? field->focusProxy() : field);
         form->addRow(name, field);
     };
     row(tr("&Title"), TextEdit(Section::Texts, QStringLiteral("Title")));
@@ -241,7 +349,7 @@ QWidget* Inspector::SaverFields() {
     row(tr("&Web site"), TextEdit(Section::Texts, QStringLiteral("Website")));
     row(tr("Seconds per &item"),
         NumberEdit(Section::Header, QStringLiteral("Seconds"), 1, MaxDisplaySeconds));
-    row(tr("Effect &speed"), NumberEdit(Section::Header, QStringLiteral("EffectSpeed"), 1, 10));
+    row(tr("Effect &speed"), SpeedEdit());
     row(tr("Order"), ChoiceEdit(Section::Header, QStringLiteral("DisplayOrder"), 0,
                                 {tr("as listed"), tr("random"), tr("mixed, each once a round")}));
     row(tr("Size"),
@@ -252,11 +360,53 @@ QWidget* Inspector::SaverFields() {
     row(tr("Second colour"), ColorEdit(Section::Header, QStringLiteral("BackColor2")));
     row(tr("Gradient"),
         NumberEdit(Section::Header, QStringLiteral("GradientKind"), 0, 8, tr("plain")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("RandomColors"),
+                          tr("Random colours at every start")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("RandomGradient"),
+                          tr("Random gradient at every start")));
+    row(tr("Picture"), BackgroundPictureEdit());
+    row(tr("Picture &mode"),
+        ChoiceEdit(Section::Header, QStringLiteral("BackPictureMode"), 0,
+                   {tr("tiled"), tr("fitted to the screen"), tr("centred (fitted when larger)")}));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("RenewBackground"),
+                          tr("New background before every item")));
     form->addRow(FlagEdit(Section::Header, QStringLiteral("IntroFirstItem"),
                           tr("First item only once, first")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("DesktopStart"),
+                          tr("Start from a picture of the desktop")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("Loop"), tr("&Loop the sounds")));
+    form->addRow(
+        FlagEdit(Section::Header, QStringLiteral("ShuffleMelody"), tr("Sounds in random order")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("PlayOneRandom"),
+                          tr("Only one sound, chosen at random")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("Mute"), tr("Silent")));
     form->addRow(
         FlagEdit(Section::Header, QStringLiteral("ExitMouseMove"), tr("A mouse move ends it")));
-    form->addRow(FlagEdit(Section::Header, QStringLiteral("Loop"), tr("&Loop the sounds")));
+    form->addRow(
+        FlagEdit(Section::Header, QStringLiteral("ExitMouseButton"), tr("A mouse click ends it")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("ExitKeyboard"), tr("Any key ends it")));
+    form->addRow(FlagEdit(Section::Header, QStringLiteral("ExitESC"),
+                          tr("The Esc key ends it (even when other keys do not)")));
+    form->addRow(new QLabel(tr("Hide these pages of the user's settings:"), box));
+    for (const auto& [key, label] : std::initializer_list<std::pair<const char*, QString>>{
+             {"HideGeneralTab", tr("General")},
+             {"HidePositionTab", tr("Position")},
+             {"HideEffectsTab", tr("Effects")},
+             {"HideSoundTab", tr("Sound")},
+             {"HideBehaviorTab", tr("Behaviour")}}) {
+        form->addRow(FlagEdit(Section::Header, QString::fromLatin1(key), label));
+    }
+    return box;
+}
+
+QWidget* Inspector::SoundsBox(MediaPlayerMaker makePlayer) {
+    auto* box = new QGroupBox(tr("Sounds"), this);
+    auto* layout = new QVBoxLayout(box);
+    auto* label = new QLabel(tr("Pla&ylist, in the order it plays:"), box);
+    auto* list = new SoundList(Owner, std::move(makePlayer), box);
+    label->setBuddy(list->List());
+    layout->addWidget(label);
+    layout->addWidget(list);
     return box;
 }
 

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "studio/SoundList.h"
 #include "studio/project/Project.h"
 
 class QCheckBox;
@@ -24,7 +26,9 @@ class Inspector : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Inspector(Project& project, QWidget* parent = nullptr);
+    // makePlayer makes the player the sound list plays through (none: it plays nothing).
+    explicit Inspector(Project& project, QWidget* parent = nullptr,
+                       MediaPlayerMaker makePlayer = {});
 
     // The items the item fields apply to.
     void SetSelection(std::vector<int> rows);
@@ -34,6 +38,7 @@ public:
 private:
     QWidget* ItemFields();
     QWidget* SaverFields();
+    QWidget* SoundsBox(MediaPlayerMaker makePlayer);
     QWidget* EffectsList();
     QLineEdit* TextEdit(Section section, const QString& key);
     QSpinBox* NumberEdit(Section section, const QString& key, int low, int high,
@@ -43,12 +48,18 @@ private:
     QComboBox* ChoiceEdit(Section section, const QString& key, int low, const QStringList& labels);
     // A colour field ("#RRGGBB"), chosen in the colour dialog.
     QPushButton* ColorEdit(Section section, const QString& key);
+    // A field that is a sum of bits: one check box per bit, each set or cleared on every item of
+    // the selection without touching the other bits; a box is partly checked when they differ.
+    QWidget* BitsEdit(Section section, const QString& key,
+                      const std::vector<std::pair<int, QString>>& bits);
+    // The background picture: its file, chosen or cleared, and the swatch of the background.
+    QWidget* BackgroundPictureEdit();
+    // The effect speed, with the time a transition takes at it on this screen.
+    QWidget* SpeedEdit();
     QJsonValue Shared(Section section, const QString& key) const;
     void Refresh();
     void CommitEffects();
     std::vector<int> Targets(Section section) const;
-    // The value the runtime uses for a field left out of the manifest.
-    static QJsonValue DefaultOf(Section section, const QString& key);
 
     Project& Owner;
     std::vector<int> Rows;

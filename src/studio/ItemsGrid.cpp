@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
@@ -14,6 +15,37 @@ namespace glimmer::studio {
 namespace {
 
 constexpr QSize ThumbnailSize(128, 96);
+
+// "0:07", "12:30", "1:02:03": a clip's length as players show it, rounded to the second.
+QString LengthText(std::chrono::milliseconds length) {
+    const long long seconds = (length.count() + 500) / 1000;
+    const auto twoDigits = [](long long value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    if (seconds >= 3600) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
+    }
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(twoDigits(seconds % 60));
+}
+
+// The length in a dark box in the picture's lower right corner.
+QImage WithLength(const QImage& picture, const QString& length) {
+    QImage tile = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tile);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(9, tile.height() / 7));
+    font.setBold(true);
+    painter.setFont(font);
+    const QRect text = painter.fontMetrics().boundingRect(length).adjusted(-3, -1, 3, 1);
+    const QRect box(tile.width() - text.width() - 2, tile.height() - text.height() - 2,
+                    text.width(), text.height());
+    painter.fillRect(box, QColor(0, 0, 0, 190));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, length);
+    return tile;
+}
 
 }  // namespace
 
@@ -54,8 +86,12 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const {
             return caption.isEmpty() ? QFileInfo(Owner.File(Section::Items, index.row())).fileName()
                                      : caption;
         }
-        case Qt::ToolTipRole:
-            return Owner.File(Section::Items, index.row());
+        case Qt::ToolTipRole: {
+            const QString length = Lengths.value(Owner.AbsoluteFile(Section::Items, index.row()));
+            return length.isEmpty()
+                       ? Owner.File(Section::Items, index.row())
+                       : tr("%1, %2 long").arg(Owner.File(Section::Items, index.row()), length);
+        }
         case Qt::DecorationRole: {
             const QString path = Owner.AbsoluteFile(Section::Items, index.row());
             const auto image = Images.find(path);
@@ -76,7 +112,14 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const {
 }
 
 void ItemsModel::Thumbnailed(const QString& path, const Thumbnail& thumbnail) {
-    Images.insert(path, thumbnail.image);
+    // Among items only clips have a length (sounds go to the playlist).
+    if (thumbnail.duration.count() > 0 && thumbnail.error.isEmpty()) {
+        const QString length = LengthText(thumbnail.duration);
+        Lengths.insert(path, length);
+        Images.insert(path, WithLength(thumbnail.image, length));
+    } else {
+        Images.insert(path, thumbnail.image);
+    }
     for (int row = 0; row < rowCount(); ++row) {
         if (Owner.AbsoluteFile(Section::Items, row) == path) {
             emit dataChanged(index(row), index(row), {Qt::DecorationRole});

@@ -2,6 +2,7 @@
 // dragging (the dragged items go before the item they are dropped on, or after it when dropped
 // on its right half) or by Ctrl+Left and Ctrl+Right; Delete removes the selection; files and
 // folders dropped from elsewhere are added. Every change goes through the project's undo stack.
+// A clip's tile shows its first frame with its length in the corner.
 #pragma once
 
 #include <QAbstractListModel>
@@ -32,6 +33,7 @@ private:
     Project& Owner;
     ThumbnailStore& Thumbnails;
     QHash<QString, QImage> Images;       // by absolute path, as they arrive
+    QHash<QString, QString> Lengths;     // clips' lengths ("1:05"), by absolute path
     mutable QHash<QString, bool> Asked;  // paths requested already
     QImage Placeholder;
 };

@@ -26,12 +26,12 @@
 
 namespace glimmer::studio {
 
-StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
+StudioWindow::StudioWindow(QWidget* parent, MediaPlayerMaker makePlayer) : QMainWindow(parent) {
     Thumbnails = new ThumbnailStore(ThumbnailCacheDirectory(), QSize(128, 96), this);
     Model = new ItemsModel(TheProject, *Thumbnails, this);
     Grid = new ItemsView(TheProject, this);
     Grid->setModel(Model);
-    Fields = new Inspector(TheProject, this);
+    Fields = new Inspector(TheProject, this, std::move(makePlayer));
 
     MissingBar = new QWidget(this);
     auto* missingLayout = new QHBoxLayout(MissingBar);

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include "studio/SoundList.h"
 #include "studio/project/Project.h"
 
 class QLabel;
@@ -21,7 +22,8 @@ class StudioWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit StudioWindow(QWidget* parent = nullptr);
+    // makePlayer: the media player the sound list plays through.
+    explicit StudioWindow(QWidget* parent = nullptr, MediaPlayerMaker makePlayer = {});
     ~StudioWindow() override;
 
     // Opens a manifest, or a folder (its manifest.json, else a new project of its files).

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/Metafile.h"
+#include "platform/linux/QtMediaPlayer.h"
 #include "studio/StudioWindow.h"
 
 int main(int argc, char** argv) {
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("glimmer-studio"));
     QApplication::setOrganizationName(QStringLiteral("Glimmerbox"));
     QApplication::setApplicationVersion(QStringLiteral(GLIMMER_VERSION));
-    glimmer::studio::StudioWindow window;
+    glimmer::studio::StudioWindow window(nullptr,
+                                         [] { return std::make_unique<glimmer::QtMediaPlayer>(); });
     if (!parser.positionalArguments().isEmpty()) {
         window.OpenPath(parser.positionalArguments().front());
     }

@@ -397,6 +397,31 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// The background, preview and banner pictures are looked for and found again as the entries are.
+TEST(Project, FindsMovedPicturesAroundTheSlides) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "new");
+    Picture(dir.Path() / "new" / "paper.png", Qt::red);
+    Picture(dir.Path() / "preview.bmp", Qt::green);
+    Write(dir.Path() / "manifest.json",
+          R"({"background": "old/paper.png", "preview": "preview.bmp", "banner": "gone.png"})");
+    Project project;
+    QString error;
+    ASSERT_TRUE(project.Open(Q(dir.Path() / "manifest.json"), &error));
+    const auto missing = project.MissingFiles();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].File, "old/paper.png");
+    EXPECT_EQ(missing[1].File, "gone.png");
+
+    EXPECT_EQ(project.Relocate(Q(dir.Path() / "new")), 1);
+    EXPECT_EQ(project.Field(Section::Top, -1, QStringLiteral("background")).toString(),
+              "new/paper.png");
+    EXPECT_EQ(project.MissingFiles().size(), 1u);
+    project.Undo().undo();
+    EXPECT_EQ(project.Field(Section::Top, -1, QStringLiteral("background")).toString(),
+              "old/paper.png");
+}
+
 // A build cancelled while it packs fails as cancelled and leaves no file behind, not even its
 // temporary; the same build run to its end writes the saver.
 TEST(Build, CancelledLeavesNothing) {

@@ -13,7 +13,11 @@
 
 #include "display/ItemLoader.h"
 #include "gfx/PictureLoader.h"
+#include "glimmer-pack/FieldValues.h"
 #include "glimmer-pack/Init.h"
+#include "glimmer-pack/Manifest.h"
+#include "package/PackageWriter.h"
+#include "package/RecordFields.h"
 #include "sound/SoundFormats.h"
 
 namespace glimmer::studio {
@@ -28,6 +32,8 @@ QString SectionKey(Section section) {
             return QStringLiteral("items");
         case Section::Sounds:
             return QStringLiteral("sounds");
+        case Section::Top:
+            return {};
     }
     return {};
 }
@@ -250,10 +256,13 @@ QString Project::Folder() const {
 }
 
 const JsonNode* Project::SectionNode(Section section) const {
-    return Root.Find(SectionKey(section));
+    return section == Section::Top ? &Root : Root.Find(SectionKey(section));
 }
 
 JsonNode* Project::SectionNode(Section section, bool create) {
+    if (section == Section::Top) {
+        return &Root;
+    }
     JsonNode* node = Root.Find(SectionKey(section));
     if (node == nullptr && create) {
         Root.Set(SectionKey(section), IsList(section) ? JsonNode::Array() : JsonNode::Object());
@@ -297,6 +306,37 @@ QJsonValue Project::Field(Section section, int index, const QString& key) const 
         return array;
     }
     return field->Value();
+}
+
+namespace {
+
+template <typename Record>
+std::optional<std::int64_t> NumberOf(const Record& record,
+                                     std::span<const NumberField<Record>> fields,
+                                     const QString& key) {
+    for (const auto& field : fields) {
+        if (pack::Key(field.Name) == key) {
+            return GetNumber(record, field);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QJsonValue Project::DefaultOf(Section section, const QString& key) {
+    std::optional<std::int64_t> number;
+    if (section == Section::Items) {
+        number = NumberOf(pack::DefaultItemRecord(), ItemNumberFields(), key);
+    } else if (section == Section::Header) {
+        number = NumberOf(DefaultOptionsHeader(), HeaderNumberFields(), key);
+    }
+    return number ? QJsonValue(static_cast<double>(*number)) : QJsonValue(QString());
+}
+
+QJsonValue Project::FieldOrDefault(Section section, int index, const QString& key) const {
+    const QJsonValue value = Field(section, index, key);
+    return value.isUndefined() ? DefaultOf(section, key) : value;
 }
 
 QString Project::File(Section section, int index) const {
@@ -466,6 +506,13 @@ std::vector<MissingFile> Project::MissingFiles() const {
             }
         }
     }
+    // The pictures around the slides are the project's files too: a build needs them.
+    for (const char* key : {"background", "preview", "banner"}) {
+        const QString name = Field(Section::Top, -1, QString::fromLatin1(key)).toString();
+        if (!name.isEmpty() && !QFileInfo(QDir(Folder()).absoluteFilePath(name)).isFile()) {
+            missing.push_back({Section::Top, -1, name, QString::fromLatin1(key)});
+        }
+    }
     return missing;
 }
 
@@ -483,7 +530,7 @@ int Project::Relocate(const QString& folder) {
     }
     Stack.beginMacro(tr("Find moved files"));
     for (const auto& [file, name] : found) {
-        SetField(file.In, {file.Index}, QStringLiteral("file"), name, tr("Find moved files"));
+        SetField(file.In, {file.Index}, file.Key, name, tr("Find moved files"));
     }
     Stack.endMacro();
     return static_cast<int>(found.size());

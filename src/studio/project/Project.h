@@ -17,14 +17,16 @@
 
 namespace glimmer::studio {
 
-// The manifest's sections of records the inspector edits.
-enum class Section { Header, Texts, Items, Sounds };
+// The manifest's sections of records the inspector edits. Top is the manifest's own object: the
+// pictures around the slides ("background", "preview", "banner") are its fields.
+enum class Section { Header, Texts, Items, Sounds, Top };
 
-// An entry whose file is not where the manifest says.
+// An entry or picture whose file is not where the manifest says.
 struct MissingFile {
     Section In = Section::Items;
     int Index = 0;
-    QString File;  // as the manifest names it
+    QString File;                          // as the manifest names it
+    QString Key = QStringLiteral("file");  // the field that names it
 };
 
 class Project : public QObject {
@@ -57,8 +59,12 @@ public:
     int Count(Section section) const;
     QString File(Section section, int index) const;          // as the manifest names it
     QString AbsoluteFile(Section section, int index) const;  // resolved against Folder()
+    // A file's name as the manifest writes it: relative to Folder() when inside it, else absolute.
+    QString RelativeName(const QString& absolute) const;
     // A field of an entry (index) or of the header or texts (index ignored); Undefined if unset.
     QJsonValue Field(Section section, int index, const QString& key) const;
+    // The field, or the value the runtime uses when the manifest leaves it out.
+    QJsonValue FieldOrDefault(Section section, int index, const QString& key) const;
 
     // Edits, each one undo step. An Undefined value removes the field (its default applies).
     void SetField(Section section, const std::vector<int>& indices, const QString& key,
@@ -86,6 +92,9 @@ private:
     friend class FieldCommand;
     friend class EntriesCommand;
 
+    // The value the runtime uses for a number field left out of the manifest (colours and flags
+    // as numbers); an empty string for a text.
+    static QJsonValue DefaultOf(Section section, const QString& key);
     JsonNode* SectionNode(Section section, bool create);
     const JsonNode* SectionNode(Section section) const;
     JsonNode* Record(Section section, int index, bool create);
@@ -94,7 +103,6 @@ private:
     // Puts the section back as it was; nullopt removes it.
     void PutSection(Section section, const std::optional<JsonNode>& node);
     void ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what);
-    QString RelativeName(const QString& absolute) const;
     // The manifest with its relative file names written from folder instead.
     JsonNode NamedFrom(const QString& folder) const;
     void Reset(JsonNode root, const QString& path, bool byteOrderMark = false);
