@@ -193,6 +193,28 @@ TEST_F(StudioWindow, CloseAsksAboutUnsavedEdits) {
         << ReadText(Folder / "manifest.json");
 }
 
+// Text still in a field when a key saves or closes is part of the project: Ctrl+S saves it, and
+// Ctrl+Q asks about it.
+TEST_F(StudioWindow, TextStillInAFieldIsSavedAndAskedAbout) {
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> red;
+    ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*red);
+    Keys("alt+c");
+    Type("Unreturned");
+    Keys("ctrl+s");
+    EXPECT_TRUE(Eventually([&] {
+        return ReadText(Folder / "manifest.json").find("\"Caption\": \"Unreturned\"") !=
+               std::string::npos;
+    })) << ReadText(Folder / "manifest.json");
+    Type(" more");
+    Keys("ctrl+q");
+    EXPECT_TRUE(test::WaitForWindow("Glimmer Studio")) << "closed without asking";
+    EXPECT_TRUE(studio.Running());
+}
+
 // A project whose files moved names them, and Find Folder points them at where they are now.
 TEST_F(StudioWindow, FindsMovedFiles) {
     fs::create_directories(Folder / "moved");
