@@ -215,6 +215,40 @@ TEST_F(StudioWindow, TextStillInAFieldIsSavedAndAskedAbout) {
     EXPECT_TRUE(studio.Running());
 }
 
+// Ctrl+Left and Ctrl+Right move the selected item a step each time, and stop at the ends.
+TEST_F(StudioWindow, CtrlArrowsMoveAnItemStepByStep) {
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*blue);
+    const auto order = [&] {
+        const QJsonObject manifest =
+            QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(Folder / "manifest.json")))
+                .object();
+        std::string files;
+        for (const QJsonValue item : manifest["items"].toArray()) {
+            files += item.toObject()["file"].toString().toStdString().substr(0, 1);
+        }
+        return files;
+    };
+    const auto savedAs = [&](const std::string& expected) {
+        Keys("ctrl+s");
+        return Eventually([&] { return order() == expected; });
+    };
+    Keys("ctrl+Left");
+    Keys("ctrl+Left");
+    EXPECT_TRUE(savedAs("cab")) << order();
+    Keys("ctrl+Left");  // at the front already
+    EXPECT_TRUE(savedAs("cab")) << order();
+    Keys("ctrl+Right");
+    Keys("ctrl+Right");
+    Keys("ctrl+Right");  // past the end
+    EXPECT_TRUE(savedAs("abc")) << order();
+    EXPECT_TRUE(studio.Running());
+}
+
 // A project whose files moved names them, and Find Folder points them at where they are now.
 TEST_F(StudioWindow, FindsMovedFiles) {
     fs::create_directories(Folder / "moved");
