@@ -206,8 +206,14 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
     Keys("ctrl+b");
     ASSERT_TRUE(Focus("^Build Screen Saver$"));
     Keys("Return");
-    // The build has started once its copy of the project lies beside the manifest.
-    ASSERT_TRUE(Eventually([&] { return NamesIn(Folder).size() > before.size(); }));
+    // The build has started once its copy of the project lies in the temporary folder.
+    const auto copies = [&] {
+        return std::count_if(
+            fs::directory_iterator(Temporary), fs::directory_iterator(), [](const auto& entry) {
+                return entry.path().filename().string().starts_with("glimmer-studio-");
+            });
+    };
+    ASSERT_TRUE(Eventually([&] { return copies() > 0; }));
     // Escape is Cancel while it builds; once the build has stopped, Escape closes the dialog.
     ASSERT_TRUE(Within(60s, [&] {
         Keys("Escape");
@@ -217,6 +223,7 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
                     .has_value();
     })) << "the dialog never closed";
     EXPECT_EQ(NamesIn(Folder), before) << "the cancelled build left files behind";
+    EXPECT_EQ(copies(), 0) << "the cancelled build left its copy behind";
 
     // The window goes on: a caption typed and saved.
     Click(*red);
