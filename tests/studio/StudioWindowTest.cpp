@@ -3,7 +3,10 @@
 // built saver holds exactly those items, captions and options in that order, as glimmer-pack
 // lists them, and the same as glimmer-pack builds from the saved manifest.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QFile>
@@ -410,8 +413,13 @@ TEST_F(StudioWindow, PreviewOfAReadOnlyFolder) {
     std::optional<Spot> blue;
     ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
     const long thumbnail = screen.LastCount;
-    // From elsewhere: a click where the pointer already is (a test before) reaches no new window.
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window;
+    // and without a window manager the window gets the keyboard only when given it.
     Xdotool({"mousemove", "--sync", "1", "1"});
+    const auto window = test::RunForLine(
+        {"xdotool", "search", "--onlyvisible", "--name", "holiday/manifest.json.* Glimmer Studio"});
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", *window});
     Click(*blue);
     Keys("F5");
     EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
@@ -434,16 +442,23 @@ TEST_F(StudioWindow, PreviewThatCannotRunLeavesNothing) {
         return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
     };
     ASSERT_EQ(entries(), 0);
-    // From elsewhere: a click where the pointer already is (a test before) reaches no new window.
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window;
+    // and without a window manager the window gets the keyboard only when given it.
     Xdotool({"mousemove", "--sync", "1", "1"});
+    const auto window = test::RunForLine(
+        {"xdotool", "search", "--onlyvisible", "--name", "holiday/manifest.json.* Glimmer Studio"});
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", *window});
+    // The package's folder shows while it is built (too briefly to poll for: watched), and goes
+    // once its start has failed.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
     Click(*blue);
     Keys("F5");
-    // The package's folder shows while it is built, and goes once its start has failed.
-    bool building = false;
-    for (int attempt = 0; attempt < 2000 && !building; ++attempt) {
-        building = entries() > 0;
-        std::this_thread::sleep_for(10ms);
-    }
+    pollfd ready{watch, POLLIN, 0};
+    const bool building = ::poll(&ready, 1, 20000) == 1;
+    ::close(watch);
     ASSERT_TRUE(building) << "no preview was built";
     EXPECT_TRUE(Eventually([&] { return entries() == 0; }))
         << "the package that could not run was left behind";
