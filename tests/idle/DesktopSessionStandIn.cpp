@@ -10,6 +10,10 @@
 //                                    AddInhibition(u types, s app, s reason) -> u,
 //                                    ReleaseInhibition(u), HasInhibition(u types) -> b,
 //                                    signal InhibitionsChanged(a(ss) added, as removed)
+//   desktop-session-stand-in logind-locked
+//                                    org.freedesktop.login1 (logind, on the bus it is given as the
+//                                    session bus): Manager GetSessionByPID(u) -> o, and that
+//                                    session's LockedHint property, true
 //
 // Prints "serving" once the name is taken; ends on SIGTERM.
 #include <QCoreApplication>
@@ -133,6 +137,26 @@ private:
     Inhibitors Held;
 };
 
+const QString LockedSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+
+class LogindManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    Q_SCRIPTABLE QDBusObjectPath GetSessionByPID(uint) const {
+        return QDBusObjectPath(LockedSessionPath);
+    }
+};
+
+// A session that was locked before anyone asked.
+class LogindSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool LockedHint READ LockedHint SCRIPTABLE true)
+public:
+    bool LockedHint() const { return true; }
+};
+
 int Serve(QObject& service, const QString& name, const QString& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(path, &service, QDBusConnection::ExportScriptableContents) ||
@@ -161,7 +185,17 @@ int main(int argc, char** argv) {
         return Serve(agent, QStringLiteral("org.kde.Solid.PowerManagement.PolicyAgent"),
                      QStringLiteral("/org/kde/Solid/PowerManagement/PolicyAgent"));
     }
-    std::cerr << "usage: desktop-session-stand-in gnome|kde\n";
+    if (argc == 2 && std::strcmp(argv[1], "logind-locked") == 0) {
+        LogindSession session;
+        if (!QDBusConnection::sessionBus().registerObject(
+                LockedSessionPath, &session, QDBusConnection::ExportScriptableProperties)) {
+            return 1;
+        }
+        LogindManager manager;
+        return Serve(manager, QStringLiteral("org.freedesktop.login1"),
+                     QStringLiteral("/org/freedesktop/login1"));
+    }
+    std::cerr << "usage: desktop-session-stand-in gnome|kde|logind-locked\n";
     return 2;
 }
 

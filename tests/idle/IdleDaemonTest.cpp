@@ -38,6 +38,7 @@
 #include "support/SaverDaemons.h"
 #include "support/TestFiles.h"
 #include "support/WindowWaits.h"
+#include "support/XServer.h"
 
 namespace glimmer {
 namespace {
@@ -140,7 +141,7 @@ protected:
         const std::vector<std::string> session = {
             "HOME=" + User.Home.string(), "XDG_CONFIG_HOME=" + (User.Home / ".config").string(),
             "XDG_DATA_HOME=" + (User.Home / ".local/share").string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + BusAddress};
+            "DBUS_SESSION_BUS_ADDRESS=" + (SessionBus.empty() ? BusAddress : SessionBus)};
         full.insert(full.end(), session.begin(), session.end());
         full.insert(full.end(), command.begin(), command.end());
         return full;
@@ -186,6 +187,7 @@ protected:
     fs::path Installed;
     std::vector<std::string> Environment;  // the display server's variables
     std::unique_ptr<test::Process> Daemon;
+    std::string SessionBus;  // another session's bus than the test's own, where set
 };
 
 class IdleDaemonOnX11 : public IdleDaemon {
@@ -252,6 +254,100 @@ TEST_F(IdleDaemonOnX11, AnInhibitorHoldsTheSaverBackUntilReleasedOrItsHolderLeav
     }
 }
 
+// A program that does not wait for the reply has often left the bus before the daemon handles its
+// call: its inhibitor must end with it all the same.
+TEST_F(IdleDaemonOnX11, AnInhibitorOfACallerThatLeftAtOnceIsNotKept) {
+    StartDaemon();
+    ASSERT_TRUE(LogSays("serving org.freedesktop.ScreenSaver")) << Log();
+    for (int call = 0; call < 3; ++call) {
+        const auto sent = test::Run(InUsersSession(
+            {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.ScreenSaver",
+             "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.Inhibit",
+             "string:Fire And Forget", "string:left at once"}));
+        ASSERT_EQ(sent.ExitCode, 0) << sent.Stderr;
+    }
+    Install();
+    EXPECT_TRUE(SaverRuns()) << Log();
+}
+
+// One daemon per session: a second one in the same session leaves at once and names the first,
+// while another session of the same user (its own session bus) gets its own daemon.
+TEST_F(IdleDaemonOnX11, OneDaemonRunsPerSessionNotPerUser) {
+    Installed = User.Home / ".local/libexec/glimmer/solid-red";  // not installed: no saver starts
+    StartDaemon();
+    ASSERT_TRUE(LogSays("serving org.freedesktop.ScreenSaver")) << Log();
+    const auto second = test::Run(InUsersSession({GLIMMER_IDLE}), 20s);
+    EXPECT_TRUE(second.Exited);
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_NE(second.Stderr.find("already running in this session as process " +
+                                 std::to_string(Daemon->Id())),
+              std::string::npos)
+        << second.Stderr;
+    const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(status.Stdout.find("daemon: running, process " + std::to_string(Daemon->Id())),
+              std::string::npos)
+        << status.Stdout;
+
+    std::string otherBus;
+    test::Process busDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string out = ReadAll(busDaemon.OutputPath());
+            otherBus = out.substr(0, out.find('\n'));
+            return out.find('\n') != std::string::npos;
+        },
+        10s));
+    SessionBus = otherBus;
+    const auto otherStatus = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(otherStatus.Stdout.find("daemon: not running"), std::string::npos)
+        << otherStatus.Stdout;
+    test::Process other(InUsersSession({GLIMMER_IDLE}));
+    const auto otherLog = [&] { return ReadAll(other.ErrorPath()); };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return otherLog().find("serving org.freedesktop.ScreenSaver") != std::string::npos ||
+                   !other.Running();
+        },
+        30s));
+    EXPECT_TRUE(other.Running()) << otherLog();
+    ::kill(other.Id(), SIGTERM);
+    EXPECT_EQ(other.Wait(20s).ExitCode, 0) << otherLog();
+    SessionBus.clear();
+}
+
+// A saver that cannot start (its program removed behind the settings' back) leaves the daemon
+// inactive: players and desktops asking org.freedesktop.ScreenSaver are not told a saver runs.
+TEST_F(IdleDaemonOnX11, ASaverThatCannotStartIsNotReportedActive) {
+    Installed = User.Home / "no-such-saver";
+    const fs::path settings = User.Home / ".config/Glimmerbox/idle.conf";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "Enabled=true\nSaver=" << Installed.string() << "\nMinutes=0.05\n";
+    StartDaemon();
+    ASSERT_TRUE(LogSays("cannot start")) << Log();
+    ASSERT_TRUE(LogSays("saver ended")) << Log();
+    SessionProgram player("asking-player");
+    const auto active = player.Call("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                    "org.freedesktop.ScreenSaver", "GetActive", {});
+    ASSERT_TRUE(active) << "GetActive was not answered";
+    EXPECT_EQ(*active, 0u) << Log();
+}
+
+// The X server ends (the session is over): the daemon says so and ends in order, with its saver.
+TEST_F(IdleDaemonOnX11, EndsInOrderWhenTheXServerEnds) {
+    auto server = std::make_unique<test::XServer>(640, 480);
+    ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+    Environment = {"-u", "WAYLAND_DISPLAY", "DISPLAY=" + server->Display()};
+    Install();
+    StartDaemon();
+    ASSERT_TRUE(SaverRuns()) << Log();  // the daemon now asks the server every second
+    server.reset();
+    const auto ended = Daemon->Wait(20s);
+    EXPECT_TRUE(ended.Exited) << Log();
+    EXPECT_EQ(ended.ExitCode, 0) << Log();
+    EXPECT_NE(Log().find("the display server has gone"), std::string::npos) << Log();
+    EXPECT_TRUE(SaverGone()) << "the saver outlived the session";
+}
+
 TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     Install();
     SessionProgram desktop("desktop");
@@ -266,6 +362,24 @@ TEST_F(IdleDaemonOnX11, TheDesktopsLockEndsTheSaver) {
     EXPECT_TRUE(LogSays("saver ended: nothing (locked)")) << Log();
     desktop.AnnounceActive(false);
     EXPECT_TRUE(LogSays("unlocked: nothing")) << Log();
+}
+
+// A daemon started while the session is locked (logind's LockedHint, played by a stand-in on the
+// bus the daemon takes for the system bus) starts no saver over the lock screen.
+TEST_F(IdleDaemonOnX11, ASessionLockedAtStartGetsNoSaver) {
+    test::Process logind({GLIMMER_DESKTOP_SESSION_STAND_IN, "logind-locked"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(logind.OutputPath()) == "serving\n"; }, 20s))
+        << ReadAll(logind.ErrorPath());
+    Environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + BusAddress);
+    Install();
+    StartDaemon();
+    ASSERT_TRUE(LogSays("glimmer-idle: idle: ")) << Log();
+    EXPECT_NE(Log().find("idle: nothing (locked)"), std::string::npos) << Log();
+    EXPECT_FALSE(ProcessRunning(Installed)) << "the saver covers the lock screen";
+    const auto status = test::Run(InUsersSession({GLIMMER_IDLE, "--status"}));
+    EXPECT_NE(status.Stdout.find("lock: logind session /org/freedesktop/login1/session/_31"),
+              std::string::npos)
+        << status.Stdout;
 }
 
 // Where GNOME or KDE Plasma serves org.freedesktop.ScreenSaver, a player's inhibitor is kept by

@@ -30,8 +30,11 @@ std::string Slurp(const std::string& path) {
 // The processes whose XDG_RUNTIME_DIR is runtime.
 std::vector<pid_t> ProcessesUsing(const std::string& runtime) {
     std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    // The error-code forms: a process may end while the folder is read.
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (name.find_first_not_of("0123456789") == std::string::npos &&
             EnvironmentOf(std::stoi(name), "XDG_RUNTIME_DIR") == runtime) {
             found.push_back(std::stoi(name));
@@ -331,15 +334,21 @@ bool Compositor::PressKey(const std::string& key) const {
 }
 
 bool Compositor::MovePointer(int x, int y) const {
+    if (!MovesPointer()) {
+        return false;
+    }
     const auto result =
         Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "move", std::to_string(x), std::to_string(y)}));
-    return MovesPointer() && result.Exited && result.ExitCode == 0;
+    return result.Exited && result.ExitCode == 0;
 }
 
 bool Compositor::NudgePointer(int dx, int dy) const {
+    if (!MovesPointer()) {
+        return false;
+    }
     const auto result =
         Run(AsClient({GLIMMER_KWIN_FAKE_INPUT, "nudge", std::to_string(dx), std::to_string(dy)}));
-    return MovesPointer() && result.Exited && result.ExitCode == 0;
+    return result.Exited && result.ExitCode == 0;
 }
 
 bool Compositor::StirCursor() const {

@@ -141,7 +141,12 @@ void IdleDaemon::LoadSettings() {
     if (newTime && Watching) {
         // A new watch counts from now: the user is taken as active until it fires.
         Handle(IdleEvent::ActivityResumed);
-        Source->Watch(IdleTime(Settings));
+        if (!Source->Watch(IdleTime(Settings))) {
+            // Without a watch no idle notice comes again: a daemon that stayed would do nothing.
+            Log("cannot watch with the new idle time: " + Source->Problem());
+            QCoreApplication::exit(1);
+            return;
+        }
     }
     Handle(Settings.Enabled ? IdleEvent::Enabled : IdleEvent::Disabled);
 }
@@ -159,9 +164,6 @@ void IdleDaemon::WatchSettings() {
             }
         }
     }
-    if (fs::exists(SettingsPath.parent_path())) {
-        SettingsWatch.addPath(QString::fromStdString(SettingsPath.parent_path().string()));
-    }
 }
 
 void IdleDaemon::Handle(IdleEvent event) {
@@ -176,8 +178,10 @@ void IdleDaemon::Handle(IdleEvent event) {
 }
 
 void IdleDaemon::StartSaver() {
-    Saver.start(QString::fromStdString(Settings.Saver), {QStringLiteral("/s")});
+    // Active before the start: a saver that cannot start reports so from within start(), and
+    // its end then makes the service inactive again.
     Service.SetSaverActive(true);
+    Saver.start(QString::fromStdString(Settings.Saver), {QStringLiteral("/s")});
 }
 
 void IdleDaemon::StopSaver() {

@@ -46,6 +46,15 @@ void LockWatch::Start() {
         system.connect(Logind, SessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                        QStringLiteral("PropertiesChanged"), this,
                        SLOT(OnSessionProperties(QString, QVariantMap, QStringList)));
+        // A daemon started in a locked session (a login that resumes into the lock screen, a
+        // restart while locked) hears no Lock: the lock at start comes from the hint itself.
+        QDBusInterface properties(Logind, SessionPath,
+                                  QStringLiteral("org.freedesktop.DBus.Properties"), system);
+        const QDBusReply<QDBusVariant> hint =
+            properties.call(QStringLiteral("Get"), session, QStringLiteral("LockedHint"));
+        if (hint.isValid()) {
+            Report(hint.value().variant().toBool());
+        }
     }
     // From any sender: the name's owner may change during the session.
     QDBusConnection::sessionBus().connect(

@@ -54,11 +54,19 @@ void ScreenSaverService::SetSaverActive(bool active) {
 uint ScreenSaverService::Inhibit(const QString& application, const QString& reason) {
     const QString owner = calledFromDBus() ? message().service() : QString();
     const uint cookie = NextCookie++;
-    const bool first = Inhibitors.empty();
-    Inhibitors[cookie] = {owner, application, reason};
     if (!owner.isEmpty()) {
         Owners.addWatchedService(owner);
+        // A caller that did not wait for the reply (dbus-send without --print-reply) may have
+        // left before the watch was in place: its departure was announced to no one, and its
+        // inhibitor would be held for the rest of the session.
+        const auto present = connection().interface()->isServiceRegistered(owner);
+        if (present.isValid() && !present.value()) {
+            OwnerGone(owner);
+            return cookie;
+        }
     }
+    const bool first = Inhibitors.empty();
+    Inhibitors[cookie] = {owner, application, reason};
     if (first) {
         emit HeldChanged(true);
     }

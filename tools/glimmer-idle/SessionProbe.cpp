@@ -1,7 +1,7 @@
 #include "SessionProbe.h"
 
-#include <unistd.h>
-
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -41,18 +41,28 @@ std::string SaverDaemonOfThisUser() {
     return daemon;
 }
 
-long OtherDaemonOfThisUser() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    long other = 0;
-    ForEachProcessOfThisUser([&](long pid, const fs::path& program) {
-        if (pid != ::getpid() && program.filename() == self.filename()) {
-            other = pid;
-            return true;
-        }
-        return false;
-    });
-    return other;
+long ClaimThisSession() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return 0;
+    }
+    const auto claimed = bus.interface()->registerService(
+        QString::fromLatin1(DaemonBusName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
+        return 0;
+    }
+    const long other = DaemonOfThisSession();
+    return other != 0 ? other : -1;
+}
+
+long DaemonOfThisSession() {
+    const auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return 0;
+    }
+    const auto pid = bus.interface()->servicePid(QString::fromLatin1(DaemonBusName));
+    return pid.isValid() ? static_cast<long>(pid.value()) : 0;
 }
 
 SessionOffer ProbeSession() {

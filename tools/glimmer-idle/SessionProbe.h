@@ -14,7 +14,15 @@ SessionOffer ProbeSession();
 // an empty string.
 std::string SaverDaemonOfThisUser();
 
-// The process id of another glimmer-idle of this user, or 0.
-long OtherDaemonOfThisUser();
+// The name a running glimmer-idle owns on the session bus: one daemon per session, whatever
+// other sessions the same user has.
+inline constexpr const char* DaemonBusName = "org.glimmerbox.Idle";
+
+// Takes DaemonBusName for this process: 0 when it is ours (or there is no session bus to ask),
+// else the process id of the glimmer-idle that has it (-1 where the bus does not say).
+long ClaimThisSession();
+
+// The process id of the glimmer-idle of this session, or 0.
+long DaemonOfThisSession();
 
 }  // namespace glimmer::idle

@@ -68,22 +68,31 @@ WaylandIdleSource::WaylandIdleSource(IdleSourceKind kind, QObject* parent)
     : IdleSource(parent), Kind(kind) {}
 
 WaylandIdleSource::~WaylandIdleSource() {
+    Disconnect();
+}
+
+void WaylandIdleSource::Disconnect() {
     ReleaseNotification();
     if (Notifier != nullptr) {
         ext_idle_notifier_v1_destroy(Notifier);
+        Notifier = nullptr;
     }
     if (KdeIdle != nullptr) {
         org_kde_kwin_idle_destroy(KdeIdle);
+        KdeIdle = nullptr;
     }
     if (Seat != nullptr) {
         wl_seat_destroy(Seat);
+        Seat = nullptr;
     }
     if (Registry != nullptr) {
         wl_registry_destroy(Registry);
+        Registry = nullptr;
     }
     Readable.reset();
     if (Display != nullptr) {
         wl_display_disconnect(Display);
+        Display = nullptr;
     }
 }
 
@@ -116,6 +125,9 @@ bool WaylandIdleSource::Connect() {
     if (Seat == nullptr || !offered) {
         ProblemText = "the compositor does not offer " + std::string(IdleSourceName(Kind)) +
                       (Seat == nullptr ? " with a seat" : "");
+        // Watch connects only while Display is null: a connection kept here would let the next
+        // Watch ask for a notification from an interface that was never bound.
+        Disconnect();
         return false;
     }
     Readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(Display), QSocketNotifier::Read);

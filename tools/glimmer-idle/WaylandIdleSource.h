@@ -46,6 +46,8 @@ public:
 
 private:
     bool Connect();
+    // Releases everything Connect made, so that a later Watch connects anew.
+    void Disconnect();
     void ReleaseNotification();
     void Dispatch();
 

@@ -4,6 +4,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace glimmer::idle {
 
@@ -11,6 +12,17 @@ namespace {
 
 // How often an idle session is looked at for the input that ends the idle period.
 constexpr std::chrono::milliseconds ActivityPoll{1000};
+
+// Xlib ends the whole process when the connection to the X server breaks: its default I/O error
+// handler exits, and so does the default exit handler called after it. These return instead: the
+// broken connection then fails the query, which reports the loss (Lost), and the daemon ends in
+// order, its saver with it.
+int SayTheServerIsGone(Display* display) {
+    std::cerr << "glimmer-idle: lost the connection to the X server " << DisplayString(display)
+              << std::endl;
+    return 0;
+}
+void ReportInsteadOfExit(Display*, void*) {}
 
 bool HasExtension(Display* display) {
     int event = 0;
@@ -57,6 +69,8 @@ bool X11IdleSource::Watch(std::chrono::milliseconds idleTime) {
             ProblemText = "cannot open the X display named by DISPLAY";
             return false;
         }
+        XSetIOErrorHandler(SayTheServerIsGone);  // for every display: this is the only one
+        XSetIOErrorExitHandler(Server, ReportInsteadOfExit, nullptr);
         if (!HasExtension(Server)) {
             ProblemText = "the X server lacks the MIT-SCREEN-SAVER extension";
             return false;

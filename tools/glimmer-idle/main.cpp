@@ -34,7 +34,7 @@ constexpr const char* Usage =
     "\n"
     "  --status   say which idle interface this session offers and why it is used, the settings,\n"
     "             who keeps the inhibitors (and whether GNOME's or KDE's session holds one),\n"
-    "             and whether glimmer-idle runs, then exit\n"
+    "             and whether glimmer-idle runs in this session, then exit\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
@@ -107,7 +107,7 @@ int Status(const std::filesystem::path& settings) {
     glimmer::idle::LockWatch lock;
     lock.Start();
     std::cout << "lock: " << lock.Description().toStdString() << "\n";
-    const long other = OtherDaemonOfThisUser();
+    const long other = DaemonOfThisSession();
     std::cout << "daemon: "
               << (other != 0 ? "running, process " + std::to_string(other) : "not running") << "\n";
     return choice.Kind == IdleSourceKind::None ? 1 : 0;
@@ -143,8 +143,9 @@ int main(int argc, char* argv[]) {
     if (status) {
         return Status(*settings);
     }
-    if (const long other = OtherDaemonOfThisUser(); other != 0) {
-        std::cerr << "glimmer-idle: already running as process " << other << "\n";
+    if (const long other = ClaimThisSession(); other != 0) {
+        std::cerr << "glimmer-idle: already running in this session"
+                  << (other > 0 ? " as process " + std::to_string(other) : std::string()) << "\n";
         return 1;
     }
     QuitOnSignals(app);
