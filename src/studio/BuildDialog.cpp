@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <iostream>
 #include <sstream>
 
 #include "glimmer-pack/Install.h"
@@ -97,7 +96,9 @@ void BuildDialog::Start() {
         return;
     }
     pack::BuildRequest request;
-    request.Output = Output->text().toStdString();
+    Building = Output->text();
+    Built.clear();
+    request.Output = Building.toStdString();
     // Files the user added from other folders are theirs to pack.
     request.AllowOutside = true;
     if (const QSize size = MaxSize->currentData().toSize(); size.isValid()) {
@@ -139,6 +140,8 @@ void BuildDialog::Finished(bool ok, const QString& message) {
     Bar->setValue(ok ? 1 : 0);
     Status->setText(message);
     BuildButton->setEnabled(true);
+    // Install installs this file, whatever the File field says by then.
+    Built = ok ? Building : QString();
     InstallButton->setEnabled(ok);
     CloseButton->setText(tr("&Close"));
 }
@@ -155,7 +158,7 @@ void BuildDialog::reject() {
 QString BuildDialog::WhereToFind(pack::SaverHost host) const {
     QString title = Owner.Field(Section::Texts, -1, QStringLiteral("Title")).toString();
     if (title.isEmpty()) {
-        title = QFileInfo(Output->text()).fileName();
+        title = QFileInfo(Built).fileName();
     }
     switch (host) {
         case pack::SaverHost::XScreenSaver:
@@ -173,16 +176,14 @@ QString BuildDialog::WhereToFind(pack::SaverHost host) const {
 
 void BuildDialog::Install() {
     pack::InstallRequest request;
-    request.File = Output->text().toStdString();
+    request.File = Built.toStdString();
     // The host is chosen here, as install's own choice would be, so that the message can say
     // where the user finds the saver.
     const pack::HostChoice host = pack::ChooseHost(pack::ReadSessionFacts());
     request.Host = host.Host;
-    // install tells where it put the saver on standard output; the studio shows that line.
+    // install tells where it put the saver; the studio shows that line.
     std::ostringstream said;
-    std::streambuf* const standard = std::cout.rdbuf(said.rdbuf());
-    const auto installed = pack::InstallScreenSaver(request);
-    std::cout.rdbuf(standard);
+    const auto installed = pack::InstallScreenSaver(request, said);
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(tr("Install Screen Saver"));

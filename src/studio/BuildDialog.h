@@ -45,6 +45,8 @@ private:
     QPushButton* InstallButton = nullptr;
     QPushButton* CloseButton = nullptr;
     PackageBuild* Builder = nullptr;
+    QString Building;  // the file the build under way writes
+    QString Built;     // the file the last build wrote; empty when it failed
 };
 
 }  // namespace glimmer::studio

@@ -19,6 +19,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/FrameDelay.h"
 #include "package/RecordFields.h"
 #include "studio/BackgroundSwatch.h"
@@ -60,13 +63,24 @@ std::vector<int> Inspector::Targets(Section section) const {
 QLineEdit* Inspector::TextEdit(Section section, const QString& key) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(key);
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, section, key] {
+    const auto commit = [this, edit, section, key] {
         // Left empty over a mixed selection: nothing was typed, nothing changes.
         if (edit->text().isEmpty() && !edit->placeholderText().isEmpty()) {
             return;
         }
-        Owner.SetField(section, Targets(section), key, edit->text(), tr("Edit %1").arg(key));
-    });
+        // Only the items whose text differs: leaving an unset field empty writes nothing.
+        std::vector<int> changed;
+        for (const int target : Targets(section)) {
+            if (Owner.Field(section, target, key).toString() != edit->text()) {
+                changed.push_back(target);
+            }
+        }
+        if (!changed.empty()) {
+            Owner.SetField(section, changed, key, edit->text(), tr("Edit %1").arg(key));
+        }
+    };
+    connect(edit, &QLineEdit::editingFinished, this, commit);
+    Commits.emplace_back(edit, commit);
     Refreshers.push_back([this, edit, section, key] {
         const QSignalBlocker blocker(edit);
         const std::vector<int> targets = Targets(section);
@@ -94,19 +108,44 @@ QSpinBox* Inspector::NumberEdit(Section section, const QString& key, int low, in
     spin->setObjectName(key);
     spin->setRange(low, high);
     spin->setSpecialValueText(special);
-    connect(spin, &QSpinBox::editingFinished, this, [this, spin, section, key] {
-        if (Targets(section).empty()) {
+    // Over a selection whose values differ the field shows none until one is typed or stepped to.
+    const auto untouched = std::make_shared<bool>(false);
+    const auto commit = [this, spin, section, key, untouched] {
+        if (*untouched) {
             return;
         }
         const QJsonValue value(spin->value());
-        if (Owner.FieldOrDefault(section, Targets(section).front(), key) == value) {
-            return;
+        std::vector<int> changed;
+        for (const int target : Targets(section)) {
+            if (Owner.FieldOrDefault(section, target, key) != value) {
+                changed.push_back(target);
+            }
         }
-        Owner.SetField(section, Targets(section), key, value, tr("Edit %1").arg(key));
-    });
-    Refreshers.push_back([this, spin, section, key] {
+        if (!changed.empty()) {
+            Owner.SetField(section, changed, key, value, tr("Edit %1").arg(key));
+        }
+    };
+    connect(spin, &QSpinBox::editingFinished, this, commit);
+    connect(spin, &QSpinBox::valueChanged, this, [untouched] { *untouched = false; });
+    if (auto* text = spin->findChild<QLineEdit*>()) {
+        connect(text, &QLineEdit::textEdited, this, [untouched] { *untouched = false; });
+    }
+    Commits.emplace_back(spin, commit);
+    Refreshers.push_back([this, spin, section, key, untouched] {
         const QSignalBlocker blocker(spin);
-        spin->setValue(Owner.FieldOrDefault(section, Targets(section).front(), key).toInt());
+        const std::vector<int> targets = Targets(section);
+        const QJsonValue first = Owner.FieldOrDefault(section, targets.front(), key);
+        const bool mixed = std::any_of(targets.begin(), targets.end(), [&](int target) {
+            return Owner.FieldOrDefault(section, target, key) != first;
+        });
+        spin->setValue(first.toInt());
+        *untouched = mixed;
+        if (auto* text = spin->findChild<QLineEdit*>()) {
+            text->setPlaceholderText(mixed ? tr("(differs)") : QString());
+        }
+        if (mixed) {
+            spin->clear();
+        }
     });
     return spin;
 }
@@ -426,6 +465,18 @@ QWidget* Inspector::EffectsList() {
 
 int Inspector::CurrentEffect() const {
     return Effects->CurrentEffect();
+}
+
+void Inspector::CommitPendingEdit() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        return;
+    }
+    for (const auto& [widget, commit] : Commits) {
+        if (widget == focus || widget->isAncestorOf(focus)) {
+            commit();
+        }
+    }
 }
 
 void Inspector::CommitEffects() {

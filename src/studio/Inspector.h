@@ -34,6 +34,9 @@ public:
     void SetSelection(std::vector<int> rows);
     // The effect highlighted in the effects list (1 to 116); 0 when none is.
     int CurrentEffect() const;
+    // Commits what is typed in the field being edited, as leaving it would: called before the
+    // project is saved, built, played or closed, which a key can do without leaving the field.
+    void CommitPendingEdit();
 
 private:
     QWidget* ItemFields();
@@ -64,6 +67,8 @@ private:
     Project& Owner;
     std::vector<int> Rows;
     std::vector<std::function<void()>> Refreshers;
+    // The text and number fields, each with what commits its edit.
+    std::vector<std::pair<QWidget*, std::function<void()>>> Commits;
     EffectList* Effects = nullptr;
     QWidget* ItemBox = nullptr;
 };

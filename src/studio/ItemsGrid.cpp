@@ -184,17 +184,20 @@ void ItemsView::MoveSelection(int destination) {
     if (rows.empty()) {
         return;
     }
-    const int first = std::clamp(
+    // Past either end the rows go to that end (as MoveEntries takes it).
+    const int count = model()->rowCount();
+    destination = std::clamp(destination, 0, count);
+    const int first =
         destination - static_cast<int>(std::count_if(rows.begin(), rows.end(),
-                                                     [&](int row) { return row < destination; })),
-        0, model()->rowCount());
+                                                     [&](int row) { return row < destination; }));
     Owner.MoveEntries(Section::Items, rows, destination);
     // The moved items stay selected where they now stand.
     selectionModel()->clearSelection();
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         selectionModel()->select(model()->index(first + i, 0), QItemSelectionModel::Select);
     }
-    setCurrentIndex(model()->index(first, 0));
+    // Without touching the selection: with Ctrl held (Ctrl+Left) setCurrentIndex toggles it.
+    selectionModel()->setCurrentIndex(model()->index(first, 0), QItemSelectionModel::NoUpdate);
 }
 
 void ItemsView::dropEvent(QDropEvent* event) {

@@ -26,13 +26,17 @@ bool PackageBuild::Start(const QByteArray& manifestText, const QString& folder,
     if (Worker.joinable()) {
         Worker.join();
     }
+    // In the temporary folder, not the project's: that may be read-only, and a crash would leave
+    // the file there. Its entry names stay relative to the project's folder.
     Manifest = std::make_unique<QTemporaryFile>(
-        QDir(folder).filePath(QStringLiteral(".glimmer-studio-XXXXXX.json")));
+        QDir(QDir::tempPath()).filePath(QStringLiteral("glimmer-studio-XXXXXX.json")));
     if (!Manifest->open() || Manifest->write(manifestText) < 0 || !Manifest->flush()) {
-        End(false, tr("Cannot write in %1: %2").arg(folder, Manifest->errorString()));
+        End(false, tr("Cannot write the manifest to build in %1: %2")
+                       .arg(QDir::tempPath(), Manifest->errorString()));
         return false;
     }
     request.Manifest = Manifest->fileName().toStdString();
+    request.Folder = folder.toStdString();
     request.Cancel = &Cancelled;
     request.Progress = [this](const pack::BuildStep& step) {
         QMetaObject::invokeMethod(

@@ -1,5 +1,5 @@
 // One run of glimmer-pack's build for the studio, on a worker thread: the project's manifest text
-// is written beside the project's manifest (so that its entry names resolve as there), built,
+// is written to a temporary file, built with its entry names resolved in the project's folder,
 // and removed again. Progress and the end come back as signals on the GUI thread. Destroying it
 // cancels a build under way and waits for the worker, which then stops at its next step.
 #pragma once

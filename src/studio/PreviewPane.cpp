@@ -239,6 +239,17 @@ void PreviewPane::Built(bool ok, const QString& message) {
             Files = nullptr;
         }
     });
+    connect(Runtime, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        // A runtime that never started (a temporary folder mounted noexec) sends no finished:
+        // the user is told, and its package goes now.
+        if (sender() != Runtime || error != QProcess::FailedToStart) {
+            return;
+        }
+        Status->setText(tr("The preview cannot run: %1").arg(Runtime->errorString()));
+        Retire(Runtime, Files);
+        Runtime = nullptr;
+        Files = nullptr;
+    });
     Runtime->start(Files->filePath(QStringLiteral("preview")), arguments);
 }
 

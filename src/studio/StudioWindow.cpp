@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -22,21 +21,13 @@
 #include "studio/Inspector.h"
 #include "studio/ItemsGrid.h"
 #include "studio/PreviewPane.h"
+#include "studio/thumbnails/ThumbnailCache.h"
 #include "studio/thumbnails/ThumbnailStore.h"
 
 namespace glimmer::studio {
 
-namespace {
-
-QString ThumbnailCache() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/Glimmerbox/thumbnails");
-}
-
-}  // namespace
-
 StudioWindow::StudioWindow(QWidget* parent, MediaPlayerMaker makePlayer) : QMainWindow(parent) {
-    Thumbnails = new ThumbnailStore(ThumbnailCache(), QSize(128, 96), this);
+    Thumbnails = new ThumbnailStore(ThumbnailCacheDirectory(), QSize(128, 96), this);
     Model = new ItemsModel(TheProject, *Thumbnails, this);
     Grid = new ItemsView(TheProject, this);
     Grid->setModel(Model);
@@ -110,10 +101,19 @@ void StudioWindow::MakeMenus() {
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(tr("&Preview"), QKeySequence(tr("F5")), Preview, &PreviewPane::Preview);
-    view->addAction(tr("&Try Effect"), QKeySequence(tr("F6")), Preview, &PreviewPane::TryEffect);
-    view->addAction(tr("Run &Full-Screen"), QKeySequence(tr("F11")), Preview,
-                    &PreviewPane::RunFullScreen);
+    // A key can play the project while a field is being typed in: what is typed plays too.
+    view->addAction(tr("&Preview"), QKeySequence(tr("F5")), this, [this] {
+        Fields->CommitPendingEdit();
+        Preview->Preview();
+    });
+    view->addAction(tr("&Try Effect"), QKeySequence(tr("F6")), this, [this] {
+        Fields->CommitPendingEdit();
+        Preview->TryEffect();
+    });
+    view->addAction(tr("Run &Full-Screen"), QKeySequence(tr("F11")), this, [this] {
+        Fields->CommitPendingEdit();
+        Preview->RunFullScreen();
+    });
     view->addAction(tr("&Stop"), QKeySequence(tr("Shift+F5")), Preview, &PreviewPane::Stop);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
@@ -166,6 +166,8 @@ void StudioWindow::ChooseProject() {
 }
 
 bool StudioWindow::Save() {
+    // Ctrl+S leaves the field being typed in as it is: what is typed there is saved too.
+    Fields->CommitPendingEdit();
     if (TheProject.Path().isEmpty()) {
         SaveAs();
         return false;
@@ -181,6 +183,7 @@ bool StudioWindow::Save() {
 }
 
 void StudioWindow::SaveAs() {
+    Fields->CommitPendingEdit();
     auto* dialog =
         new QFileDialog(this, tr("Save Project"), TheProject.Folder(), tr("Manifests (*.json)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -199,6 +202,7 @@ void StudioWindow::SaveAs() {
 }
 
 void StudioWindow::Build() {
+    Fields->CommitPendingEdit();
     if (TheProject.Count(Section::Items) == 0) {
         Tell(tr("Add some pictures or clips first."));
         return;
@@ -271,6 +275,8 @@ void StudioWindow::UpdateTitle() {
 }
 
 void StudioWindow::closeEvent(QCloseEvent* event) {
+    // Ctrl+Q leaves the field being typed in as it is: its text is an unsaved change too.
+    Fields->CommitPendingEdit();
     if (!TheProject.Modified() || CloseAnswered) {
         event->accept();
         return;

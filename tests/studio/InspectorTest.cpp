@@ -12,8 +12,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -221,6 +223,77 @@ INSTANTIATE_TEST_SUITE_P(
                     StyleCase{
                         "MixedGetsSet", {8, 0}, "CaptionStyle8", {8, 8}, Qt::PartiallyChecked},
                     StyleCase{"UnderlineCleared", {15, 1}, "CaptionStyle1", {14, 0}, Qt::Checked}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+struct EditCase {
+    const char* Name;
+    const char* Key;          // an item field
+    QJsonValue Before[2];     // the two items' values (Undefined: unset)
+    std::vector<int> Chosen;  // the selection edited
+    QJsonValue Typed;         // the value put in the field (Undefined: none, the field is left)
+    QJsonValue After[2];      // the items' fields afterwards
+    int Steps;                // undo steps the edit makes
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class FieldEdits : public InspectorFields, public testing::WithParamInterface<EditCase> {};
+
+// A field edited over one item or several sets every item that differs, each to the value typed;
+// a field left as it showed writes nothing and makes no undo step.
+TEST_P(FieldEdits, SetWhatDiffersAndNothingElse) {
+    const EditCase& c = GetParam();
+    const QString key = QString::fromLatin1(c.Key);
+    // (init's starter writes an empty caption for each item: Unset removes it.)
+    for (int row = 0; row < 2; ++row) {
+        Owner.SetField(Section::Items, {row}, key, c.Before[row], {});
+    }
+    const int steps = Owner.Undo().count();
+    Fields.SetSelection(c.Chosen);
+    if (auto* spin = Fields.findChild<QSpinBox*>(key)) {
+        if (c.Before[0] != c.Before[1] && c.Chosen.size() == 2) {
+            EXPECT_TRUE(spin->text().isEmpty())
+                << "the values differ, yet it shows " << spin->text().toStdString();
+        }
+        if (!c.Typed.isUndefined()) {
+            // Typed, as a user does: over a mixed selection the field shows no value to keep.
+            spin->selectAll();
+            QTest::keyClicks(spin, QString::number(c.Typed.toInt()));
+        }
+        emit spin->editingFinished();
+    } else {
+        auto* edit = Find<QLineEdit>(key);
+        ASSERT_NE(edit, nullptr);
+        if (!c.Typed.isUndefined()) {
+            edit->setText(c.Typed.toString());
+        }
+        emit edit->editingFinished();
+    }
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(Owner.Field(Section::Items, row, key), c.After[row])
+            << "item " << row << ": "
+            << QJsonDocument(QJsonArray{Owner.Field(Section::Items, row, key)})
+                   .toJson()
+                   .toStdString();
+    }
+    EXPECT_EQ(Owner.Undo().count(), steps + c.Steps);
+}
+
+const QJsonValue Unset(QJsonValue::Undefined);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldEdits,
+    testing::Values(
+        EditCase{"SizeToTheFirstsValue", "CaptionSize", {20, 40}, {0, 1}, 20, {20, 20}, 1},
+        EditCase{"SizeToANewValue", "CaptionSize", {20, 40}, {0, 1}, 30, {30, 30}, 1},
+        EditCase{"MixedSizesLeftAlone", "CaptionSize", {20, 40}, {0, 1}, Unset, {20, 40}, 0},
+        EditCase{
+            "SizeLeftAtItsDefault", "CaptionSize", {Unset, Unset}, {0}, Unset, {Unset, Unset}, 0},
+        EditCase{"UnsetCaptionLeftEmpty", "Caption", {Unset, "two"}, {0}, Unset, {Unset, "two"}, 0},
+        EditCase{"CaptionOnBoth", "Caption", {Unset, "two"}, {0, 1}, "both", {"both", "both"}, 1},
+        EditCase{"CaptionAsItWas", "Caption", {"one", "two"}, {1}, "two", {"one", "two"}, 0}),
     [](const auto& row) { return std::string(row.param.Name); });
 
 // The swatch is the background the runtime paints for the built saver, on the same screen: the

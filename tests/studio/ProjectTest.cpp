@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "glimmer-pack/Build.h"
@@ -254,6 +255,147 @@ TEST(Project, FindsMovedFiles) {
     project.Undo().undo();
     EXPECT_EQ(project.MissingFiles().size(), 2u);
 }
+
+// A manifest that begins with a UTF-8 byte-order mark (glimmer-pack reads past it) opens with its
+// items, saves byte for byte as it was, and keeps its mark through an edit.
+TEST(Project, ByteOrderMarkRoundTrips) {
+    test::TempDir dir;
+    Picture(dir.Path() / "a.png", Qt::red);
+    Picture(dir.Path() / "b.png", Qt::green);
+    std::ostringstream said;
+    ASSERT_TRUE(pack::WriteStarterManifest({dir.Path().string(), {}, false}, said));
+    const fs::path manifest = dir.Path() / "manifest.json";
+    const QByteArray marked = "\xEF\xBB\xBF" + Read(manifest);
+    Write(manifest, marked);
+    ASSERT_TRUE(pack::ReadManifest(manifest.string()));
+
+    Project project;
+    QString error;
+    ASSERT_TRUE(project.Open(Q(manifest), &error)) << error.toStdString();
+    EXPECT_EQ(Files(project), (std::vector<QString>{"a.png", "b.png"}));
+    ASSERT_TRUE(project.Save(Q(dir.Path() / "copy.json"), &error));
+    EXPECT_EQ(Read(dir.Path() / "copy.json"), marked);
+
+    project.SetField(Section::Items, {1}, QStringLiteral("Caption"), QStringLiteral("two"),
+                     QStringLiteral("caption"));
+    ASSERT_TRUE(project.Save(Q(manifest), &error));
+    EXPECT_TRUE(Read(manifest).startsWith("\xEF\xBB\xBF{"));
+    const auto content = pack::ReadManifest(manifest.string());
+    ASSERT_TRUE(content) << content.Error().Detail;
+    ASSERT_EQ(content->Items.size(), 2u);
+    EXPECT_EQ(content->Items[1].Record.Caption, "two");
+}
+
+// Of a key written twice glimmer-pack reads the last: the studio shows and edits that one, and a
+// field removed is gone in every copy.
+TEST(Project, RepeatedKeyEditsWhatTheBuildReads) {
+    test::TempDir dir;
+    Picture(dir.Path() / "a.png", Qt::red);
+    const fs::path manifest = dir.Path() / "manifest.json";
+    Write(manifest,
+          R"({"items": [{"file": "a.png", "Caption": "ignored", "Caption": "read",
+                         "CaptionSize": 10, "CaptionSize": 30}]})");
+    Project project;
+    QString error;
+    ASSERT_TRUE(project.Open(Q(manifest), &error)) << error.toStdString();
+    EXPECT_EQ(project.Field(Section::Items, 0, QStringLiteral("Caption")).toString(), "read");
+    project.SetField(Section::Items, {0}, QStringLiteral("Caption"), QStringLiteral("edited"),
+                     QStringLiteral("caption"));
+    project.SetField(Section::Items, {0}, QStringLiteral("CaptionSize"),
+                     QJsonValue(QJsonValue::Undefined), QStringLiteral("size"));
+    ASSERT_TRUE(project.Save(Q(manifest), &error));
+    const auto content = pack::ReadManifest(manifest.string());
+    ASSERT_TRUE(content) << content.Error().Detail;
+    ASSERT_EQ(content->Items.size(), 1u);
+    EXPECT_EQ(content->Items[0].Record.Caption, "edited") << Read(manifest).toStdString();
+    EXPECT_EQ(content->Items[0].Record.CaptionSize, pack::DefaultItemRecord().CaptionSize)
+        << Read(manifest).toStdString();
+}
+
+struct NoListCase {
+    const char* Name;
+    const char* Manifest;
+};
+
+void PrintTo(const NoListCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class NoList : public testing::TestWithParam<NoListCase> {};
+
+// Files dropped on a project whose list is missing or is not a list ("sounds": null) are added
+// to a list that the saved text holds; undo gives back the manifest as it was.
+TEST_P(NoList, AddsAndUndoes) {
+    test::TempDir dir;
+    Picture(dir.Path() / "a.png", Qt::red);
+    Write(dir.Path() / "song.ogg", "x");
+    const fs::path manifest = dir.Path() / "manifest.json";
+    Write(manifest, GetParam().Manifest);
+    Project project;
+    QString error;
+    ASSERT_TRUE(project.Open(Q(manifest), &error)) << error.toStdString();
+    const QByteArray before = project.Text();
+    EXPECT_TRUE(project.AddFiles({Q(dir.Path() / "a.png"), Q(dir.Path() / "song.ogg")}).isEmpty());
+    ASSERT_TRUE(project.Save(Q(manifest), &error));
+    const QJsonObject saved = QJsonDocument::fromJson(Read(manifest)).object();
+    const QJsonArray items{QJsonObject{{"file", "a.png"}}};
+    const QJsonArray sounds{QJsonObject{{"file", "song.ogg"}}};
+    EXPECT_EQ(saved["items"], items);
+    EXPECT_EQ(saved["sounds"], sounds);
+    project.Undo().undo();
+    EXPECT_EQ(project.Text().toStdString(), before.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, NoList,
+                         testing::Values(NoListCase{"Null", R"({"items": null, "sounds": null})"},
+                                         NoListCase{"Number", R"({"items": 5, "sounds": {}})"},
+                                         NoListCase{"Missing", R"({"header": {}})"}),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+struct NoStepCase {
+    const char* Name;
+    std::function<void(Project&, const fs::path&)> Act;
+};
+
+void PrintTo(const NoStepCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class NoStep : public testing::TestWithParam<NoStepCase> {};
+
+// An action that changes nothing leaves no undo step and the project unmodified.
+TEST_P(NoStep, LeavesProjectUnmodified) {
+    test::TempDir dir;
+    Write(dir.Path() / "notes.txt", "x");
+    fs::create_directories(dir.Path() / "empty");
+    Write(dir.Path() / "manifest.json", R"({"items": [{"file": "gone/a.png"}]})");
+    Project project;
+    QString error;
+    ASSERT_TRUE(project.Open(Q(dir.Path() / "manifest.json"), &error));
+    const QByteArray before = project.Text();
+    GetParam().Act(project, dir.Path());
+    EXPECT_EQ(project.Text(), before);
+    EXPECT_EQ(project.Undo().count(), 0);
+    EXPECT_FALSE(project.Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, NoStep,
+    testing::Values(NoStepCase{"DropOnlyOtherFiles",
+                               [](Project& project, const fs::path& dir) {
+                                   EXPECT_EQ(project.AddFiles({Q(dir / "notes.txt")}).size(), 1);
+                               }},
+                    NoStepCase{"FindMovedFilesFindsNone",
+                               [](Project& project, const fs::path& dir) {
+                                   EXPECT_EQ(project.Relocate(Q(dir / "empty")), 0);
+                               }},
+                    NoStepCase{"RemoveAnUnsetField",
+                               [](Project& project, const fs::path&) {
+                                   project.SetField(Section::Items, {0}, QStringLiteral("Caption"),
+                                                    QJsonValue(QJsonValue::Undefined),
+                                                    QStringLiteral("caption"));
+                               }}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 // The background, preview and banner pictures are looked for and found again as the entries are.
 TEST(Project, FindsMovedPicturesAroundTheSlides) {

@@ -83,9 +83,16 @@ protected:
         fs::create_directories(Folder);
         fs::create_directories(Dir.Path() / "cache");
         setenv("XDG_CACHE_HOME", (Dir.Path() / "cache").c_str(), 1);
+        // The studio's temporary files, where the tests see them.
+        Temporary = Dir.Path() / "tmp";
+        fs::create_directories(Temporary);
+        setenv("TMPDIR", Temporary.c_str(), 1);
     }
 
-    void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+    void TearDown() override {
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("TMPDIR");
+    }
 
     // A solid picture with one gradient row, so that every file's size differs.
     int MakePicture(const fs::path& path, QRgb colour, QSize size) {
@@ -101,6 +108,7 @@ protected:
 
     test::TempDir Dir;
     fs::path Folder;
+    fs::path Temporary;
 };
 
 // Saved into another folder, the manifest still names the same files: written from the new folder
@@ -198,8 +206,14 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
     Keys("ctrl+b");
     ASSERT_TRUE(Focus("^Build Screen Saver$"));
     Keys("Return");
-    // The build has started once its copy of the project lies beside the manifest.
-    ASSERT_TRUE(Eventually([&] { return NamesIn(Folder).size() > before.size(); }));
+    // The build has started once its copy of the project lies in the temporary folder.
+    const auto copies = [&] {
+        return std::count_if(
+            fs::directory_iterator(Temporary), fs::directory_iterator(), [](const auto& entry) {
+                return entry.path().filename().string().starts_with("glimmer-studio-");
+            });
+    };
+    ASSERT_TRUE(Eventually([&] { return copies() > 0; }));
     // Escape is Cancel while it builds; once the build has stopped, Escape closes the dialog.
     ASSERT_TRUE(Within(60s, [&] {
         Keys("Escape");
@@ -209,6 +223,7 @@ TEST_F(StudioJourney, CancelledBuildLeavesNothingAndTheWindowGoesOn) {
                     .has_value();
     })) << "the dialog never closed";
     EXPECT_EQ(NamesIn(Folder), before) << "the cancelled build left files behind";
+    EXPECT_EQ(copies(), 0) << "the cancelled build left its copy behind";
 
     // The window goes on: a caption typed and saved.
     Click(*red);
@@ -254,16 +269,18 @@ private:
 };
 
 // Builds in the open Build dialog (Return) and waits until the saver is written.
-void BuildInDialog(const fs::path& folder, const fs::path& saver) {
+// temporary: the studio's temporary folder, where the build's copy of the project lies.
+void BuildInDialog(const fs::path& temporary, const fs::path& saver) {
     ASSERT_TRUE(Focus("^Build Screen Saver$"));
     Keys("Return");
     ASSERT_TRUE(Within(60s, [&] {
         // Done when the build's own copy of the project is gone again.
         return fs::exists(saver) &&
-               std::none_of(fs::directory_iterator(folder), fs::directory_iterator(),
-                            [](const auto& entry) {
-                                return entry.path().filename().string().starts_with(".glimmer");
-                            });
+               std::none_of(
+                   fs::directory_iterator(temporary), fs::directory_iterator(),
+                   [](const auto& entry) {
+                       return entry.path().filename().string().starts_with("glimmer-studio-");
+                   });
     })) << "no saver was built";
 }
 
@@ -278,7 +295,11 @@ TEST_F(StudioJourney, InstallRegistersTheSaverAndSaysWhereToFindIt) {
     ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
     Click(*red);
     Keys("ctrl+b");
-    BuildInDialog(Folder, Folder / "holiday");
+    BuildInDialog(Temporary, Folder / "holiday");
+    // Install installs the file built, not what the File field says by then.
+    Keys("alt+f");
+    Keys("ctrl+a");
+    Type((Dir.Path() / "not-built").string());
     Keys("alt+i");
     const auto box = test::WaitForWindow("Install Screen Saver");
     ASSERT_TRUE(box) << "no word on the install";
@@ -395,7 +416,7 @@ TEST_F(StudioJourney, NewUserMakesAndInstallsASaver) {
 
     const fs::path saver = Folder / "holiday";
     Keys("ctrl+b");
-    BuildInDialog(Folder, saver);
+    BuildInDialog(Temporary, saver);
     const QJsonObject listed = Listing(saver.string());
     const QJsonArray chosen = listed["texts"].toObject()["Effect"].toArray();
     ASSERT_EQ(chosen.size(), 3) << ReadText(Folder / "manifest.json");

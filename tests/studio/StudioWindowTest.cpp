@@ -3,7 +3,10 @@
 // built saver holds exactly those items, captions and options in that order, as glimmer-pack
 // lists them, and the same as glimmer-pack builds from the saved manifest.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "support/Process.h"
 #include "support/TestFiles.h"
@@ -192,6 +196,62 @@ TEST_F(StudioWindow, CloseAsksAboutUnsavedEdits) {
         << ReadText(Folder / "manifest.json");
 }
 
+// Text still in a field when a key saves or closes is part of the project: Ctrl+S saves it, and
+// Ctrl+Q asks about it.
+TEST_F(StudioWindow, TextStillInAFieldIsSavedAndAskedAbout) {
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> red;
+    ASSERT_TRUE(Eventually([&] { return (red = screen.Find(0)).has_value(); }));
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*red);
+    Keys("alt+c");
+    Type("Unreturned");
+    Keys("ctrl+s");
+    EXPECT_TRUE(Eventually([&] {
+        return ReadText(Folder / "manifest.json").find("\"Caption\": \"Unreturned\"") !=
+               std::string::npos;
+    })) << ReadText(Folder / "manifest.json");
+    Type(" more");
+    Keys("ctrl+q");
+    EXPECT_TRUE(test::WaitForWindow("Glimmer Studio")) << "closed without asking";
+    EXPECT_TRUE(studio.Running());
+}
+
+// Ctrl+Left and Ctrl+Right move the selected item a step each time, and stop at the ends.
+TEST_F(StudioWindow, CtrlArrowsMoveAnItemStepByStep) {
+    test::Process studio({GLIMMER_STUDIO, Folder.string()});
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    Click(*blue);
+    const auto order = [&] {
+        const QJsonObject manifest =
+            QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(Folder / "manifest.json")))
+                .object();
+        std::string files;
+        for (const QJsonValue item : manifest["items"].toArray()) {
+            files += item.toObject()["file"].toString().toStdString().substr(0, 1);
+        }
+        return files;
+    };
+    const auto savedAs = [&](const std::string& expected) {
+        Keys("ctrl+s");
+        return Eventually([&] { return order() == expected; });
+    };
+    Keys("ctrl+Left");
+    Keys("ctrl+Left");
+    EXPECT_TRUE(savedAs("cab")) << order();
+    Keys("ctrl+Left");  // at the front already
+    EXPECT_TRUE(savedAs("cab")) << order();
+    Keys("ctrl+Right");
+    Keys("ctrl+Right");
+    Keys("ctrl+Right");  // past the end
+    EXPECT_TRUE(savedAs("abc")) << order();
+    EXPECT_TRUE(studio.Running());
+}
+
 // A project whose files moved names them, and Find Folder points them at where they are now.
 TEST_F(StudioWindow, FindsMovedFiles) {
     fs::create_directories(Folder / "moved");
@@ -321,6 +381,87 @@ TEST_F(StudioWindow, PreviewAndFullScreenRunTheRuntime) {
     EXPECT_TRUE(Eventually([&] { return !screen.Find(0) || screen.LastCount < 20000; }));
     EXPECT_TRUE(Eventually([&] { return packages() == 0; }))
         << "the temporary package was left behind";
+    EXPECT_TRUE(studio.Running());
+}
+
+// The studio in a mount namespace of its own, with the folders readOnly mounted read-only and
+// noExec mounted without execution: as a user meets them, which root would not otherwise.
+std::vector<std::string> InPrivateMounts(const std::vector<fs::path>& readOnly,
+                                         const std::vector<fs::path>& noExec,
+                                         std::vector<std::string> command) {
+    std::string script;
+    for (const auto& [folders, option] : {std::pair(readOnly, "ro"), std::pair(noExec, "noexec")}) {
+        for (const fs::path& folder : folders) {
+            const std::string quoted = "'" + folder.string() + "'";
+            script += "mount --bind " + quoted + " " + quoted + " && mount -o remount,bind," +
+                      option + " " + quoted + " " + quoted + " && ";
+        }
+    }
+    script += "exec \"$@\"";
+    command.insert(command.begin(), {"unshare", "-m", "sh", "-c", script, "sh"});
+    return command;
+}
+
+// A project in a folder the user cannot write plays its preview: the build's temporary manifest
+// is written elsewhere.
+TEST_F(StudioWindow, PreviewOfAReadOnlyFolder) {
+    fs::create_directories(Dir.Path() / "tmp");
+    setenv("TMPDIR", (Dir.Path() / "tmp").c_str(), 1);
+    test::Process studio(InPrivateMounts({Folder}, {}, {GLIMMER_STUDIO, Folder.string()}));
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const long thumbnail = screen.LastCount;
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window;
+    // and without a window manager the window gets the keyboard only when given it.
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    const auto window = test::RunForLine(
+        {"xdotool", "search", "--onlyvisible", "--name", "holiday/manifest.json.* Glimmer Studio"});
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", *window});
+    Click(*blue);
+    Keys("F5");
+    EXPECT_TRUE(Eventually([&] { return screen.Find(2) && screen.LastCount > 3 * thumbnail; }))
+        << "no preview of a read-only folder";
+    EXPECT_TRUE(studio.Running());
+}
+
+// A preview package that cannot run (its temporary folder mounted noexec) is removed at once, and
+// the studio goes on.
+TEST_F(StudioWindow, PreviewThatCannotRunLeavesNothing) {
+    const fs::path tmp = Dir.Path() / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    test::Process studio(InPrivateMounts({}, {tmp}, {GLIMMER_STUDIO, Folder.string()}));
+    unsetenv("TMPDIR");
+    Screen screen(Dir.Path());
+    std::optional<Spot> blue;
+    ASSERT_TRUE(Eventually([&] { return (blue = screen.Find(2)).has_value(); }));
+    const auto entries = [&] {
+        return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
+    };
+    ASSERT_EQ(entries(), 0);
+    // From elsewhere: a click where the pointer already is (a test before) reaches no new window;
+    // and without a window manager the window gets the keyboard only when given it.
+    Xdotool({"mousemove", "--sync", "1", "1"});
+    const auto window = test::RunForLine(
+        {"xdotool", "search", "--onlyvisible", "--name", "holiday/manifest.json.* Glimmer Studio"});
+    ASSERT_TRUE(window);
+    Xdotool({"windowfocus", "--sync", *window});
+    // The package's folder shows while it is built (too briefly to poll for: watched), and goes
+    // once its start has failed.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+    Click(*blue);
+    Keys("F5");
+    pollfd ready{watch, POLLIN, 0};
+    const bool building = ::poll(&ready, 1, 20000) == 1;
+    ::close(watch);
+    ASSERT_TRUE(building) << "no preview was built";
+    EXPECT_TRUE(Eventually([&] { return entries() == 0; }))
+        << "the package that could not run was left behind";
     EXPECT_TRUE(studio.Running());
 }
 

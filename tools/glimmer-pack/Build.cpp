@@ -223,7 +223,8 @@ void RemovePendingOutput() {
 }
 
 Expected<Ok, Error> BuildScreenSaver(const BuildRequest& request, std::ostream& out) {
-    TRY_ASSIGN(auto content, ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr}));
+    TRY_ASSIGN(auto content,
+               ReadManifest(request.Manifest, {request.AllowOutside, &std::cerr, request.Folder}));
     // Decoding metafiles draws their text, which needs Qt's font database.
     const auto application = StartGuiApplication();
     TRY(CheckEntries(content, request.Manifest));

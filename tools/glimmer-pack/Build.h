@@ -29,6 +29,8 @@ struct BuildRequest {
     std::string Runtime;  // empty: glimmer-saver beside this program
     PhotoOptions Photos;
     bool AllowOutside = false;  // pack entries whose files lie outside the manifest's folder
+    // The folder the manifest's entry names are relative to; empty: the manifest's own.
+    std::string Folder;
     // Called on the building thread as the build goes on; nothing but the summary and warnings
     // then goes to stderr.
     std::function<void(const BuildStep&)> Progress;

@@ -231,7 +231,7 @@ Expected<ScreenSaverFile, Error> ReadScreenSaverFile(const InstallRequest& reque
     return ScreenSaverFile{name, VisibleName(Windows1252ToUtf8(storedTitle), name)};
 }
 
-Expected<Ok, Error> InstallForXScreenSaver(const InstallRequest& request) {
+Expected<Ok, Error> InstallForXScreenSaver(const InstallRequest& request, std::ostream& out) {
     TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
     TRY_ASSIGN(const auto home, HomeFolder());
     const InstalledPaths paths = PathsFor(home, saver.Name);
@@ -240,8 +240,8 @@ Expected<Ok, Error> InstallForXScreenSaver(const InstallRequest& request) {
     TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(saver.VisibleName, paths.Executable)));
     TRY(AddProgramsEntry(paths.Preferences, saver.VisibleName,
                          ShellCommandFor(paths.Executable.string())));
-    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name << ": "
-              << paths.Executable.string() << "\n";
+    out << "installed \"" << saver.VisibleName << "\" as " << saver.Name << ": "
+        << paths.Executable.string() << "\n";
     return Ok{};
 }
 
@@ -258,13 +258,14 @@ fs::path IdleAutostartEntry(const fs::path& home) {
     return ConfigHome(home) / "autostart" / "glimmer-idle.desktop";
 }
 
-// glimmer-idle, installed beside glimmer-pack.
+// glimmer-idle, installed beside the program that installs (glimmer-pack or glimmer-studio; both
+// lie in one folder, installed and in the build tree alike).
 fs::path IdleDaemonProgram() {
     std::error_code error;
     return fs::read_symlink("/proc/self/exe", error).parent_path() / "glimmer-idle";
 }
 
-Expected<Ok, Error> InstallForIdle(const InstallRequest& request) {
+Expected<Ok, Error> InstallForIdle(const InstallRequest& request, std::ostream& out) {
     idle::IdleSettings settings;
     if (request.IdleMinutes) {
         const auto minutes = idle::ParseIdleSettings("Minutes=" + *request.IdleMinutes);
@@ -290,11 +291,11 @@ Expected<Ok, Error> InstallForIdle(const InstallRequest& request) {
     const fs::path daemon = IdleDaemonProgram();
     TRY(MakeFolder(IdleAutostartEntry(home).parent_path()));
     TRY(ReplaceFile(IdleAutostartEntry(home), 0644, AutostartEntry(daemon)));
-    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name
-              << " for glimmer-idle, after " << settings.Minutes
-              << " idle minutes: " << paths.Executable.string() << "\n"
-              << "glimmer-idle starts at your next login; to start it now, run: "
-              << ShellCommandFor(daemon.string()) << " &\n";
+    out << "installed \"" << saver.VisibleName << "\" as " << saver.Name
+        << " for glimmer-idle, after " << settings.Minutes
+        << " idle minutes: " << paths.Executable.string() << "\n"
+        << "glimmer-idle starts at your next login; to start it now, run: "
+        << ShellCommandFor(daemon.string()) << " &\n";
     return Ok{};
 }
 
@@ -315,16 +316,16 @@ Expected<bool, Error> UninstallForIdle(const fs::path& home, const fs::path& exe
     return true;
 }
 
-Expected<Ok, Error> InstallForEveryUser(const InstallRequest& request) {
+Expected<Ok, Error> InstallForEveryUser(const InstallRequest& request, std::ostream& out) {
     TRY_ASSIGN(const auto saver, ReadScreenSaverFile(request));
     const SystemPaths paths = SystemPathsFor(saver.Name);
     TRY(CopyExecutable(request.File, paths.Executable));
     TRY(MakeFolder(paths.ThemeEntry.parent_path()));
     TRY(ReplaceFile(paths.ThemeEntry, 0644, ThemeEntry(saver.VisibleName, paths.Executable)));
     TRY(ReplaceFile(paths.DesktopEntry, 0644, DesktopEntry(saver.VisibleName, paths.Executable)));
-    std::cout << "installed \"" << saver.VisibleName << "\" as " << saver.Name
-              << " for every user, for mate-screensaver and xfce4-screensaver: "
-              << paths.Executable.string() << "\n";
+    out << "installed \"" << saver.VisibleName << "\" as " << saver.Name
+        << " for every user, for mate-screensaver and xfce4-screensaver: "
+        << paths.Executable.string() << "\n";
     return Ok{};
 }
 
@@ -374,7 +375,7 @@ Expected<bool, Error> UninstallForThisUser(const std::string& name) {
 
 }  // namespace
 
-Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
+Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request, std::ostream& out) {
     SaverHost host = request.Host;
     if (request.System) {
         if (host == SaverHost::XScreenSaver) {
@@ -383,20 +384,20 @@ Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request) {
                 "/etc/X11/app-defaults/XScreenSaver, which install leaves to you: see "
                 "docs/install.md");
         }
-        return InstallForEveryUser(request);
+        return InstallForEveryUser(request, out);
     }
     if (host == SaverHost::Auto) {
         const HostChoice choice = ChooseHost(ReadSessionFacts());
-        std::cout << "host: " << DaemonName(choice.Host) << " (" << choice.Reason << ")\n";
+        out << "host: " << DaemonName(choice.Host) << " (" << choice.Reason << ")\n";
         host = choice.Host;
     }
     if (host == SaverHost::Idle) {
-        return InstallForIdle(request);
+        return InstallForIdle(request, out);
     }
     if (host != SaverHost::XScreenSaver) {
         return OnlySystemWide(host);
     }
-    return InstallForXScreenSaver(request);
+    return InstallForXScreenSaver(request, out);
 }
 
 Expected<Ok, Error> UninstallScreenSaver(const std::string& name, bool system) {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "FieldValues.h"
@@ -44,7 +45,8 @@ struct InstallRequest {
     std::optional<std::string> IdleMinutes;  // for glimmer-idle: none keeps idle.conf's
 };
 
-Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request);
+// What was installed where, and the host chosen, go to out.
+Expected<Ok, Error> InstallScreenSaver(const InstallRequest& request, std::ostream& out);
 
 // Removes what install put in place for NAME, for the user or (system) for every user; the
 // preferences keep every other entry, and files that are not install's own stay.

@@ -288,7 +288,8 @@ Expected<PackageContent, Error> ReadManifest(const std::string& path,
     if (!document.isObject()) {
         return Fail(path + ": expected a JSON object");
     }
-    fs::path folder = fs::path(path).parent_path();
+    fs::path folder =
+        options.Folder.empty() ? fs::path(path).parent_path() : fs::path(options.Folder);
     if (folder.empty()) {
         folder = ".";
     }

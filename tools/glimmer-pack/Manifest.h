@@ -23,6 +23,9 @@ struct ManifestOptions {
     // or a link) are refused unless this is set; then each gets a warning on warnings.
     bool AllowOutside = false;
     std::ostream* Warnings = nullptr;
+    // The folder entry names are relative to, when not the manifest's own (a manifest written
+    // elsewhere for a project's folder).
+    std::string Folder;
 };
 
 // Reads the manifest at path; entry paths in it are relative to its folder. Error messages start

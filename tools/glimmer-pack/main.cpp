@@ -268,7 +268,7 @@ Expected<Ok, Error> Run(const std::vector<std::string>& argv) {
                            "install FILE [--name NAME] [--host HOST] [--system] "
                            "[--idle-minutes M]"));
         return glimmer::pack::InstallScreenSaver(
-            {args.Positional[0], args.Name, args.Host, args.System, args.IdleMinutes});
+            {args.Positional[0], args.Name, args.Host, args.System, args.IdleMinutes}, std::cout);
     }
     if (command == "uninstall") {
         TRY(WantPositional(args, 1, "uninstall NAME [--system]"));

@@ -179,9 +179,10 @@ QJsonValue JsonNode::Value() const {
 }
 
 const JsonNode* JsonNode::Find(const QString& key) const {
-    const auto it = std::find_if(Fields.begin(), Fields.end(),
+    // Of two equal keys the last is the one glimmer-pack reads, so it is the one edited.
+    const auto it = std::find_if(Fields.rbegin(), Fields.rend(),
                                  [&](const auto& field) { return field.first == key; });
-    return it == Fields.end() ? nullptr : &it->second;
+    return it == Fields.rend() ? nullptr : &it->second;
 }
 
 JsonNode* JsonNode::Find(const QString& key) {
@@ -198,14 +199,17 @@ void JsonNode::Set(const QString& key, JsonNode value) {
 }
 
 bool JsonNode::Remove(const QString& key) {
-    for (std::size_t i = 0; i < Fields.size(); ++i) {
+    // Every copy of a repeated key goes: an earlier one left behind would take the removed
+    // value's place.
+    bool removed = false;
+    for (std::size_t i = Fields.size(); i-- > 0;) {
         if (Fields[i].first == key) {
             Fields.erase(Fields.begin() + static_cast<std::ptrdiff_t>(i));
             RawKeys.erase(RawKeys.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
+            removed = true;
         }
     }
-    return false;
+    return removed;
 }
 
 bool JsonNode::operator==(const JsonNode& other) const {
@@ -218,7 +222,10 @@ bool JsonNode::operator==(const JsonNode& other) const {
     return Fields == other.Fields && Items == other.Items;
 }
 
-ParsedManifest ParseManifest(const QByteArray& text) {
+ParsedManifest ParseManifest(const QByteArray& withMark) {
+    // A byte-order mark some editors write: glimmer-pack reads past it, and so does the studio.
+    const bool mark = withMark.startsWith(Utf8ByteOrderMark);
+    const QByteArray text = mark ? withMark.mid(Utf8ByteOrderMark.size()) : withMark;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -228,7 +235,11 @@ ParsedManifest ParseManifest(const QByteArray& text) {
     if (!document.isObject()) {
         return {std::nullopt, QStringLiteral("a manifest is a JSON object")};
     }
-    return {JsonReader(text).Read(), {}};
+    JsonNode root = JsonReader(text).Read();
+    if (!root.IsObject()) {
+        return {std::nullopt, QStringLiteral("a manifest is a JSON object")};
+    }
+    return {std::move(root), {}, mark};
 }
 
 QByteArray ManifestText(const JsonNode& root) {

@@ -66,7 +66,10 @@ private:
 struct ParsedManifest {
     std::optional<JsonNode> Root;
     QString Error;
+    bool ByteOrderMark = false;  // the text began with one (saved again with it)
 };
+// UTF-8's byte-order mark.
+inline const QByteArray Utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 ParsedManifest ParseManifest(const QByteArray& text);
 
 // The manifest's text in init's layout.

@@ -87,7 +87,8 @@ private:
 // names, and a move of many rows undoes exactly.
 class EntriesCommand : public QUndoCommand {
 public:
-    EntriesCommand(Project& project, Section section, std::vector<JsonNode> before,
+    // before is the section as it was (absent, or not even a list), so that undo restores it.
+    EntriesCommand(Project& project, Section section, std::optional<JsonNode> before,
                    std::vector<JsonNode> after, const QString& what)
         : QUndoCommand(what),
           Owner(project),
@@ -96,19 +97,20 @@ public:
           After(std::move(after)) {}
 
     void redo() override { Owner.PutEntries(In, After); }
-    void undo() override { Owner.PutEntries(In, Before); }
+    void undo() override { Owner.PutSection(In, Before); }
 
 private:
     Project& Owner;
     Section In;
-    std::vector<JsonNode> Before;
+    std::optional<JsonNode> Before;
     std::vector<JsonNode> After;
 };
 
 Project::Project(QObject* parent) : QObject(parent) {}
 
-void Project::Reset(JsonNode root, const QString& path) {
+void Project::Reset(JsonNode root, const QString& path, bool byteOrderMark) {
     Root = std::move(root);
+    ByteOrderMark = byteOrderMark;
     ManifestPath = QFileInfo(path).absoluteFilePath();
     Stack.clear();
     emit EntriesChanged(Section::Items);
@@ -128,7 +130,7 @@ bool Project::Open(const QString& path, QString* error) {
         *error = path + QStringLiteral(": ") + parsed.Error;
         return false;
     }
-    Reset(std::move(*parsed.Root), path);
+    Reset(std::move(*parsed.Root), path, parsed.ByteOrderMark);
     return true;
 }
 
@@ -143,6 +145,10 @@ bool Project::StartFromFolder(const QString& folder, QString* error) {
         return false;
     }
     ParsedManifest parsed = ParseManifest(QByteArray::fromStdString(starter->Text));
+    if (!parsed.Root) {
+        *error = parsed.Error;
+        return false;
+    }
     Reset(std::move(*parsed.Root), existing);
     // Never saved: closing asks about it as about any edit.
     Stack.resetClean();
@@ -199,7 +205,9 @@ bool Project::Save(const QString& path, QString* error) {
     const bool moved = folder != Folder();
     JsonNode root = moved ? NamedFrom(folder) : Root;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ManifestText(root)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write((ByteOrderMark ? Utf8ByteOrderMark : QByteArray()) + ManifestText(root)) < 0 ||
+        !file.commit()) {
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
@@ -372,17 +380,32 @@ void Project::SetField(Section section, const std::vector<int>& indices, const Q
 }
 
 void Project::PutEntries(Section section, const std::vector<JsonNode>& entries) {
-    SectionNode(section, true)->Elements() = entries;
+    JsonNode list = JsonNode::Array();
+    list.Elements() = entries;
+    // Set, not the node's elements: a section that is there but is no list ("sounds": null)
+    // becomes one, in its place, instead of keeping elements its text never shows.
+    Root.Set(SectionKey(section), std::move(list));
+    emit EntriesChanged(section);
+}
+
+void Project::PutSection(Section section, const std::optional<JsonNode>& node) {
+    if (node) {
+        Root.Set(SectionKey(section), *node);
+    } else {
+        Root.Remove(SectionKey(section));
+    }
     emit EntriesChanged(section);
 }
 
 void Project::ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what) {
     const JsonNode* node = SectionNode(section);
-    std::vector<JsonNode> before =
-        node != nullptr && node->IsArray() ? node->Elements() : std::vector<JsonNode>{};
-    if (before == after) {
+    if (node != nullptr && node->IsArray() && node->Elements() == after) {
         return;
     }
+    if ((node == nullptr || !node->IsArray()) && after.empty()) {
+        return;
+    }
+    std::optional<JsonNode> before = node != nullptr ? std::optional(*node) : std::nullopt;
     Stack.push(new EntriesCommand(*this, section, std::move(before), std::move(after), what));
 }
 
@@ -462,6 +485,11 @@ QStringList Project::AddFiles(const QStringList& files) {
         all.insert(all.end(), added.begin(), added.end());
         ReplaceEntries(section, std::move(all), tr("Add files"));
     };
+    // No step at all when nothing is added: an empty one would mark the project modified with an
+    // undo that does nothing.
+    if (items.empty() && sounds.empty()) {
+        return unadded;
+    }
     Stack.beginMacro(tr("Add files"));
     append(Section::Items, std::move(items));
     append(Section::Sounds, std::move(sounds));
@@ -489,18 +517,23 @@ std::vector<MissingFile> Project::MissingFiles() const {
 }
 
 int Project::Relocate(const QString& folder) {
-    int found = 0;
-    Stack.beginMacro(tr("Find moved files"));
+    std::vector<std::pair<MissingFile, QString>> found;
     for (const MissingFile& file : MissingFiles()) {
         const QString candidate = QDir(folder).filePath(QFileInfo(file.File).fileName());
         if (QFileInfo(candidate).isFile()) {
-            SetField(file.In, {file.Index}, file.Key,
-                     RelativeName(QFileInfo(candidate).absoluteFilePath()), tr("Find moved files"));
-            ++found;
+            found.emplace_back(file, RelativeName(QFileInfo(candidate).absoluteFilePath()));
         }
     }
+    // A step only when something was found: an empty one would mark the project modified.
+    if (found.empty()) {
+        return 0;
+    }
+    Stack.beginMacro(tr("Find moved files"));
+    for (const auto& [file, name] : found) {
+        SetField(file.In, {file.Index}, file.Key, name, tr("Find moved files"));
+    }
     Stack.endMacro();
-    return found;
+    return static_cast<int>(found.size());
 }
 
 }  // namespace glimmer::studio

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUndoStack>
 
+#include <optional>
 #include <vector>
 
 #include "studio/project/ManifestDocument.h"
@@ -99,13 +100,16 @@ private:
     JsonNode* Record(Section section, int index, bool create);
     void PutField(Section section, int index, const QString& key, const QJsonValue& value);
     void PutEntries(Section section, const std::vector<JsonNode>& entries);
+    // Puts the section back as it was; nullopt removes it.
+    void PutSection(Section section, const std::optional<JsonNode>& node);
     void ReplaceEntries(Section section, std::vector<JsonNode> after, const QString& what);
     // The manifest with its relative file names written from folder instead.
     JsonNode NamedFrom(const QString& folder) const;
-    void Reset(JsonNode root, const QString& path);
+    void Reset(JsonNode root, const QString& path, bool byteOrderMark = false);
 
     JsonNode Root = JsonNode::Object();
     QString ManifestPath;
+    bool ByteOrderMark = false;  // the manifest began with one: saved as it was read
     QUndoStack Stack;
 };
 
