@@ -184,13 +184,11 @@ void ItemsView::MoveSelection(int destination) {
     if (rows.empty()) {
         return;
     }
-    // Past either end the rows go to that end (as MoveEntries takes it).
-    const int count = model()->rowCount();
-    destination = std::clamp(destination, 0, count);
-    const int first =
-        destination - static_cast<int>(std::count_if(rows.begin(), rows.end(),
-                                                     [&](int row) { return row < destination; }));
-    Owner.MoveEntries(Section::Items, rows, destination);
+    // Past either end the rows go to that end.
+    const int first = Owner.MoveEntries(Section::Items, rows, destination);
+    if (first < 0) {
+        return;
+    }
     // The moved items stay selected where they now stand.
     selectionModel()->clearSelection();
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

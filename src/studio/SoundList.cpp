@@ -178,10 +178,10 @@ void SoundList::Move(std::vector<int> rows, int destination) {
     if (rows.empty()) {
         return;
     }
-    const int before = static_cast<int>(
-        std::count_if(rows.begin(), rows.end(), [&](int row) { return row < destination; }));
-    const int first = std::clamp(destination - before, 0, Rows->count());
-    Owner.MoveEntries(Section::Sounds, rows, destination);
+    const int first = Owner.MoveEntries(Section::Sounds, rows, destination);
+    if (first < 0) {
+        return;
+    }
     // The moved sounds stay selected where they now stand.
     Rows->clearSelection();
     const int last = std::min(first + static_cast<int>(rows.size()), Rows->count());

@@ -409,10 +409,10 @@ void Project::ReplaceEntries(Section section, std::vector<JsonNode> after, const
     Stack.push(new EntriesCommand(*this, section, std::move(before), std::move(after), what));
 }
 
-void Project::MoveEntries(Section section, std::vector<int> rows, int destination) {
+int Project::MoveEntries(Section section, std::vector<int> rows, int destination) {
     const JsonNode* node = SectionNode(section);
     if (node == nullptr || !node->IsArray()) {
-        return;
+        return -1;
     }
     const std::vector<JsonNode>& entries = node->Elements();
     const int count = static_cast<int>(entries.size());
@@ -435,8 +435,12 @@ void Project::MoveEntries(Section section, std::vector<int> rows, int destinatio
     if (destination == count) {
         insertAt = static_cast<int>(rest.size());
     }
+    if (moved.empty()) {
+        return -1;
+    }
     rest.insert(rest.begin() + insertAt, moved.begin(), moved.end());
     ReplaceEntries(section, std::move(rest), tr("Move"));
+    return insertAt;
 }
 
 void Project::RemoveEntries(Section section, std::vector<int> rows) {

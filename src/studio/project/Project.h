@@ -71,7 +71,8 @@ public:
                   const QJsonValue& value, const QString& what);
     // Moves the entries at rows (any order) so that they stand together, in their order, before
     // the entry that was at destination (Count() for the end).
-    void MoveEntries(Section section, std::vector<int> rows, int destination);
+    // Returns the row where the first moved entry now stands, or -1 when nothing moved.
+    int MoveEntries(Section section, std::vector<int> rows, int destination);
     void RemoveEntries(Section section, std::vector<int> rows);
     // Adds files (absolute paths) where they belong: pictures and clips as items, sounds to the
     // playlist; others are returned unadded.
